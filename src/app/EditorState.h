@@ -1,0 +1,43 @@
+#pragma once
+// The state that the windows share. Zero at start; nothing of it is kept between runs.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/ShortString.h"
+#include "platform/files/RecordFile.h"
+
+namespace tarvel {
+
+inline constexpr int kSlotCount = 10;
+inline constexpr size_t kSlotNameLength = 50;
+
+struct EditorState {
+    // Where the game's files are, and where file variables come from.
+    FileSystem* files = nullptr;
+    std::string gameFolder;  // ends with a path separator
+
+    // The save file of the current slot, open for reading and writing; never closed by the program.
+    std::unique_ptr<RecordFile> saveFile;
+    // 0 until the first slot button is clicked, then the slot the save file was last bound to.
+    uint8_t currentSlot = 0;
+    // Indexed 1..10; entry 0 is not used.
+    std::array<bool, kSlotCount + 1> slotEnabled{};
+    std::array<ShortString<kSlotNameLength>, kSlotCount + 1> slotNames;
+    ShortString<255> messageText;
+    bool answerYes = false;
+    // Set while the hero editor holds the heroes of the open save.
+    bool heroEditorActive = false;
+};
+
+// The state of this run.
+EditorState& Shared();
+// Starts the state afresh for a run on the game folder.
+void ResetShared(FileSystem& files, std::string gameFolder);
+
+// The path of a file of the game folder.
+std::string GamePath(const char* name);
+
+}  // namespace tarvel

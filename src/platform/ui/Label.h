@@ -1,0 +1,26 @@
+#pragma once
+// A text on a form, one line, drawn on the form's background; '&' is shown as it is.
+
+#include <string>
+#include <string_view>
+
+#include "platform/ui/Control.h"
+
+namespace tarvel::ui {
+
+struct LabelArgs {
+    Form* parent = nullptr;
+    int left = 0, top = 0, width = 0, height = 0;  // width 0: as wide as the caption
+    std::string caption;                           // Windows-1251
+    Font font;
+    bool centered = false;
+};
+
+class Label : public Control {
+public:
+    void Create(const LabelArgs& args);
+    std::string Caption() const;
+    void SetCaption(std::string_view caption);
+};
+
+}  // namespace tarvel::ui
