@@ -13,6 +13,9 @@
 namespace tarvel::ui {
 
 struct AppNative;  // each backend's own
+struct AppNativeDeleter {
+    void operator()(AppNative* native) const;  // in the backend, where AppNative is complete
+};
 
 class Application {
 public:
@@ -58,7 +61,7 @@ private:
 
     std::string title_;
     std::vector<std::unique_ptr<Form>> forms_;
-    std::unique_ptr<AppNative> native_;
+    std::unique_ptr<AppNative, AppNativeDeleter> native_;
     bool ended_ = false;
 };
 

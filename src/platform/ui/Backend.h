@@ -8,7 +8,7 @@
 
 namespace tarvel::ui::backend {
 
-std::unique_ptr<AppNative> NewAppNative();
+std::unique_ptr<AppNative, AppNativeDeleter> NewAppNative();
 // Runs the event loop until the main form closes.
 void RunLoop(Application& app);
 // Shows the error box, captioned with the application's title; returns when the player has closed it.
