@@ -22,6 +22,7 @@ struct FormArgs {
     int clientWidth = 0, clientHeight = 0;
     std::optional<int> left, top;  // on the screen; none: the system chooses
     Border border = Border::Single;
+    bool systemMenu = true;  // false: a title bar without any box
     bool minimizeBox = true;
     Face face = Face::ButtonFace;
     Font font;

@@ -1,0 +1,58 @@
+#pragma once
+// The headless driver: what a player (and the platform) does to the windows, for tests. Every action is
+// refused, returning false, where the real screen would not let it through: a disabled control or form,
+// a hidden form, an ended program. After each action the pending paints run, as an idle event loop would.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CheckBox.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/UpDown.h"
+#include "platform/ui/headless/Native.h"
+
+namespace tarvel::ui::headless {
+
+// Runs what the event loop runs when it starts: the first paints.
+void Start();
+
+bool Click(Button& button);
+bool Click(CheckBox& box);
+// Pastes the text over the edit's whole contents, as one change (the maximum length cuts it).
+bool Type(Edit& edit, std::string_view text);
+// Types the characters one by one at the caret, each its own change, as the keyboard does.
+bool TypeKeys(Edit& edit, std::string_view keys);
+bool Type(ComboBox& box, std::string_view text);
+bool Pick(ComboBox& box, size_t index);
+// Clicks the right ("up") or left arrow.
+bool ClickArrow(UpDown& updown, bool up);
+
+// The player clicks into the form: it becomes the active form.
+bool Activate(Form& form);
+// Some of the form must be drawn again.
+bool Paint(Form& form);
+bool ClickBackground(Form& form);
+bool Minimize(Form& form);
+bool Restore(Form& form);
+bool CloseBox(Form& form);
+
+Form* ActiveForm();
+bool HasFocus(const Control& control);
+bool Clickable(const Control& control);
+
+// The error boxes shown so far, each answered with OK at once.
+const std::vector<std::string>& Errors();
+void ClearErrors();
+
+bool Ended();
+int ExitCode();  // -1 while running
+
+const ControlNative& Look(const Control& control);
+const FormNative& Look(const Form& form);
+
+}  // namespace tarvel::ui::headless

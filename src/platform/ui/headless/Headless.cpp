@@ -1,0 +1,440 @@
+// The headless backend: forms and controls in memory, events raised the way the Win32 backend raises them.
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/ui/Backend.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/headless/Driver.h"
+
+namespace tarvel::ui {
+namespace {
+
+AppNative& A() { return *App().Native(); }
+
+void Forget(Form* f) {
+    auto& list = A().activeBefore;
+    list.erase(std::remove(list.begin(), list.end(), f), list.end());
+}
+
+// The focus moves to form f from the form that had it. Like WM_ACTIVATE: the old form hears of it first,
+// and nothing is raised when the focus comes from outside the program, but for the program's first one.
+void ActivateForm(Form* f) {
+    AppNative& a = A();
+    if (a.active == f) return;
+    Form* old = a.active;
+    a.active = f;
+    Forget(f);
+    if (old) {
+        Forget(old);
+        a.activeBefore.push_back(old);
+        App().Dispatch(old->onDeactivate);
+    }
+    if (old || !a.firstActivationDone) {
+        a.firstActivationDone = true;
+        App().Dispatch(f->onActivate);
+    }
+}
+
+// Form f goes out of sight while it is active: the focus goes back to the form that had it before.
+void PassActivationOn(Form* f) {
+    AppNative& a = A();
+    if (a.active != f) return;
+    Form* next = nullptr;
+    for (auto it = a.activeBefore.rbegin(); it != a.activeBefore.rend(); ++it) {
+        const FormNative& n = *(*it)->Native();
+        if (*it != f && n.visible && n.enabled && !n.minimized) {
+            next = *it;
+            break;
+        }
+    }
+    a.active = nullptr;
+    if (!next) return;
+    Forget(next);
+    a.activeBefore.push_back(f);
+    a.active = next;
+    App().Dispatch(f->onDeactivate);
+    App().Dispatch(next->onActivate);
+}
+
+void UncoverOthers(Form* f) {
+    for (auto& other : App().Forms())
+        if (other.get() != f && other->Native()->visible) other->Native()->needsPaint = true;
+}
+
+ControlNative& NewControl(Control* self, ControlKind kind, Form* parent, int left, int top, int width, int height,
+                          const Font& font, int tabOrder) {
+    auto& n = *self->Native();
+    n.self = self;
+    n.kind = kind;
+    n.left = left;
+    n.top = top;
+    n.width = width;
+    n.height = height;
+    n.font = font;
+    n.tabOrder = tabOrder;
+    parent->Native()->controls.push_back(self);
+    return n;
+}
+
+}  // namespace
+
+void AppNativeDeleter::operator()(AppNative* native) const { delete native; }
+
+namespace backend {
+
+std::unique_ptr<AppNative, AppNativeDeleter> NewAppNative() {
+    return std::unique_ptr<AppNative, AppNativeDeleter>(new AppNative);
+}
+
+void RunLoop(Application&) { headless::Start(); }
+
+void ShowErrorBox(Application&, std::string_view text) {
+    A().errors.emplace_back(text);
+    // The box covered the form under it, which is drawn again when the box goes.
+    if (A().active) A().active->Native()->needsPaint = true;
+}
+
+void Halt(Application&, int exitCode) { throw HaltRequest{exitCode}; }
+
+}  // namespace backend
+
+// ---- forms --------------------------------------------------------------------------------------------
+
+Form::Form(const FormArgs& args) : native_(std::make_unique<FormNative>()), designedVisible_(args.visible) {
+    native_->self = this;
+    native_->args = args;
+    native_->caption = args.caption;
+}
+
+Form::~Form() {
+    if (Application* app = &App(); app->Native()) {
+        AppNative& a = A();
+        if (a.active == this) a.active = nullptr;
+        Forget(this);
+    }
+}
+
+void Form::Show() {
+    FormNative& n = *native_;
+    n.minimized = false;
+    if (!n.visible) {
+        n.visible = true;
+        n.needsPaint = true;
+        App().Dispatch(onShow);
+    }
+    if (n.visible) ActivateForm(this);
+}
+
+void Form::Hide() {
+    FormNative& n = *native_;
+    if (!n.visible) return;
+    App().Dispatch(onHide);
+    if (!n.visible) return;
+    n.visible = false;
+    n.needsPaint = false;
+    PassActivationOn(this);
+    UncoverOthers(this);
+}
+
+void Form::Close() {
+    if (App().MainForm() == this) {
+        A().loopEnded = true;
+        return;
+    }
+    Hide();
+}
+
+bool Form::Visible() const { return native_->visible; }
+bool Form::Enabled() const { return native_->enabled; }
+void Form::SetEnabled(bool enabled) { native_->enabled = enabled; }
+std::string Form::Caption() const { return native_->caption; }
+void Form::SetCaption(std::string_view caption) { native_->caption = caption; }
+
+// ---- controls -----------------------------------------------------------------------------------------
+
+Control::Control() : native_(std::make_unique<ControlNative>()) {}
+
+Control::~Control() {
+    if (!parent_) return;
+    auto& list = parent_->Native()->controls;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (parent_->Native()->focus == this) parent_->Native()->focus = nullptr;
+}
+
+bool Control::Enabled() const { return native_->enabled; }
+void Control::SetEnabled(bool enabled) { native_->enabled = enabled; }
+void Control::SetFocus() {
+    if (parent_) parent_->Native()->focus = this;
+}
+
+void Button::Create(const ButtonArgs& a) {
+    parent_ = a.parent;
+    NewControl(this, ControlKind::Button, a.parent, a.left, a.top, a.width, a.height, a.font, a.tabOrder);
+    native_->text = a.caption;
+    native_->enabled = a.enabled;
+}
+std::string Button::Caption() const { return native_->text; }
+void Button::SetCaption(std::string_view caption) { native_->text = caption; }
+
+void Label::Create(const LabelArgs& a) {
+    parent_ = a.parent;
+    NewControl(this, ControlKind::Label, a.parent, a.left, a.top, a.width, a.height, a.font, -1);
+    native_->text = a.caption;
+    native_->centered = a.centered;
+}
+std::string Label::Caption() const { return native_->text; }
+void Label::SetCaption(std::string_view caption) { native_->text = caption; }
+
+void Edit::Create(const EditArgs& a) {
+    parent_ = a.parent;
+    ControlNative& n =
+        NewControl(this, ControlKind::Edit, a.parent, a.left, a.top, a.width, a.height, a.font, a.tabOrder);
+    n.maxLength = a.maxLength;
+    n.readOnly = a.readOnly;
+    n.enabled = a.enabled;
+    n.border = a.border;
+    n.face = a.face;
+}
+std::string Edit::Text() const { return native_->text; }
+void Edit::SetText(std::string_view text) {
+    if (native_->text == text) return;
+    native_->text = text;
+    native_->caret = 0;  // the platform puts the caret at the start of a replaced text
+    App().Dispatch(onChange);
+}
+
+void ComboBox::Create(const ComboBoxArgs& a) {
+    parent_ = a.parent;
+    NewControl(this, ControlKind::ComboBox, a.parent, a.left, a.top, a.width, a.height, a.font, a.tabOrder);
+    items_ = a.items;
+}
+std::string ComboBox::Text() const { return native_->text; }
+void ComboBox::SetText(std::string_view text) {
+    if (native_->text == text) return;
+    native_->text = text;
+    App().Dispatch(onChange);
+}
+
+void UpDown::Create(const UpDownArgs& a) {
+    parent_ = a.parent;
+    NewControl(this, ControlKind::UpDown, a.parent, a.left, a.top, a.width, a.height, {}, a.tabOrder);
+    min_ = a.min;
+    max_ = a.max;
+    native_->position = std::clamp(a.position, a.min, a.max);
+    native_->horizontal = a.horizontal;
+}
+int UpDown::Position() const { return native_->position; }
+void UpDown::SetPosition(int position) { native_->position = std::clamp(position, min_, max_); }
+void UpDown::SetMax(int max) { max_ = max; }
+
+void CheckBox::Create(const CheckBoxArgs& a) {
+    parent_ = a.parent;
+    NewControl(this, ControlKind::CheckBox, a.parent, a.left, a.top, a.width, a.height, a.font, a.tabOrder);
+    native_->text = a.caption;
+    native_->checked = a.checked;
+}
+bool CheckBox::Checked() const { return native_->checked; }
+void CheckBox::SetChecked(bool checked) { native_->checked = checked; }
+
+// ---- the driver ---------------------------------------------------------------------------------------
+
+namespace headless {
+namespace {
+
+constexpr int kPaintLimit = 1000;
+
+// What an idle event loop does: the pending paints, until none is left.
+void Idle() {
+    for (int round = 0;; ++round) {
+        if (A().loopEnded) return;
+        Form* next = nullptr;
+        for (auto& f : App().Forms()) {
+            FormNative& n = *f->Native();
+            if (n.needsPaint && n.visible && !n.minimized) {
+                next = f.get();
+                break;
+            }
+        }
+        if (!next) return;
+        if (round == kPaintLimit) throw std::runtime_error("the forms paint one another without end");
+        next->Native()->needsPaint = false;
+        App().Dispatch(next->onPaint);
+    }
+}
+
+// One action of the player, then the idle loop; an ending program ends its forms here.
+template <class F>
+bool Act(F&& action) {
+    if (Ended()) return false;
+    try {
+        action();
+        Idle();
+    } catch (const HaltRequest& h) {
+        A().loopEnded = true;
+        App().EndForms();
+        A().exitCode = h.exitCode;
+        return true;
+    }
+    if (A().loopEnded && !A().exitCode) {
+        App().EndForms();
+        A().exitCode = 0;
+    }
+    return true;
+}
+
+bool FormTakesInput(const Form& f) {
+    const FormNative& n = *f.Native();
+    return !Ended() && n.visible && n.enabled && !n.minimized;
+}
+
+void Focus(Control& c) {
+    ActivateForm(c.Parent());
+    c.Parent()->Native()->focus = &c;
+}
+
+}  // namespace
+
+void Start() { Act([] {}); }
+
+bool Clickable(const Control& c) { return c.Parent() && FormTakesInput(*c.Parent()) && c.Native()->enabled; }
+
+bool Click(Button& b) {
+    if (!Clickable(b)) return false;
+    return Act([&] {
+        Focus(b);
+        App().Dispatch(b.onClick);
+    });
+}
+
+bool Click(CheckBox& box) {
+    if (!Clickable(box)) return false;
+    return Act([&] {
+        Focus(box);
+        box.Native()->checked = !box.Native()->checked;
+        App().Dispatch(box.onClick);
+    });
+}
+
+bool Type(Edit& edit, std::string_view text) {
+    ControlNative& n = *edit.Native();
+    if (!Clickable(edit) || n.readOnly) return false;
+    return Act([&] {
+        Focus(edit);
+        std::string pasted(text.substr(0, n.maxLength > 0 ? size_t(n.maxLength) : text.size()));
+        if (pasted == n.text) return;
+        n.text = pasted;
+        n.caret = pasted.size();
+        App().Dispatch(edit.onChange);
+    });
+}
+
+bool TypeKeys(Edit& edit, std::string_view keys) {
+    ControlNative& n = *edit.Native();
+    if (!Clickable(edit) || n.readOnly) return false;
+    return Act([&] {
+        Focus(edit);
+        for (char key : keys) {
+            n.caret = std::min(n.caret, n.text.size());
+            if (key == '\b') {
+                if (n.caret == 0) continue;
+                n.text.erase(--n.caret, 1);
+            } else {
+                if (n.maxLength > 0 && n.text.size() >= size_t(n.maxLength)) continue;
+                n.text.insert(n.caret++, 1, key);
+            }
+            App().Dispatch(edit.onChange);
+            Idle();
+        }
+    });
+}
+
+bool Type(ComboBox& box, std::string_view text) {
+    ControlNative& n = *box.Native();
+    if (!Clickable(box)) return false;
+    return Act([&] {
+        Focus(box);
+        if (n.text == text) return;
+        n.text = text;
+        App().Dispatch(box.onChange);
+    });
+}
+
+bool Pick(ComboBox& box, size_t index) {
+    ControlNative& n = *box.Native();
+    if (!Clickable(box) || index >= box.Items().size()) return false;
+    return Act([&] {
+        Focus(box);
+        if (n.text == box.Items()[index]) return;
+        n.text = box.Items()[index];
+        App().Dispatch(box.onChange);
+    });
+}
+
+bool ClickArrow(UpDown& updown, bool up) {
+    if (!Clickable(updown)) return false;
+    return Act([&] {
+        ActivateForm(updown.Parent());
+        ControlNative& n = *updown.Native();
+        n.position = std::clamp(n.position + (up ? 1 : -1), updown.Min(), updown.Max());
+        App().Dispatch(updown.onClick);
+    });
+}
+
+bool Activate(Form& form) {
+    if (!FormTakesInput(form)) return false;
+    return Act([&] { ActivateForm(&form); });
+}
+
+bool Paint(Form& form) {
+    if (Ended() || !form.Visible() || form.Native()->minimized) return false;
+    return Act([&] { form.Native()->needsPaint = true; });
+}
+
+bool ClickBackground(Form& form) {
+    if (!FormTakesInput(form)) return false;
+    return Act([&] {
+        ActivateForm(&form);
+        App().Dispatch(form.onClick);
+    });
+}
+
+bool Minimize(Form& form) {
+    if (Ended() || !form.Visible() || form.Native()->minimized) return false;
+    return Act([&] {
+        form.Native()->minimized = true;
+        App().Dispatch(form.onResize);
+        PassActivationOn(&form);
+    });
+}
+
+bool Restore(Form& form) {
+    if (Ended() || !form.Visible() || !form.Native()->minimized) return false;
+    return Act([&] {
+        form.Native()->minimized = false;
+        App().Dispatch(form.onResize);
+        form.Native()->needsPaint = true;
+        ActivateForm(&form);
+    });
+}
+
+bool CloseBox(Form& form) {
+    if (!FormTakesInput(form)) return false;
+    return Act([&] { form.Close(); });
+}
+
+Form* ActiveForm() { return A().active; }
+
+bool HasFocus(const Control& c) { return c.Parent() && A().active == c.Parent() && c.Parent()->Native()->focus == &c; }
+
+const std::vector<std::string>& Errors() { return A().errors; }
+void ClearErrors() { A().errors.clear(); }
+
+bool Ended() { return A().exitCode.has_value(); }
+int ExitCode() { return A().exitCode.value_or(-1); }
+
+const ControlNative& Look(const Control& control) { return *control.Native(); }
+const FormNative& Look(const Form& form) { return *form.Native(); }
+
+}  // namespace headless
+}  // namespace tarvel::ui

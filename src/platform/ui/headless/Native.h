@@ -1,0 +1,60 @@
+#pragma once
+// The headless backend keeps every control and form in memory; the driver reads and drives them.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Types.h"
+
+namespace tarvel::ui {
+
+enum class ControlKind { Button, Label, Edit, ComboBox, UpDown, CheckBox };
+
+struct ControlNative {
+    Control* self = nullptr;
+    ControlKind kind = ControlKind::Button;
+    int left = 0, top = 0, width = 0, height = 0;
+    Font font;
+    int tabOrder = -1;
+    bool enabled = true;
+    std::string text;  // caption or contents
+    // Edits
+    int maxLength = 0;
+    bool readOnly = false;
+    bool border = true;
+    size_t caret = 0;
+    Face face = Face::ButtonFace;
+    // Labels
+    bool centered = false;
+    // Up-downs
+    int position = 0;
+    bool horizontal = false;
+    // Check boxes
+    bool checked = false;
+};
+
+struct FormNative {
+    Form* self = nullptr;
+    FormArgs args;
+    std::string caption;
+    bool visible = false;
+    bool enabled = true;
+    bool minimized = false;
+    bool needsPaint = false;
+    std::vector<Control*> controls;  // in the order of their creation
+    Control* focus = nullptr;
+};
+
+struct AppNative {
+    Form* active = nullptr;
+    std::vector<Form*> activeBefore;  // forms that were active, the latest last
+    bool firstActivationDone = false;
+    bool loopEnded = false;
+    std::optional<int> exitCode;
+    std::vector<std::string> errors;  // the error boxes shown, in order
+};
+
+}  // namespace tarvel::ui

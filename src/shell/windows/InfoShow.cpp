@@ -1,0 +1,42 @@
+#include "shell/windows/InfoShow.h"
+
+#include "app/EditorState.h"
+
+namespace tarvel {
+
+TOKWin* OKWin = nullptr;
+
+namespace {
+const ui::Font kInfoFont{.face = "Times New Roman", .height = 17, .charset = ui::Charset::Russian};
+}
+
+TOKWin::TOKWin()
+    : Form({.caption = "",
+            .clientWidth = 488,
+            .clientHeight = 83,
+            .left = 288,
+            .top = 177,
+            .border = ui::Border::Dialog,
+            .minimizeBox = false,
+            .font = {.face = "MS Sans Serif", .height = 13, .charset = ui::Charset::Russian}}) {
+    OKWin = this;
+    Info.Create({.parent = this, .left = 8, .top = 12, .width = 473, .height = 19, .font = kInfoFont, .centered = true});
+    Button1.Create({.parent = this, .left = 208, .top = 48, .width = 75, .height = 25, .caption = "&OK", .tabOrder = 0});
+    Button1.onClick = [this] { Button1Click(); };
+    Button1.SetFocus();
+}
+
+TOKWin::~TOKWin() { OKWin = nullptr; }
+
+void TOKWin::Button1Click() { Close(); }
+
+void ShowInfo(std::string_view text) {
+    EditorState& s = Shared();
+    s.messageText.Assign(text);
+    OKWin->Info.SetCaption(s.messageText.Str());
+    OKWin->SetCaption("");
+    OKWin->Button1.SetFocus();
+    OKWin->Show();
+}
+
+}  // namespace tarvel

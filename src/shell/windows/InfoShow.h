@@ -1,0 +1,28 @@
+#pragma once
+// The message window: one line of text and "&OK". Shown without waiting.
+
+#include <string_view>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Label.h"
+
+namespace tarvel {
+
+class TOKWin : public ui::Form {
+public:
+    TOKWin();
+    ~TOKWin() override;
+
+    void Button1Click();
+
+    ui::Button Button1;
+    ui::Label Info;
+};
+
+extern TOKWin* OKWin;
+
+// Shows the text (its first 255 characters) in the message window and returns at once.
+void ShowInfo(std::string_view text);
+
+}  // namespace tarvel

@@ -1,0 +1,56 @@
+#include "shell/windows/YNShow.h"
+
+#include "app/EditorState.h"
+
+namespace tarvel {
+
+TYNWin* YNWin = nullptr;
+
+namespace {
+const ui::Font kInfoFont{.face = "Times New Roman", .height = 17, .charset = ui::Charset::Russian};
+}
+
+TYNWin::TYNWin()
+    : Form({.caption = "",
+            .clientWidth = 543,
+            .clientHeight = 80,
+            .left = 425,
+            .top = 240,
+            .border = ui::Border::Dialog,
+            .minimizeBox = false,
+            .font = {.face = "MS Sans Serif", .height = 13, .charset = ui::Charset::Russian}}) {
+    YNWin = this;
+    Info.Create({.parent = this,
+                 .left = 8,
+                 .top = 12,
+                 .width = 529,
+                 .height = 19,
+                 .caption = "Info",
+                 .font = kInfoFont,
+                 .centered = true});
+    Yes.Create({.parent = this, .left = 160, .top = 48, .width = 75, .height = 25, .caption = "&Yes", .tabOrder = 0});
+    No.Create({.parent = this, .left = 296, .top = 48, .width = 75, .height = 25, .caption = "&No", .tabOrder = 1});
+    Yes.onClick = [this] { YesClick(); };
+    No.onClick = [this] { NoClick(); };
+    onShow = [this] { OnShow(); };
+    Yes.SetFocus();
+}
+
+TYNWin::~TYNWin() { YNWin = nullptr; }
+
+void TYNWin::OnShow() {
+    Info.SetCaption(Shared().messageText.Str());
+    SetCaption("");
+}
+
+void TYNWin::YesClick() {
+    Shared().answerYes = true;
+    Close();
+}
+
+void TYNWin::NoClick() {
+    Shared().answerYes = false;
+    Close();
+}
+
+}  // namespace tarvel
