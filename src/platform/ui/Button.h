@@ -22,7 +22,7 @@ class Button : public Control {
 public:
     void Create(const ButtonArgs& args);
     std::string Caption() const;
-    // Replaced only when it differs.
+    // Replaced only when it differs. Like every caption, it ends at its first NUL byte.
     void SetCaption(std::string_view caption);
 
     std::function<void()> onClick;

@@ -19,9 +19,6 @@ const ui::Font kExitFont{.face = "Arial", .height = 17, .charset = ui::Charset::
 std::string EmptySlotCaption() { return Win1251FromUtf8("- пусто -"); }
 std::string UnreadableCaption() { return Win1251FromUtf8("- ошибка чтения -"); }
 
-// A caption shows its text up to the first NUL byte.
-std::string CaptionOf(const std::string& name) { return name.substr(0, name.find('\0')); }
-
 }  // namespace
 
 TTarvelEdit::TTarvelEdit()
@@ -79,7 +76,7 @@ void TTarvelEdit::OnOpen() {
         if (name.empty() || name[0] == '\0') {
             s.slotEnabled[k] = false;
         } else {
-            SlotButton(k).SetCaption(CaptionOf(name));
+            SlotButton(k).SetCaption(name);  // shown up to its first NUL byte
         }
     }
     Buttons();

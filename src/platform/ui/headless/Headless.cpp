@@ -62,6 +62,9 @@ void UncoverOthers(Form* f) {
         if (other.get() != f && other->Native()->visible) other->Native()->needsPaint = true;
 }
 
+// Captions end at their first NUL byte, as the platform's do.
+std::string CaptionText(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
+
 ControlNative& NewControl(Control* self, ControlKind kind, Form* parent, int left, int top, int width, int height,
                           const Font& font, int tabOrder) {
     auto& n = *self->Native();
@@ -104,7 +107,7 @@ void Halt(Application&, int exitCode) { throw HaltRequest{exitCode}; }
 Form::Form(const FormArgs& args) : native_(std::make_unique<FormNative>()), designedVisible_(args.visible) {
     native_->self = this;
     native_->args = args;
-    native_->caption = args.caption;
+    native_->caption = CaptionText(args.caption);
 }
 
 Form::~Form() {
@@ -149,7 +152,7 @@ bool Form::Visible() const { return native_->visible; }
 bool Form::Enabled() const { return native_->enabled; }
 void Form::SetEnabled(bool enabled) { native_->enabled = enabled; }
 std::string Form::Caption() const { return native_->caption; }
-void Form::SetCaption(std::string_view caption) { native_->caption = caption; }
+void Form::SetCaption(std::string_view caption) { native_->caption = CaptionText(caption); }
 
 // ---- controls -----------------------------------------------------------------------------------------
 
@@ -171,20 +174,20 @@ void Control::SetFocus() {
 void Button::Create(const ButtonArgs& a) {
     parent_ = a.parent;
     NewControl(this, ControlKind::Button, a.parent, a.left, a.top, a.width, a.height, a.font, a.tabOrder);
-    native_->text = a.caption;
+    native_->text = CaptionText(a.caption);
     native_->enabled = a.enabled;
 }
 std::string Button::Caption() const { return native_->text; }
-void Button::SetCaption(std::string_view caption) { native_->text = caption; }
+void Button::SetCaption(std::string_view caption) { native_->text = CaptionText(caption); }
 
 void Label::Create(const LabelArgs& a) {
     parent_ = a.parent;
     NewControl(this, ControlKind::Label, a.parent, a.left, a.top, a.width, a.height, a.font, -1);
-    native_->text = a.caption;
+    native_->text = CaptionText(a.caption);
     native_->centered = a.centered;
 }
 std::string Label::Caption() const { return native_->text; }
-void Label::SetCaption(std::string_view caption) { native_->text = caption; }
+void Label::SetCaption(std::string_view caption) { native_->text = CaptionText(caption); }
 
 void Edit::Create(const EditArgs& a) {
     parent_ = a.parent;

@@ -1,0 +1,124 @@
+// The application's Win32 part: the form window class, the screen's resolution, the fonts, the event loop,
+// the error box and the end at once.
+
+#include <commctrl.h>
+
+#include "platform/text/CodePage.h"
+#include "platform/ui/Backend.h"
+#include "platform/ui/win32/Win32Native.h"
+
+namespace tarvel::ui {
+
+LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // Win32Form.cpp
+
+void AppNativeDeleter::operator()(AppNative* native) const {
+    for (auto& [key, font] : native->fonts) DeleteObject(font);
+    if (native->formClass) UnregisterClassW(MAKEINTATOM(native->formClass), native->instance);
+    delete native;
+}
+
+namespace win32 {
+
+std::wstring Wide(std::string_view win1251) {
+    std::u16string text = Utf16FromWin1251(win1251);
+    return std::wstring(text.begin(), text.end());
+}
+
+std::string Narrow(std::wstring_view text) { return Win1251FromUtf16(std::u16string(text.begin(), text.end())); }
+
+std::string WindowText(HWND hwnd) {
+    int length = GetWindowTextLengthW(hwnd);
+    std::wstring text(size_t(length) + 1, L'\0');
+    length = GetWindowTextW(hwnd, text.data(), length + 1);
+    text.resize(size_t(length));
+    return Narrow(text);
+}
+
+bool SetWindowTextIfDiffers(HWND hwnd, std::string_view win1251) {
+    win1251 = win1251.substr(0, win1251.find('\0'));  // a window's text ends at its first NUL
+    if (WindowText(hwnd) == win1251) return false;
+    SetWindowTextW(hwnd, Wide(win1251).c_str());
+    return true;
+}
+
+AppNative& Native() { return *App().Native(); }
+
+int Scale(int designPixels) { return MulDiv(designPixels, Native().dpi, 120); }
+
+int FaceColorIndex(Face face) { return face == Face::Light3D ? COLOR_3DLIGHT : COLOR_BTNFACE; }
+
+HFONT FontFor(const Font& font, HFONT formFont) {
+    if (font.face.empty()) return formFont ? formFont : HFONT(GetStockObject(DEFAULT_GUI_FONT));
+    int charset = font.charset == Charset::Russian ? RUSSIAN_CHARSET
+                  : font.charset == Charset::Oem   ? OEM_CHARSET
+                                                   : DEFAULT_CHARSET;
+    AppNative& app = Native();
+    auto key = std::make_tuple(font.face, font.height, charset);
+    if (auto it = app.fonts.find(key); it != app.fonts.end()) return it->second;
+    int height = font.height ? -MulDiv(font.height, app.dpi, 120) : 0;
+    HFONT created = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DWORD(charset), OUT_DEFAULT_PRECIS,
+                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                Wide(font.face).c_str());
+    app.fonts.emplace(key, created);
+    return created;
+}
+
+bool IsOurForm(HWND hwnd) {
+    return hwnd && GetClassLongPtrW(hwnd, GCW_ATOM) == Native().formClass &&
+           GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId();
+}
+
+Form* FormOf(HWND hwnd) {
+    return IsOurForm(hwnd) ? reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)) : nullptr;
+}
+
+}  // namespace win32
+
+namespace backend {
+
+std::unique_ptr<AppNative, AppNativeDeleter> NewAppNative() {
+    std::unique_ptr<AppNative, AppNativeDeleter> native(new AppNative);
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
+    InitCommonControlsEx(&icc);
+    native->instance = GetModuleHandleW(nullptr);
+    HDC screen = GetDC(nullptr);
+    native->dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = FormWindowProc;
+    wc.hInstance = native->instance;
+    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = L"TarvelForm";  // the background is the form's own face, painted on WM_ERASEBKGND
+    native->formClass = RegisterClassExW(&wc);
+    return native;
+}
+
+void RunLoop(Application& app) {
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        // Tab, Enter, Space and the '&' accelerators of the active form's controls.
+        HWND active = GetActiveWindow();
+        if (win32::IsOurForm(active) && IsDialogMessageW(active, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    app.Native()->ending = true;
+}
+
+void ShowErrorBox(Application& app, std::string_view text) {
+    HWND active = GetActiveWindow();
+    HWND owner = win32::IsOurForm(active) ? active : nullptr;
+    MessageBoxW(owner, win32::Wide(text).c_str(), win32::Wide(app.Title()).c_str(), MB_OK | MB_ICONERROR);
+}
+
+void Halt(Application& app, int exitCode) {
+    app.Native()->ending = true;
+    app.EndForms();
+    ExitProcess(UINT(exitCode));
+}
+
+}  // namespace backend
+}  // namespace tarvel::ui

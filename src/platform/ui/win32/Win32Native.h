@@ -1,0 +1,85 @@
+#pragma once
+// The Win32 backend's parts of the application, its forms and their controls, and the helpers they share.
+// Only the files of this folder (and the backend's own tests) include it.
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Types.h"
+
+namespace tarvel::ui {
+
+struct AppNative {
+    HINSTANCE instance = nullptr;
+    ATOM formClass = 0;
+    // The screen's dots per inch; every size and position of the design (at 120) is scaled by it.
+    int dpi = 120;
+    std::map<std::tuple<std::string, int, int>, HFONT> fonts;
+    // Our forms, most recently activated last; the one to hand the activation to when the active form hides.
+    std::vector<Form*> activationOrder;
+    bool anyFormActivated = false;
+    // Set while a hiding form hands the activation over, for Wine, which may report no previous window.
+    HWND handingOverFrom = nullptr;
+    // The forms are ending: activation moves among them without raising events.
+    bool ending = false;
+};
+
+struct FormNative {
+    HWND hwnd = nullptr;
+    Face face = Face::ButtonFace;
+    HFONT font = nullptr;
+    int nextControlId = 100;  // above IDOK and IDCANCEL, which IsDialogMessage sends on Enter and Esc
+    HWND focusOnActivate = nullptr;
+    bool leftButtonDown = false;
+    // The form's controls are being destroyed: its events must not reach the half-destroyed window.
+    bool dying = false;
+};
+
+struct ControlNative {
+    HWND hwnd = nullptr;
+    Face face = Face::ButtonFace;
+    bool transparent = false;  // drawn on the form's face: labels, check boxes
+    bool pushButton = false;
+    // The control's own notifications, routed to it by its form.
+    std::function<void(WORD code)> onCommand;
+    std::function<void(WORD code)> onScroll;
+};
+
+namespace win32 {
+
+std::wstring Wide(std::string_view win1251);
+std::string Narrow(std::wstring_view text);
+std::string WindowText(HWND hwnd);
+// Sets the window's text only when it differs; true when it did.
+bool SetWindowTextIfDiffers(HWND hwnd, std::string_view win1251);
+
+AppNative& Native();
+int Scale(int designPixels);
+int FaceColorIndex(Face face);
+// The font of the design; an empty face name gives the form's font (or the system's, for a form).
+HFONT FontFor(const Font& font, HFONT formFont);
+bool IsOurForm(HWND hwnd);
+Form* FormOf(HWND hwnd);
+
+struct ChildSpec {
+    const wchar_t* className;
+    DWORD style;
+    DWORD exStyle = 0;
+    int left = 0, top = 0, width = 0, height = 0;  // at 120 dpi
+    std::string_view text;                         // Windows-1251
+    Font font;
+};
+// Creates the control's window on its form, numbered in the order of creation, with its font, and keeps
+// the control in the window so that the form can route notifications to it.
+HWND CreateChild(Control& control, ControlNative& native, Form& parent, const ChildSpec& spec);
+
+}  // namespace win32
+}  // namespace tarvel::ui
