@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the core and the windows natively, the Win32 backend and the
+# real exe under Wine in a headless X server, and the checks of the 32-bit release exe.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+scripts/setup.sh
+
+for preset in native win64 win32; do
+    cmake --preset "$preset" --log-level=WARNING >/dev/null
+    cmake --build --preset "$preset" -j "$(nproc)"
+done
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+ctest --preset native 2>&1 | tee -a "$log" || status=1
+ctest --preset win32 2>&1 | tee -a "$log" || status=1
+
+# shellcheck source=wine-env.sh
+source scripts/wine-env.sh
+trap 'wine_env_stop; rm -f "$log"' EXIT
+wine_env_start build/win64/wineprefix
+ctest --preset win64 2>&1 | tee -a "$log" || status=1
+
+# One closing line for the three runs.
+passed=0 failed=0
+while read -r p f; do
+    passed=$((passed + p - f))
+    failed=$((failed + f))
+done < <(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' "$log")
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ "$status" -eq 0 ]

@@ -1,0 +1,130 @@
+#include "EditorProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/text/CodePage.h"
+
+namespace tarvel::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The exe's path as the build knows it, a Unix path: Wine shows the Unix root as drive Z:.
+std::wstring ExePath() {
+    std::string unix = TARVEL_EXE;
+    std::wstring path = L"Z:";
+    for (char c : unix) path += c == '/' ? L'\\' : wchar_t(c);
+    return path;
+}
+
+struct Search {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+std::vector<HWND> TopLevelWindows(DWORD pid) {
+    Search s{pid, {}};
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(h, &owner);
+            if (owner == s->pid) s->found.push_back(h);
+            return TRUE;
+        },
+        LPARAM(&s));
+    return s.found;
+}
+
+}  // namespace
+
+std::string TextOf(HWND hwnd) {
+    wchar_t buf[512] = {};
+    SendMessageTimeoutW(hwnd, WM_GETTEXT, 512, LPARAM(buf), SMTO_ABORTIFHUNG, 5000, nullptr);
+    return Win1251FromUtf16(std::u16string(reinterpret_cast<const char16_t*>(buf)));
+}
+
+std::string FreshGameFolder() {
+    fs::path folder = L"C:\\Program Files\\Ulmarc\\Tarvel";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return "C:\\Program Files\\Ulmarc\\Tarvel\\";
+}
+
+EditorProcess::EditorProcess() {
+    std::wstring exe = ExePath();
+    std::wstring cmd = L"\"" + exe + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process_)) {
+        ADD_FAILURE() << "TarvelEditor.exe did not start: " << GetLastError();
+        return;
+    }
+    WaitForInputIdle(process_.hProcess, 10000);
+    for (int i = 0; i < 200 && !main_; ++i) {
+        for (HWND h : TopLevelWindows(process_.dwProcessId))
+            if (IsWindowVisible(h) && TextOf(h) == "Tarvel Editor") main_ = h;
+        if (!main_) Sleep(50);
+    }
+    if (!main_) ADD_FAILURE() << "no main window";
+    Sleep(300);  // the hero editor's first paint hides it
+}
+
+EditorProcess::~EditorProcess() {
+    if (!process_.hProcess) return;
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_.hProcess, 1);
+        WaitForSingleObject(process_.hProcess, 5000);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+}
+
+HWND EditorProcess::VisibleWindow(const std::string& caption) const {
+    for (HWND h : TopLevelWindows(process_.dwProcessId))
+        if (IsWindowVisible(h) && TextOf(h) == caption) return h;
+    return nullptr;
+}
+
+std::vector<ChildWindow> EditorProcess::Children(HWND window, const wchar_t* className) const {
+    struct Collect {
+        const wchar_t* cls;
+        std::vector<ChildWindow> found;
+    } c{className, {}};
+    EnumChildWindows(
+        window,
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* c = reinterpret_cast<Collect*>(p);
+            wchar_t cls[64] = {};
+            GetClassNameW(h, cls, 64);
+            if (_wcsicmp(cls, c->cls) == 0) {
+                ChildWindow w{h, TextOf(h), {}, IsWindowEnabled(h) != FALSE};
+                GetWindowRect(h, &w.rect);
+                c->found.push_back(w);
+            }
+            return TRUE;
+        },
+        LPARAM(&c));
+    std::sort(c.found.begin(), c.found.end(), [](const ChildWindow& a, const ChildWindow& b) {
+        return a.rect.top != b.rect.top ? a.rect.top < b.rect.top : a.rect.left < b.rect.left;
+    });
+    return c.found;
+}
+
+void EditorProcess::Click(HWND button) const {
+    SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    Sleep(200);  // paints and activations that the click set off
+}
+
+int EditorProcess::WaitForExit(DWORD ms) {
+    if (WaitForSingleObject(process_.hProcess, ms) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process_.hProcess, &code);
+    return int(code);
+}
+
+}  // namespace tarvel::e2e

@@ -1,0 +1,69 @@
+// The slot chooser of the real exe on a game folder built for the test.
+
+#include <gtest/gtest.h>
+
+#include "EditorProcess.h"
+#include "GameFolder.h"
+#include "platform/text/CodePage.h"
+
+namespace tarvel::e2e {
+namespace {
+
+std::string W(const char* utf8) { return Win1251FromUtf8(utf8); }
+
+TEST(SlotChooserRun, ShowsTheSlotsMarksAMissingSaveAndExits) {
+    std::string game = FreshGameFolder();
+    fixtures::WriteAll(game + "TARVEL.SAV", fixtures::IndexOf({"Начало пути", "", "Ёлки у брода", "Без файла"}));
+    fixtures::WriteAll(game + "TARVEL.SA0", fixtures::Background(fixtures::kSaveFileSize, 1));
+    fixtures::WriteAll(game + "TARVEL.SA2", fixtures::Background(fixtures::kSaveFileSize, 3));
+
+    EditorProcess editor;
+    ASSERT_NE(editor.MainWindow(), nullptr);
+    EXPECT_EQ(editor.VisibleWindow("Save Edit"), nullptr) << "the hero editor hid itself";
+
+    auto buttons = editor.Children(editor.MainWindow(), L"Button");
+    ASSERT_EQ(buttons.size(), 11u);
+    const std::string captions[] = {W("Начало пути"), W("- пусто -"), W("Ёлки у брода"), W("Без файла")};
+    for (int k = 0; k < 10; ++k) {
+        SCOPED_TRACE(k + 1);
+        EXPECT_EQ(buttons[k].text, k < 4 ? captions[k] : W("- пусто -"));
+        EXPECT_EQ(buttons[k].enabled, k == 0 || k == 2 || k == 3);
+    }
+    EXPECT_EQ(buttons[10].text, "E&xit");
+    EXPECT_TRUE(buttons[10].enabled);
+
+    editor.Click(buttons[3].hwnd);  // named, but its save file is missing
+    EXPECT_EQ(TextOf(buttons[3].hwnd), W("- ошибка чтения -"));
+    EXPECT_FALSE(IsWindowEnabled(buttons[3].hwnd));
+    EXPECT_EQ(editor.VisibleWindow("Editing - " + W("Без файла")), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(editor.MainWindow()));
+
+    editor.Click(buttons[10].hwnd);
+    EXPECT_EQ(editor.WaitForExit(), 0);
+}
+
+TEST(SlotChooserRun, OpensASlotIntoTheHeroEditorAndClosesByTheCloseBox) {
+    std::string game = FreshGameFolder();
+    fixtures::WriteAll(game + "TARVEL.SAV", fixtures::IndexOf({"", "abc"}));
+    fixtures::WriteAll(game + "TARVEL.SA1", fixtures::Background(fixtures::kSaveFileSize, 2));
+
+    EditorProcess editor;
+    ASSERT_NE(editor.MainWindow(), nullptr);
+    auto buttons = editor.Children(editor.MainWindow(), L"Button");
+    ASSERT_EQ(buttons.size(), 11u);
+    editor.Click(buttons[1].hwnd);
+    HWND hero = editor.VisibleWindow("Editing - abc");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(editor.MainWindow()));
+
+    SendMessageTimeoutW(hero, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    Sleep(300);
+    EXPECT_FALSE(IsWindowVisible(hero));
+    EXPECT_TRUE(IsWindowEnabled(editor.MainWindow()));
+
+    SendMessageTimeoutW(editor.MainWindow(), WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    EXPECT_EQ(editor.WaitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace tarvel::e2e
