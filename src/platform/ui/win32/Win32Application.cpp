@@ -1,8 +1,6 @@
 // The application's Win32 part: the form window class, the screen's resolution, the fonts, the event loop,
 // the error box and the end at once.
 
-#include <commctrl.h>
-
 #include "platform/text/CodePage.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/win32/Win32Native.h"
@@ -13,7 +11,7 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 
 void AppNativeDeleter::operator()(AppNative* native) const {
     for (auto& [key, font] : native->fonts) DeleteObject(font);
-    if (native->formClass) UnregisterClassW(MAKEINTATOM(native->formClass), native->instance);
+    if (native->formClass) UnregisterClassW(win32::ClassAtom(native->formClass), native->instance);
     delete native;
 }
 
@@ -89,8 +87,8 @@ std::unique_ptr<AppNative, AppNativeDeleter> NewAppNative() {
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = FormWindowProc;
     wc.hInstance = native->instance;
-    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.lpszClassName = L"TarvelForm";  // the background is the form's own face, painted on WM_ERASEBKGND
     native->formClass = RegisterClassExW(&wc);
     return native;

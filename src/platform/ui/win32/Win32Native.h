@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/Types.h"
 
 namespace tarvel::ui {
@@ -48,6 +52,10 @@ struct ControlNative {
     Face face = Face::ButtonFace;
     bool transparent = false;  // drawn on the form's face: labels, check boxes
     bool pushButton = false;
+    bool autoSize = false;     // a label as wide as its caption
+    // A combo box's entry picked from its list, while its change runs: the box shows it only afterwards.
+    std::optional<std::string> pickedText;
+    bool settingText = false;
     // The control's own notifications, routed to it by its form.
     std::function<void(WORD code)> onCommand;
     std::function<void(WORD code)> onScroll;
@@ -68,6 +76,7 @@ int FaceColorIndex(Face face);
 HFONT FontFor(const Font& font, HFONT formFont);
 bool IsOurForm(HWND hwnd);
 Form* FormOf(HWND hwnd);
+inline LPCWSTR ClassAtom(ATOM atom) { return reinterpret_cast<LPCWSTR>(ULONG_PTR(atom)); }
 
 struct ChildSpec {
     const wchar_t* className;

@@ -1,0 +1,100 @@
+# Wine in a headless X server, for running the Windows build's tests. Source it, then:
+#   wine_env_start <prefix-dir>   starts Xvfb, makes the prefix once, exports WINEPREFIX, DISPLAY and WINEDEBUG,
+#                                 and leaves a warm wineserver behind
+#   wine_env_stop                 ends the wineserver and the Xvfb that wine_env_start started
+# Both are quick when there is nothing to do, and safe to call twice. Everything they use comes from
+# scripts/setup.sh; they install nothing.
+
+# The file in the prefix that remembers the display of its Xvfb between calls: "<display> <pid>".
+_wine_env_state() { printf '%s/.tarvel-xvfb' "$1"; }
+
+_wine_env_display_up() { xdpyinfo -display "$1" >/dev/null 2>&1; }
+
+# Starts Xvfb on the first display number that nothing holds; prints the display and the pid.
+_wine_env_start_xvfb() {
+    local n
+    for n in $(seq 91 160); do
+        [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] && continue
+        Xvfb ":${n}" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+        local pid=$! i
+        for i in $(seq 1 100); do
+            if _wine_env_display_up ":${n}"; then
+                printf ':%s %s\n' "$n" "$pid"
+                return 0
+            fi
+            kill -0 "$pid" 2>/dev/null || break  # lost the race for this number: try the next one
+            sleep 0.1
+        done
+        kill "$pid" 2>/dev/null
+    done
+    echo "wine-env: could not start Xvfb" >&2
+    return 1
+}
+
+# What a fresh prefix needs for our windows: a virtual desktop (without a window manager every hide of a
+# window blocks for seconds and windows have no title bars), Wine's own fonts where Wine looks for them,
+# metric-compatible faces for the fonts the windows ask for, and the 120 dpi the windows are designed at.
+_wine_env_make_prefix() {
+    local prefix=$1
+    wineboot -i >/dev/null 2>&1 || return 1
+    wineserver -w
+    cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/" || return 1
+    wineserver -p >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
+        wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 &&
+        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Times New Roman' /d 'Liberation Serif' /f \
+            >/dev/null 2>&1 &&
+        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Arial' /d 'Liberation Sans' /f >/dev/null 2>&1 &&
+        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1 ||
+        return 1
+    wineserver -k 2>/dev/null
+    wineserver -w
+    touch "$prefix/.tarvel-prefix-ready"
+}
+
+wine_env_start() {
+    local prefix=${1:?usage: wine_env_start <prefix-dir>}
+    mkdir -p "$prefix" || return 1
+    prefix=$(cd "$prefix" && pwd) || return 1
+
+    local state display="" pid=""
+    state=$(_wine_env_state "$prefix")
+    if [ -f "$state" ]; then
+        read -r display pid <"$state" || true
+        if ! { kill -0 "$pid" 2>/dev/null && _wine_env_display_up "$display"; }; then
+            display="" pid=""
+        fi
+    fi
+    if [ -z "$display" ]; then
+        read -r display pid < <(_wine_env_start_xvfb) || return 1
+        [ -n "$display" ] || return 1
+        printf '%s %s\n' "$display" "$pid" >"$state"
+    fi
+
+    export WINEPREFIX="$prefix" DISPLAY="$display" WINEDEBUG=-all
+    if [ ! -f "$prefix/.tarvel-prefix-ready" ]; then
+        _wine_env_make_prefix "$prefix" || {
+            echo "wine-env: could not make the prefix $prefix" >&2
+            return 1
+        }
+    fi
+    # The services the first wine call starts inherit its outputs; started here, detached, they do not keep
+    # ctest's pipes open, and later wine calls find the server warm.
+    wineserver -p >/dev/null 2>&1
+    wine wineboot >/dev/null 2>&1
+    return 0
+}
+
+wine_env_stop() {
+    [ -n "${WINEPREFIX:-}" ] || return 0
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
+    local state display pid
+    state=$(_wine_env_state "$WINEPREFIX")
+    if [ -f "$state" ]; then
+        read -r display pid <"$state" || true
+        [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+        rm -f "$state"
+    fi
+    return 0
+}

@@ -1,0 +1,57 @@
+// What every control's window has: its place on its form, its number, its font and its enabled state.
+
+#include "platform/ui/Control.h"
+
+#include "platform/ui/Form.h"
+#include "platform/ui/win32/Win32Native.h"
+
+namespace tarvel::ui {
+
+Control::Control() : native_(std::make_unique<ControlNative>()) {}
+
+Control::~Control() {
+    HWND hwnd = native_->hwnd;
+    if (!hwnd) return;
+    // Controls go first when a form is destroyed; what their windows send on the way must not reach the
+    // form's handlers, which belong to the part of the form already destroyed.
+    if (parent_) parent_->Native()->dying = true;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd);
+}
+
+bool Control::Enabled() const { return IsWindowEnabled(native_->hwnd); }
+
+void Control::SetEnabled(bool enabled) {
+    HWND hwnd = native_->hwnd;
+    // A disabled window loses the focus to nobody, which leaves the keyboard dead: pass it on first.
+    if (!enabled && GetFocus() == hwnd) {
+        HWND next = GetNextDlgTabItem(GetParent(hwnd), hwnd, FALSE);
+        if (next && next != hwnd) ::SetFocus(next);
+    }
+    EnableWindow(hwnd, enabled);
+}
+
+void Control::SetFocus() {
+    HWND hwnd = native_->hwnd;
+    FormNative& form = *parent_->Native();
+    form.focusOnActivate = hwnd;
+    if (GetActiveWindow() == form.hwnd) ::SetFocus(hwnd);
+}
+
+namespace win32 {
+
+HWND CreateChild(Control& control, ControlNative& native, Form& parent, const ChildSpec& spec) {
+    FormNative& form = *parent.Native();
+    int id = form.nextControlId++;
+    HWND hwnd = CreateWindowExW(spec.exStyle, spec.className, Wide(spec.text).c_str(),
+                                WS_CHILD | WS_VISIBLE | spec.style, Scale(spec.left), Scale(spec.top),
+                                Scale(spec.width), Scale(spec.height), form.hwnd, HMENU(INT_PTR(id)),
+                                Native().instance, nullptr);
+    native.hwnd = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, LONG_PTR(&control));
+    SendMessageW(hwnd, WM_SETFONT, WPARAM(FontFor(spec.font, form.font)), FALSE);
+    return hwnd;
+}
+
+}  // namespace win32
+}  // namespace tarvel::ui

@@ -1,0 +1,34 @@
+// A single-line EDIT window. It sends EN_CHANGE for every text set by code, even the same one, and for
+// every change by typing: so the text is compared before it is set, and EN_CHANGE raises onChange.
+
+#include "platform/ui/Edit.h"
+
+#include "platform/ui/win32/Win32Native.h"
+
+namespace tarvel::ui {
+
+void Edit::Create(const EditArgs& args) {
+    parent_ = args.parent;
+    DWORD style = ES_LEFT | ES_AUTOHSCROLL | DWORD(args.readOnly ? ES_READONLY : 0) |
+                  DWORD(args.tabOrder >= 0 ? WS_TABSTOP : 0) | DWORD(args.enabled ? 0 : WS_DISABLED);
+    win32::CreateChild(*this, *native_, *args.parent,
+                       {.className = L"EDIT",
+                        .style = style,
+                        .exStyle = args.border ? DWORD(WS_EX_CLIENTEDGE) : 0,
+                        .left = args.left,
+                        .top = args.top,
+                        .width = args.width,
+                        .height = args.height,
+                        .font = args.font});
+    native_->face = args.face;
+    if (args.maxLength > 0) SendMessageW(native_->hwnd, EM_SETLIMITTEXT, WPARAM(args.maxLength), 0);
+    native_->onCommand = [this](WORD code) {
+        if (code == EN_CHANGE) App().Dispatch(onChange);
+    };
+}
+
+std::string Edit::Text() const { return win32::WindowText(native_->hwnd); }
+
+void Edit::SetText(std::string_view text) { win32::SetWindowTextIfDiffers(native_->hwnd, text); }
+
+}  // namespace tarvel::ui

@@ -1,0 +1,232 @@
+// A form is a top-level window of our one class; its window procedure turns the window's messages into
+// the form's events and routes the controls' notifications to them.
+
+#include <algorithm>
+
+#include "platform/ui/Form.h"
+#include "platform/ui/win32/Win32Native.h"
+
+namespace tarvel::ui {
+namespace {
+
+void Raise(Form& form, const std::function<void()>& handler) {
+    if (!form.Native()->dying) App().Dispatch(handler);
+}
+
+Control* ControlOf(HWND form, HWND child) {
+    if (!child || GetParent(child) != form) return nullptr;
+    return reinterpret_cast<Control*>(GetWindowLongPtrW(child, GWLP_USERDATA));
+}
+
+void MoveToFront(std::vector<Form*>& order, Form* form) {
+    std::erase(order, form);
+    order.push_back(form);
+}
+
+// Gives the keyboard focus to the control asked for, else to the one that had it, else to the first in the
+// tab order. DefWindowProc would give it to the form itself, where Tab and Enter reach nothing.
+void FocusOnActivate(FormNative& native) {
+    HWND target = native.focusOnActivate;
+    if (!target || !IsWindow(target) || !IsChild(native.hwnd, target) || !IsWindowEnabled(target) ||
+        !IsWindowVisible(target))
+        target = GetNextDlgTabItem(native.hwnd, nullptr, FALSE);
+    SetFocus(target ? target : native.hwnd);
+}
+
+// Wine leaves no active window when the active one hides while the others are disabled, and enabling one
+// afterwards does not activate it. So the form that was active before the hiding one, and can take the
+// focus again, is activated here, while the hiding one is still visible: both see each other in WM_ACTIVATE.
+void HandOverActivation(Form& hiding) {
+    AppNative& app = win32::Native();
+    for (auto it = app.activationOrder.rbegin(); it != app.activationOrder.rend(); ++it) {
+        Form* form = *it;
+        HWND hwnd = form->Native()->hwnd;
+        if (form == &hiding || !IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd)) continue;
+        app.handingOverFrom = hiding.Native()->hwnd;
+        SetForegroundWindow(hwnd);
+        if (GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
+        app.handingOverFrom = nullptr;
+        return;
+    }
+}
+
+void OnActivate(Form& form, WPARAM wParam, HWND other) {
+    AppNative& app = win32::Native();
+    FormNative& native = *form.Native();
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(native.hwnd, focus)) native.focusOnActivate = focus;
+        if (!app.ending && win32::IsOurForm(other)) Raise(form, form.onDeactivate);
+        return;
+    }
+    MoveToFront(app.activationOrder, &form);
+    if (!other) other = app.handingOverFrom;
+    bool first = !app.anyFormActivated;
+    app.anyFormActivated = true;
+    if (!HIWORD(wParam)) FocusOnActivate(native);  // not while minimised
+    if (!app.ending && (first || win32::IsOurForm(other))) Raise(form, form.onActivate);
+}
+
+LRESULT OnCtlColor(Form& form, HDC dc, HWND child) {
+    Control* control = ControlOf(form.Native()->hwnd, child);
+    if (!control) return 0;
+    ControlNative& native = *control->Native();
+    if (native.transparent) {
+        int face = win32::FaceColorIndex(form.Native()->face);
+        SetBkMode(dc, TRANSPARENT);
+        SetBkColor(dc, GetSysColor(face));
+        return LRESULT(GetSysColorBrush(face));
+    }
+    int face = win32::FaceColorIndex(native.face);
+    SetBkColor(dc, GetSysColor(face));
+    return LRESULT(GetSysColorBrush(face));
+}
+
+}  // namespace
+
+LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        form->Native()->hwnd = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, LONG_PTR(form));
+    }
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!form) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    FormNative& native = *form->Native();
+
+    switch (msg) {
+        case WM_SHOWWINDOW:
+            if (lParam != 0) break;  // an owner's minimise or restore, not ours
+            if (wParam) {
+                Raise(*form, form->onShow);
+            } else {
+                // Before the window disappears, so that a child can enable its parent for the hand-over.
+                Raise(*form, form->onHide);
+                if (GetActiveWindow() == hwnd && !win32::Native().ending && !native.dying) HandOverActivation(*form);
+            }
+            break;
+        case WM_ACTIVATE: OnActivate(*form, wParam, HWND(lParam)); return 0;
+        case WM_CLOSE: form->Close(); return 0;
+        case WM_ERASEBKGND: {
+            RECT rc;
+            GetClientRect(hwnd, &rc);
+            FillRect(HDC(wParam), &rc, GetSysColorBrush(win32::FaceColorIndex(native.face)));
+            return 1;
+        }
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(hwnd, &ps);
+            Raise(*form, form->onPaint);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_SIZE: Raise(*form, form->onResize); break;
+        case WM_LBUTTONDOWN:
+            native.leftButtonDown = true;
+            SetCapture(hwnd);
+            return 0;
+        case WM_LBUTTONUP: {
+            if (!native.leftButtonDown) return 0;
+            native.leftButtonDown = false;
+            ReleaseCapture();
+            RECT rc;
+            GetClientRect(hwnd, &rc);
+            POINT pt{short(LOWORD(lParam)), short(HIWORD(lParam))};
+            if (PtInRect(&rc, pt)) Raise(*form, form->onClick);
+            return 0;
+        }
+        case WM_CAPTURECHANGED: native.leftButtonDown = false; break;
+        case WM_COMMAND:
+            if (native.dying) return 0;
+            if (Control* control = ControlOf(hwnd, HWND(lParam)); control && control->Native()->onCommand)
+                control->Native()->onCommand(HIWORD(wParam));
+            return 0;
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            if (native.dying) return 0;
+            if (Control* control = ControlOf(hwnd, HWND(lParam)); control && control->Native()->onScroll)
+                control->Native()->onScroll(LOWORD(wParam));
+            return 0;
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT:
+            if (LRESULT brush = OnCtlColor(*form, HDC(wParam), HWND(lParam))) return brush;
+            break;
+        // IsDialogMessage asks a window for these; only a dialog's own procedure would answer them.
+        case DM_GETDEFID: {
+            // Enter clicks the focused push button.
+            Control* focused = ControlOf(hwnd, GetFocus());
+            if (focused && focused->Native()->pushButton && IsWindowEnabled(focused->Native()->hwnd))
+                return MAKELRESULT(GetDlgCtrlID(focused->Native()->hwnd), DC_HASDEFID);
+            return 0;
+        }
+        case WM_NEXTDLGCTL: {
+            HWND next = LOWORD(lParam) ? HWND(wParam) : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
+            if (!next) return 0;
+            SetFocus(next);
+            if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
+            return 0;
+        }
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+            native.hwnd = nullptr;
+            break;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+Form::Form(const FormArgs& args) : native_(std::make_unique<FormNative>()), designedVisible_(args.visible) {
+    AppNative& app = win32::Native();
+    native_->face = args.face;
+    native_->font = win32::FontFor(args.font, nullptr);
+
+    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    DWORD exStyle = 0;
+    if (args.border == Border::Dialog)
+        exStyle |= WS_EX_DLGMODALFRAME;  // dialog frame, no icon; no minimise or maximise box
+    else if (args.minimizeBox)
+        style |= WS_MINIMIZEBOX;
+    RECT rc{0, 0, win32::Scale(args.clientWidth), win32::Scale(args.clientHeight)};
+    AdjustWindowRectEx(&rc, style, FALSE, exStyle);
+    int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
+    if (args.left || args.top) {
+        x = win32::Scale(args.left.value_or(0));
+        y = win32::Scale(args.top.value_or(0));
+    }
+    CreateWindowExW(exStyle, win32::ClassAtom(app.formClass), win32::Wide(args.caption).c_str(), style, x, y,
+                    rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr, app.instance, this);
+}
+
+// Forms are destroyed only when the application ends; from here on activation raises nothing.
+Form::~Form() {
+    AppNative& app = win32::Native();
+    app.ending = true;
+    native_->dying = true;
+    std::erase(app.activationOrder, this);
+    if (native_->hwnd) DestroyWindow(native_->hwnd);
+}
+
+void Form::Show() {
+    HWND hwnd = native_->hwnd;
+    ShowWindow(hwnd, IsIconic(hwnd) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(hwnd);
+    if (GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
+}
+
+void Form::Close() {
+    if (this == App().MainForm())
+        PostQuitMessage(0);
+    else
+        Hide();
+}
+
+void Form::Hide() {
+    if (IsWindowVisible(native_->hwnd)) ShowWindow(native_->hwnd, SW_HIDE);
+}
+
+bool Form::Visible() const { return IsWindowVisible(native_->hwnd); }
+bool Form::Enabled() const { return IsWindowEnabled(native_->hwnd); }
+void Form::SetEnabled(bool enabled) { EnableWindow(native_->hwnd, enabled); }
+std::string Form::Caption() const { return win32::WindowText(native_->hwnd); }
+void Form::SetCaption(std::string_view caption) { win32::SetWindowTextIfDiffers(native_->hwnd, caption); }
+
+}  // namespace tarvel::ui

@@ -1,0 +1,56 @@
+// A label: a STATIC window of one line, '&' shown as it is, drawn on its form's face.
+
+#include "platform/ui/Label.h"
+
+#include "platform/ui/win32/Win32Native.h"
+
+namespace tarvel::ui {
+namespace {
+
+// A label designed without a width is as wide as its caption in its font.
+void FitToCaption(HWND hwnd, bool fitHeight) {
+    std::wstring text = win32::Wide(win32::WindowText(hwnd));
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    if (text.empty()) {
+        TEXTMETRICW tm;
+        GetTextMetricsW(dc, &tm);
+        size.cy = tm.tmHeight;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    SetWindowPos(hwnd, nullptr, 0, 0, size.cx, fitHeight ? size.cy : rc.bottom, SWP_NOMOVE | SWP_NOZORDER |
+                                                                                  SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void Label::Create(const LabelArgs& args) {
+    parent_ = args.parent;
+    DWORD style = SS_NOPREFIX | (args.centered ? SS_CENTER : SS_LEFTNOWORDWRAP);
+    win32::CreateChild(*this, *native_, *args.parent,
+                       {.className = L"STATIC",
+                        .style = style,
+                        .left = args.left,
+                        .top = args.top,
+                        .width = args.width,
+                        .height = args.height,
+                        .text = args.caption,
+                        .font = args.font});
+    native_->transparent = true;
+    native_->autoSize = args.width == 0;
+    if (native_->autoSize) FitToCaption(native_->hwnd, args.height == 0);
+}
+
+std::string Label::Caption() const { return win32::WindowText(native_->hwnd); }
+
+void Label::SetCaption(std::string_view caption) {
+    if (win32::SetWindowTextIfDiffers(native_->hwnd, caption) && native_->autoSize)
+        FitToCaption(native_->hwnd, false);
+}
+
+}  // namespace tarvel::ui

@@ -1,0 +1,65 @@
+#include "ToolkitDriver.h"
+
+#include "platform/text/CodePage.h"
+
+namespace tarvel::ui::testing {
+
+bool PumpUntilIdle() {
+    bool quit = false;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            quit = true;
+            continue;
+        }
+        HWND active = GetActiveWindow();
+        if (win32::IsOurForm(active) && IsDialogMessageW(active, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return quit;
+}
+
+void ClickAt(HWND hwnd, int x, int y) {
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+void Type(HWND hwnd, const std::string& win1251) {
+    for (char16_t c : Utf16FromWin1251(win1251)) SendMessageW(hwnd, WM_CHAR, WPARAM(c), 1);
+}
+
+std::wstring TextOf(HWND hwnd) {
+    std::wstring text(size_t(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(hwnd, text.data(), int(text.size()))));
+    return text;
+}
+
+namespace {
+BoxAnswerer* answerer = nullptr;
+
+BOOL CALLBACK AnswerBox(HWND hwnd, LPARAM param) {
+    wchar_t cls[32] = {};
+    GetClassNameW(hwnd, cls, 32);
+    if (std::wstring(cls) != L"#32770" || !IsWindowVisible(hwnd)) return TRUE;
+    auto& boxes = *reinterpret_cast<std::vector<BoxAnswerer::Box>*>(param);
+    wchar_t text[512] = {};
+    GetDlgItemTextW(hwnd, 0xFFFF, text, 512);
+    boxes.push_back({TextOf(hwnd), text, FindWindowW(L"#32770", L"Tarvel Editor") == hwnd});
+    SendMessageW(GetDlgItem(hwnd, IDOK), BM_CLICK, 0, 0);
+    return TRUE;
+}
+}  // namespace
+
+BoxAnswerer::BoxAnswerer() : timer_(SetTimer(nullptr, 0, 10, OnTimer)) { answerer = this; }
+
+BoxAnswerer::~BoxAnswerer() {
+    KillTimer(nullptr, timer_);
+    answerer = nullptr;
+}
+
+void CALLBACK BoxAnswerer::OnTimer(HWND, UINT, UINT_PTR, DWORD) {
+    if (answerer) EnumThreadWindows(GetCurrentThreadId(), AnswerBox, LPARAM(&answerer->boxes_));
+}
+
+}  // namespace tarvel::ui::testing
