@@ -26,6 +26,8 @@ void ClickAt(HWND hwnd, int x, int y) {
 }
 
 void Type(HWND hwnd, const std::string& win1251) {
+    int end = GetWindowTextLengthW(hwnd);  // from the end of the text on, as after a click behind it
+    SendMessageW(hwnd, EM_SETSEL, WPARAM(end), LPARAM(end));
     for (char16_t c : Utf16FromWin1251(win1251)) SendMessageW(hwnd, WM_CHAR, WPARAM(c), 1);
 }
 

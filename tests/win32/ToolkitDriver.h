@@ -20,7 +20,7 @@ bool PumpUntilIdle();
 
 // A left click at a point of a window's client area, as the mouse gives it.
 void ClickAt(HWND hwnd, int x, int y);
-// Typing into a window that has the focus, one WM_CHAR per character (UTF-16 of the Windows-1251 text).
+// Typing at the end of an edit's text, one WM_CHAR per character (UTF-16 of the Windows-1251 text).
 void Type(HWND hwnd, const std::string& win1251);
 // What the player sees of a window's text, as UTF-16.
 std::wstring TextOf(HWND hwnd);

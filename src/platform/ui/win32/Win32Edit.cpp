@@ -1,5 +1,6 @@
-// A single-line EDIT window. It sends EN_CHANGE for every text set by code, even the same one, and for
-// every change by typing: so the text is compared before it is set, and EN_CHANGE raises onChange.
+// A single-line EDIT window. It sends EN_CHANGE for every text set by code, even the same one, and under
+// Wine also for a key typed past the maximum length, which changes nothing: so the text is compared before
+// it is set, and EN_CHANGE raises onChange only when the text is not the one of the last change.
 
 #include "platform/ui/Edit.h"
 
@@ -23,7 +24,11 @@ void Edit::Create(const EditArgs& args) {
     native_->face = args.face;
     if (args.maxLength > 0) SendMessageW(native_->hwnd, EM_SETLIMITTEXT, WPARAM(args.maxLength), 0);
     native_->onCommand = [this](WORD code) {
-        if (code == EN_CHANGE) App().Dispatch(onChange);
+        if (code != EN_CHANGE) return;
+        std::string text = Text();
+        if (text == native_->lastText) return;
+        native_->lastText = std::move(text);
+        App().Dispatch(onChange);
     };
 }
 

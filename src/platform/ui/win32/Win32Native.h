@@ -56,6 +56,7 @@ struct ControlNative {
     // A combo box's entry picked from its list, while its change runs: the box shows it only afterwards.
     std::optional<std::string> pickedText;
     bool settingText = false;
+    std::string lastText;  // an edit's text at its last change
     // The control's own notifications, routed to it by its form.
     std::function<void(WORD code)> onCommand;
     std::function<void(WORD code)> onScroll;
