@@ -1,6 +1,7 @@
 #include "Editor.h"
 
 #include "app/EditorState.h"
+#include "hero/format/HeroBlock.h"
 #include "hero/windows/SaveEditor.h"
 #include "items/windows/ItemsEdit.h"
 #include "shell/windows/InfoShow.h"
@@ -11,6 +12,7 @@ namespace tarvel {
 
 void CreateEditor(ui::Application& app, FileSystem& files, const std::string& gameFolder) {
     ResetShared(files, gameFolder);
+    ResetHeroes();
     app.SetTitle("Tarvel Editor");
     app.CreateForm<TTarvelEdit>();
     app.CreateForm<TSaveEdit>();

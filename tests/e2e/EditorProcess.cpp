@@ -115,6 +115,37 @@ std::vector<ChildWindow> EditorProcess::Children(HWND window, const wchar_t* cla
     return c.found;
 }
 
+HWND EditorProcess::ControlAt(HWND window, const wchar_t* className, int left, int top) const {
+    for (const ChildWindow& c : Children(window, className)) {
+        POINT at{c.rect.left, c.rect.top};
+        ScreenToClient(window, &at);
+        if (at.x == left && at.y == top) return c.hwnd;
+    }
+    return nullptr;
+}
+
+void EditorProcess::Type(HWND edit, const std::string& text) const {
+    SendMessageTimeoutW(edit, EM_SETSEL, 0, -1, SMTO_ABORTIFHUNG, 5000, nullptr);
+    for (char16_t c : Utf16FromWin1251(text)) SendMessageTimeoutW(edit, WM_CHAR, c, 1, SMTO_ABORTIFHUNG, 5000, nullptr);
+    Sleep(100);
+}
+
+void EditorProcess::Pick(HWND combo, int index) const {
+    SendMessageTimeoutW(combo, CB_SETCURSEL, WPARAM(index), 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    SendMessageTimeoutW(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), LPARAM(combo),
+                        SMTO_ABORTIFHUNG, 5000, nullptr);
+    Sleep(100);
+}
+
+void EditorProcess::ClickArrow(HWND updown, bool up) const {
+    RECT r{};
+    GetClientRect(updown, &r);
+    LPARAM at = MAKELPARAM(up ? r.right * 3 / 4 : r.right / 4, r.bottom / 2);
+    PostMessageW(updown, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(updown, WM_LBUTTONUP, 0, at);
+    Sleep(300);
+}
+
 void EditorProcess::Click(HWND button) const {
     SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
     Sleep(200);  // paints and activations that the click set off

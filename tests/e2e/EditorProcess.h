@@ -29,8 +29,17 @@ public:
     HWND VisibleWindow(const std::string& caption) const;
     // The controls of a window of the class ("Button", "Edit", ...), top to bottom, then left to right.
     std::vector<ChildWindow> Children(HWND window, const wchar_t* className) const;
+    // The control of the class whose top-left corner lies at (left, top) of window's client area, as the
+    // window is designed at 120 dpi (the test prefix runs at 120 dpi); null if there is none.
+    HWND ControlAt(HWND window, const wchar_t* className, int left, int top) const;
     // A click as BM_CLICK sends it; returns when the editor has handled it.
     void Click(HWND button) const;
+    // Types into an edit as the keyboard does: selects its whole text, then one WM_CHAR per character.
+    void Type(HWND edit, const std::string& text) const;
+    // Picks entry index of a drop-down list as the list does when the player clicks it.
+    void Pick(HWND combo, int index) const;
+    // Clicks the right ("up") or the left arrow of a horizontal up-down.
+    void ClickArrow(HWND updown, bool up) const;
     // Waits for the process to end; its exit code, or -1 when it did not end in time.
     int WaitForExit(DWORD ms = 10000);
 

@@ -1,6 +1,11 @@
 #include "hero/windows/SaveEditor.h"
 
+#include <algorithm>
+
 #include "app/EditorState.h"
+#include "app/ParseInteger.h"
+#include "items/windows/ItemsEdit.h"
+#include "platform/text/CodePage.h"
 #include "shell/windows/TarvelEditor.h"
 
 namespace tarvel {
@@ -8,8 +13,44 @@ namespace tarvel {
 TSaveEdit* SaveEdit = nullptr;
 
 namespace {
+
 constexpr size_t kCaptionLength = 60;
+constexpr int kSelectorMax = 10;
+
+const ui::Font kLabelFont{.face = "Times New Roman", .height = 17, .charset = ui::Charset::Russian};
+const ui::Font kEditFont{.face = "Arial", .height = 15, .charset = ui::Charset::Oem};
+
+ui::EditArgs EditAt(ui::Form* parent, int left, int top, int width, int maxLength, int tabOrder) {
+    return {.parent = parent,
+            .left = left,
+            .top = top,
+            .width = width,
+            .height = 24,
+            .maxLength = maxLength,
+            .font = kEditFont,
+            .tabOrder = tabOrder,
+            .face = ui::Face::Light3D};
 }
+
+// An edit without border, disabled and outside the tab order, that only shows a value.
+ui::EditArgs DisplayAt(ui::Form* parent, int left, int top, int width, bool readOnly) {
+    return {.parent = parent,
+            .left = left,
+            .top = top,
+            .width = width,
+            .height = 22,
+            .font = kEditFont,
+            .readOnly = readOnly,
+            .enabled = false,
+            .border = false,
+            .face = ui::Face::Light3D};
+}
+
+ui::LabelArgs LabelAt(ui::Form* parent, int left, int top, const char* utf8) {
+    return {.parent = parent, .left = left, .top = top, .caption = Win1251FromUtf8(utf8), .font = kLabelFont};
+}
+
+}  // namespace
 
 TSaveEdit::TSaveEdit()
     : Form({.caption = "Save Edit",
@@ -21,6 +62,100 @@ TSaveEdit::TSaveEdit()
             .font = {.face = "Arial", .charset = ui::Charset::Russian},
             .visible = true}) {
     SaveEdit = this;
+
+    Save.Create({.parent = this, .left = 16, .top = 240, .width = 80, .height = 25, .caption = "&Save", .tabOrder = 0});
+    Cancel.Create(
+        {.parent = this, .left = 112, .top = 240, .width = 80, .height = 25, .caption = "&Cancel", .tabOrder = 1});
+    MoneyX.Create(EditAt(this, 88, 14, 65, 6, 2));
+    Level.Create(EditAt(this, 424, 14, 25, 2, 3));
+    ClassName.Create({.parent = this,
+                      .left = 251,
+                      .top = 14,
+                      .width = 88,
+                      .height = 24,
+                      .items = {HeroClassNames().begin() + 1, HeroClassNames().end()},
+                      .font = kEditFont,
+                      .tabOrder = 4});
+    XP.Create(EditAt(this, 89, 39, 65, 7, 5));
+    FreeXP.Create(EditAt(this, 384, 39, 65, 7, 6));
+    Charisma.Create(EditAt(this, 120, 64, 35, 4, 7));
+    Strength.Create(EditAt(this, 120, 88, 35, 4, 8));
+    Dexterity.Create(EditAt(this, 120, 112, 35, 4, 9));
+    Endurance.Create(EditAt(this, 120, 136, 35, 4, 10));
+    Accuracy.Create(EditAt(this, 120, 160, 33, 3, 11));
+    Fencing.Create(EditAt(this, 120, 184, 33, 3, 12));
+    Poisoning.Create(EditAt(this, 120, 208, 33, 3, 13));
+    Identification.Create(EditAt(this, 416, 64, 33, 3, 14));
+    Bargain.Create(EditAt(this, 416, 88, 33, 3, 15));
+    Sorcery.Create(EditAt(this, 416, 112, 35, 4, 16));
+    Smithy.Create(EditAt(this, 416, 136, 35, 4, 17));
+    Construction.Create(EditAt(this, 416, 160, 35, 4, 18));
+    BaseSH.Create(EditAt(this, 416, 184, 35, 4, 19));
+    Damage.Create(EditAt(this, 416, 208, 33, 3, 20));
+    Button1.Create(
+        {.parent = this, .left = 272, .top = 240, .width = 75, .height = 25, .caption = "&Items", .tabOrder = 21});
+    CharPos.Create({.parent = this,
+                    .left = 408,
+                    .top = 240,
+                    .width = 49,
+                    .height = 25,
+                    .min = 1,
+                    .max = kSelectorMax,
+                    .position = 1,
+                    .horizontal = true,
+                    .tabOrder = 22});
+    Charisma2.Create(DisplayAt(this, 165, 67, 33, true));
+    Strength2.Create(DisplayAt(this, 165, 91, 33, true));
+    Dexterity2.Create(DisplayAt(this, 165, 115, 33, true));
+    Endurance2.Create(DisplayAt(this, 165, 139, 33, true));
+    ClassID.Create(DisplayAt(this, 228, 17, 9, false));
+
+    Label1.Create(LabelAt(this, 8, 17, "Золото"));
+    Label2.Create(LabelAt(this, 8, 42, "Опыт"));
+    Label3.Create(LabelAt(this, 256, 42, "Свободный опыт"));
+    Label4.Create(LabelAt(this, 352, 17, "Уровень"));
+    Label5.Create(LabelAt(this, 8, 67, "Харизма"));
+    Label6.Create(LabelAt(this, 8, 91, "Сила"));
+    Label7.Create(LabelAt(this, 8, 115, "Ловкость"));
+    Label8.Create(LabelAt(this, 8, 139, "Выносливость"));
+    Label9.Create(LabelAt(this, 8, 163, "Меткость"));
+    Label10.Create(LabelAt(this, 8, 187, "Фехтование"));
+    Label11.Create(LabelAt(this, 216, 67, "Идентификация предметов"));
+    Label12.Create(LabelAt(this, 216, 91, "Умение торговатся"));
+    Label13.Create(LabelAt(this, 216, 115, "Знахарское искусство"));
+    Label14.Create(LabelAt(this, 216, 139, "Кузнечное дело"));
+    Label15.Create(LabelAt(this, 216, 163, "Строительные навыки"));
+    Label16.Create(LabelAt(this, 216, 187, "Базовая броня"));
+    Label17.Create(LabelAt(this, 8, 211, "Отравление"));
+    Label18.Create(LabelAt(this, 216, 211, "Здоровье"));
+    Label19.Create(LabelAt(this, 176, 17, "Класс"));
+    Label20.Create(LabelAt(this, 241, 17, "-"));
+
+    Save.onClick = [this] { SaveClick(); };
+    Cancel.onClick = [this] { CancelClick(); };
+    Button1.onClick = [this] { Button1Click(); };
+    CharPos.onClick = [this] { CharPosClick(); };
+    MoneyX.onChange = [this] { MoneyChange(); };
+    XP.onChange = [this] { XPChange(); };
+    FreeXP.onChange = [this] { FreeXPChange(); };
+    Level.onChange = [this] { LevelChange(); };
+    ClassName.onChange = [this] { ClassChange(); };
+    Charisma.onChange = [this] { ChangeCharisma(); };
+    Strength.onChange = [this] { ChangeStrength(); };
+    Dexterity.onChange = [this] { ChangeDexterity(); };
+    Endurance.onChange = [this] { ChangeEndurance(); };
+    Accuracy.onChange = [this] { AccuracyChange(); };
+    Fencing.onChange = [this] { FencingChange(); };
+    Identification.onChange = [this] { IDentCh(); };
+    Bargain.onChange = [this] { BargainCh(); };
+    Sorcery.onChange = [this] { SorceryChange(); };
+    Smithy.onChange = [this] { SmithyChange(); };
+    Construction.onChange = [this] { ConstructionChange(); };
+    BaseSH.onChange = [this] { BaseSHChange(); };
+    Poisoning.onChange = [this] { PoisoningChange(); };
+    Damage.onChange = [this] { DamageChange(); };
+    Save.SetFocus();
+
     onActivate = [this] { OnStart(); };
     onPaint = [this] { OnShow(); };
     onHide = [this] { OnExit(); };
@@ -39,6 +174,28 @@ void TSaveEdit::OnStart() {
     s.heroEditorActive = true;
     TarvelEdit->SetEnabled(false);
     if (!SaveIsOpen()) return;  // the next paint closes the window
+    LoadHeroes();
+}
+
+// Reads heroes 1, 2, ... up to the first record not in use. A failing read ends the load there: the
+// selector keeps its range, and only the heroes read before it may be written back.
+void TSaveEdit::LoadHeroes() {
+    HeroTable& table = Heroes().heroTable;
+    RecordFile& save = *Shared().saveFile;
+    heroesRead_ = 0;
+    int count = kHeroCount;
+    for (int i = 1; i <= kHeroCount; ++i) {
+        ReadCharacter(save, i, table[i]);
+        heroesRead_ = i;
+        if (!InUse(table[i].ClassID)) {
+            count = i - 1;
+            break;
+        }
+    }
+    heroCount_ = count;
+    int top = std::max(1, count);
+    CharPos.SetMax(top);
+    CharPos.SetPosition(std::clamp(CharPos.Position(), 1, top));
 }
 
 void TSaveEdit::OnShow() {
@@ -47,12 +204,129 @@ void TSaveEdit::OnShow() {
         return;
     }
     const EditorState& s = Shared();
-    SetCaption(("Editing - " + s.slotNames[s.currentSlot].Str()).substr(0, kCaptionLength));
+    Heroes().currentHero = uint8_t(CharPos.Position());
+    std::string caption = "Editing - ";
+    caption.append(s.slotNames[s.currentSlot].Str());
+    caption.resize(std::min(caption.size(), kCaptionLength));
+    SetCaption(caption);
+    ShowCharacter(CharPos.Position());
 }
 
 void TSaveEdit::OnExit() {
     TarvelEdit->SetEnabled(true);
     Shared().heroEditorActive = false;
+}
+
+// The order is the window's own: each control's change handler may run, nested, before the next is set,
+// so every text is taken from the table as it is at that moment.
+void TSaveEdit::ShowCharacter(int n) {
+    const HeroRecord& h = Heroes().heroTable[n];
+    Level.SetText(DecimalText(h.Level));
+    ClassID.SetText(DecimalText(h.ClassID));
+    ClassName.SetText(ClassNameOf(h.ClassID));
+    MoneyX.SetText(DecimalText(h.Money));
+    FreeXP.SetText(DecimalText(h.FreeXP));
+    XP.SetText(DecimalText(h.XP));
+    Fencing.SetText(DecimalText(h.Fencing));
+    Bargain.SetText(DecimalText(h.Bargain));
+    Accuracy.SetText(DecimalText(h.Accuracy));
+    Construction.SetText(DecimalText(h.Construction));
+    Sorcery.SetText(DecimalText(h.Sorcery));
+    Identification.SetText(DecimalText(h.Identification));
+    Smithy.SetText(DecimalText(h.Smithy));
+    BaseSH.SetText(DecimalText(h.BaseSH));
+    Poisoning.SetText(DecimalText(h.Poisoning));
+    Dexterity2.SetText(DecimalText(h.Dexterity2));
+    Dexterity.SetText(DecimalText(h.Dexterity));
+    Charisma2.SetText(DecimalText(h.Charisma2));
+    Charisma.SetText(DecimalText(h.Charisma));
+    Damage.SetText(DecimalText(h.Damage));
+    Strength2.SetText(DecimalText(h.Strength2));
+    Strength.SetText(DecimalText(h.Strength));
+    Endurance2.SetText(DecimalText(h.Endurance2));
+    Endurance.SetText(DecimalText(h.Endurance));
+}
+
+void TSaveEdit::CharPosClick() {
+    Heroes().currentHero = uint8_t(CharPos.Position());
+    ShowCharacter(CharPos.Position());
+}
+
+void TSaveEdit::SaveClick() {
+    RecordFile& save = *Shared().saveFile;
+    for (int n = 1; n <= heroCount_ && n <= heroesRead_; ++n) SaveCharacter(save, n, Heroes().heroTable[n]);
+    Close();
+}
+
+void TSaveEdit::CancelClick() { Close(); }
+
+void TSaveEdit::Button1Click() { Items->Show(); }
+
+void TSaveEdit::Change(const ui::Edit& edit, const std::function<void(HeroRecord&, int32_t)>& rule) {
+    int p = CharPos.Position();
+    rule(Heroes().heroTable[p], ParseInteger(edit.Text()));
+    ShowCharacter(p);
+}
+
+void TSaveEdit::MoneyChange() {
+    Change(MoneyX, [](HeroRecord& h, int32_t v) { h.Money = v; });
+}
+void TSaveEdit::XPChange() {
+    Change(XP, [](HeroRecord& h, int32_t v) { h.XP = v; });
+}
+void TSaveEdit::FreeXPChange() {
+    Change(FreeXP, [](HeroRecord& h, int32_t v) { h.FreeXP = v; });
+}
+void TSaveEdit::LevelChange() {
+    Change(Level, [](HeroRecord& h, int32_t v) { h.Level = LevelOf(v); });
+}
+void TSaveEdit::ClassChange() {
+    int p = CharPos.Position();
+    HeroRecord& h = Heroes().heroTable[p];
+    h.ClassID = ClassByName(ClassName.Text(), h.ClassID);
+    ShowCharacter(p);
+}
+void TSaveEdit::ChangeCharisma() {
+    Change(Charisma, [](HeroRecord& h, int32_t v) { MovePaired(h.Charisma, h.Charisma2, v); });
+}
+void TSaveEdit::ChangeStrength() {
+    Change(Strength, [](HeroRecord& h, int32_t v) { MovePaired(h.Strength, h.Strength2, v); });
+}
+void TSaveEdit::ChangeDexterity() {
+    Change(Dexterity, [](HeroRecord& h, int32_t v) { MovePaired(h.Dexterity, h.Dexterity2, v); });
+}
+void TSaveEdit::ChangeEndurance() {
+    Change(Endurance, [](HeroRecord& h, int32_t v) { MovePaired(h.Endurance, h.Endurance2, v); });
+}
+void TSaveEdit::AccuracyChange() {
+    Change(Accuracy, [](HeroRecord& h, int32_t v) { h.Accuracy = Capped16(v, kScaledCap); });
+}
+void TSaveEdit::FencingChange() {
+    Change(Fencing, [](HeroRecord& h, int32_t v) { h.Fencing = Capped16(v, kScaledCap); });
+}
+void TSaveEdit::IDentCh() {
+    Change(Identification, [](HeroRecord& h, int32_t v) { h.Identification = Capped16(v, kValueCap); });
+}
+void TSaveEdit::BargainCh() {
+    Change(Bargain, [](HeroRecord& h, int32_t v) { h.Bargain = Capped16(v, kValueCap); });
+}
+void TSaveEdit::SorceryChange() {
+    Change(Sorcery, [](HeroRecord& h, int32_t v) { h.Sorcery = Low16(v); });
+}
+void TSaveEdit::SmithyChange() {
+    Change(Smithy, [](HeroRecord& h, int32_t v) { h.Smithy = Low16(v); });
+}
+void TSaveEdit::ConstructionChange() {
+    Change(Construction, [](HeroRecord& h, int32_t v) { h.Construction = Low16(v); });
+}
+void TSaveEdit::BaseSHChange() {
+    Change(BaseSH, [](HeroRecord& h, int32_t v) { h.BaseSH = Low16(v); });
+}
+void TSaveEdit::PoisoningChange() {
+    Change(Poisoning, [](HeroRecord& h, int32_t v) { h.Poisoning = Low16(v); });
+}
+void TSaveEdit::DamageChange() {
+    Change(Damage, [](HeroRecord& h, int32_t v) { h.Damage = Capped16(v, kValueCap); });
 }
 
 }  // namespace tarvel

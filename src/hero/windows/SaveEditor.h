@@ -1,7 +1,16 @@
 #pragma once
-// The hero editor: the heroes of the save opened in the slot chooser, one at a time.
+// The hero editor: the heroes of the save opened in the slot chooser, one at a time, chosen with the hero
+// selector. Every change goes into the hero table at once; "&Save" writes the heroes back into the save.
 
+#include <functional>
+
+#include "hero/format/HeroBlock.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/UpDown.h"
 
 namespace tarvel {
 
@@ -16,9 +25,57 @@ public:
     void OnShow();
     // Hidden: the slot chooser is usable again, and the next opened save is read afresh.
     void OnExit();
+    // Fills the hero's controls from the hero table; a control already showing its text is left alone.
+    void ShowCharacter(int n);
+
+    void CharPosClick();
+    void SaveClick();
+    void CancelClick();
+    void Button1Click();
+
+    void MoneyChange();
+    void XPChange();
+    void FreeXPChange();
+    void LevelChange();
+    void ClassChange();
+    void ChangeCharisma();
+    void ChangeStrength();
+    void ChangeDexterity();
+    void ChangeEndurance();
+    void AccuracyChange();
+    void FencingChange();
+    void IDentCh();
+    void BargainCh();
+    void SorceryChange();
+    void SmithyChange();
+    void ConstructionChange();
+    void BaseSHChange();
+    void PoisoningChange();
+    void DamageChange();
+
+    // The hero count of the loaded save.
+    int HeroCount() const { return heroCount_; }
+
+    ui::Button Save, Cancel, Button1;
+    ui::Edit MoneyX, Level, XP, FreeXP, Charisma, Strength, Dexterity, Endurance, Accuracy, Fencing, Poisoning,
+        Identification, Bargain, Sorcery, Smithy, Construction, BaseSH, Damage;
+    ui::ComboBox ClassName;
+    ui::UpDown CharPos;
+    // Read-only displays.
+    ui::Edit Charisma2, Strength2, Dexterity2, Endurance2, ClassID;
+    ui::Label Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9, Label10, Label11, Label12,
+        Label13, Label14, Label15, Label16, Label17, Label18, Label19, Label20;
 
 private:
     static bool SaveIsOpen();
+    void LoadHeroes();
+    // The four steps of every change handler: the edit's number, the field's rule, the hero shown again.
+    void Change(const ui::Edit& edit, const std::function<void(HeroRecord&, int32_t)>& rule);
+
+    // The hero count of the loaded save, which is the selector's maximum: 10, as designed, until a load.
+    int heroCount_ = kHeroCount;
+    // Heroes read completely from the open save; no other hero is ever written into it.
+    int heroesRead_ = 0;
 };
 
 extern TSaveEdit* SaveEdit;

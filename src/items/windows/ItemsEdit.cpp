@@ -1,5 +1,7 @@
 #include "items/windows/ItemsEdit.h"
 
+#include "hero/windows/SaveEditor.h"
+
 namespace tarvel {
 
 TItems* Items = nullptr;
@@ -15,7 +17,13 @@ TItems::TItems()
             .face = ui::Face::Light3D,
             .font = {.face = "MS Sans Serif", .height = 13, .charset = ui::Charset::Russian}}) {
     Items = this;
+    onActivate = [this] { OnStart(); };
+    onHide = [this] { Onexit(); };
 }
+
+void TItems::OnStart() { SaveEdit->SetEnabled(false); }
+
+void TItems::Onexit() { SaveEdit->SetEnabled(true); }
 
 TItems::~TItems() { Items = nullptr; }
 

@@ -9,6 +9,11 @@ class TItems : public ui::Form {
 public:
     TItems();
     ~TItems() override;
+
+    // Activation: the hero editor takes no input while the item window is up.
+    void OnStart();
+    // Hidden: the hero editor is usable again.
+    void Onexit();
 };
 
 extern TItems* Items;
