@@ -79,8 +79,13 @@ wine_env_start() {
         }
     fi
     # The services the first wine call starts inherit its outputs; started here, detached, they do not keep
-    # ctest's pipes open, and later wine calls find the server warm.
+    # ctest's pipes open, and later wine calls find the server warm. The same holds for the virtual desktop:
+    # its explorer closes it about a second after the last program on it ends, so each test would start a
+    # new one that holds ctest's pipe for that second. One started here keeps the desktop for every test.
     wineserver -p >/dev/null 2>&1
+    if ! pgrep -f 'explorer.exe /desktop=Default' >/dev/null 2>&1; then
+        (setsid wine explorer.exe /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 &)
+    fi
     wine wineboot >/dev/null 2>&1
     return 0
 }

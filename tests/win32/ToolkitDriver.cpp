@@ -47,7 +47,9 @@ BOOL CALLBACK AnswerBox(HWND hwnd, LPARAM param) {
     auto& boxes = *reinterpret_cast<std::vector<BoxAnswerer::Box>*>(param);
     wchar_t text[512] = {};
     GetDlgItemTextW(hwnd, 0xFFFF, text, 512);
-    boxes.push_back({TextOf(hwnd), text, FindWindowW(L"#32770", L"Tarvel Editor") == hwnd});
+    HWND owner = GetWindow(hwnd, GW_OWNER);
+    boxes.push_back({TextOf(hwnd), text, FindWindowW(L"#32770", L"Tarvel Editor") == hwnd, owner,
+                     owner && IsWindowEnabled(owner)});
     SendMessageW(GetDlgItem(hwnd, IDOK), BM_CLICK, 0, 0);
     return TRUE;
 }

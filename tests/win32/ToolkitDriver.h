@@ -31,6 +31,8 @@ public:
     struct Box {
         std::wstring caption, text;
         bool foundByTitle = false;  // FindWindowW(L"#32770", L"Tarvel Editor") gave this very box
+        HWND owner = nullptr;
+        bool ownerEnabled = false;  // while the box was up
     };
     BoxAnswerer();
     ~BoxAnswerer();

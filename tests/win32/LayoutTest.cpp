@@ -1,0 +1,215 @@
+// How the design's numbers reach the screen: sizes and positions scaled from 120 dpi, borders, fonts and the
+// face colours.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ToolkitDriver.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Label.h"
+
+namespace tarvel::ui {
+namespace {
+
+using testing::Hwnd;
+using testing::PumpUntilIdle;
+
+// The slot chooser's numbers: a form of 335 by 387 with a button at 18, 16 of 300 by 24.
+class DesignForm : public Form {
+public:
+    DesignForm()
+        : Form({.caption = "Design", .clientWidth = 335, .clientHeight = 387, .left = 100, .top = 60,
+                .face = Face::Light3D, .font = {.face = "Arial", .height = 17, .charset = Charset::Russian},
+                .visible = true}) {
+        button.Create({.parent = this, .left = 18, .top = 16, .width = 300, .height = 24,
+                       .font = {.face = "Times New Roman", .height = 17, .charset = Charset::Russian}});
+        oem.Create({.parent = this, .left = 18, .top = 48, .width = 300, .height = 24,
+                    .font = {.face = "Courier New", .height = 12, .charset = Charset::Oem}});
+        plain.Create({.parent = this, .left = 18, .top = 80, .width = 300, .height = 24,
+                      .font = {.face = "Arial", .height = 20}});
+        edit.Create({.parent = this, .left = 18, .top = 112, .width = 65, .height = 24, .face = Face::ButtonFace});
+        label.Create({.parent = this, .left = 18, .top = 150, .caption = "Gold"});
+    }
+    Button button, oem, plain;
+    Edit edit;
+    Label label;
+};
+
+RECT ClientRectOnParent(HWND child) {
+    RECT rc;
+    GetWindowRect(child, &rc);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+}
+
+LOGFONTW FontOf(HWND hwnd) {
+    LOGFONTW lf{};
+    GetObjectW(HFONT(SendMessageW(hwnd, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    return lf;
+}
+
+TEST(Layout, TheScreenOfTheTestsHas120Dpi) {
+    Application app;
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 120);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(app.Native()->dpi, 120);
+}
+
+TEST(Layout, SizesPositionsAndFontsScaleWithTheDpi) {
+    struct Case {
+        int dpi;
+        RECT form;    // left, top, client width, client height
+        RECT button;  // on the form
+        int fontHeight;
+    } cases[] = {
+        {120, {100, 60, 335, 387}, {18, 16, 318, 40}, -17},
+        {96, {80, 48, 268, 310}, {14, 13, 254, 32}, -14},
+        {144, {120, 72, 402, 464}, {22, 19, 382, 48}, -20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        Application app;
+        app.Native()->dpi = c.dpi;  // what GetDeviceCaps would say on such a screen
+        DesignForm& form = app.CreateForm<DesignForm>();
+        PumpUntilIdle();
+        RECT window, client;
+        GetWindowRect(Hwnd(form), &window);
+        GetClientRect(Hwnd(form), &client);
+        EXPECT_EQ(window.left, c.form.left);
+        EXPECT_EQ(window.top, c.form.top);
+        EXPECT_EQ(client.right, c.form.right);
+        EXPECT_EQ(client.bottom, c.form.bottom);
+        RECT button = ClientRectOnParent(Hwnd(form.button));
+        EXPECT_EQ(button.left, c.button.left);
+        EXPECT_EQ(button.top, c.button.top);
+        EXPECT_EQ(button.right, c.button.right);
+        EXPECT_EQ(button.bottom, c.button.bottom);
+        EXPECT_EQ(FontOf(Hwnd(form.button)).lfHeight, c.fontHeight);
+    }
+}
+
+TEST(Layout, FontsAreAskedByFaceHeightAndCharset) {
+    Application app;
+    DesignForm& form = app.CreateForm<DesignForm>();
+    struct Case {
+        const char* name;
+        HWND hwnd;
+        std::wstring face;
+        int height;
+        BYTE charset;
+    } cases[] = {
+        {"russian", Hwnd(form.button), L"Times New Roman", -17, RUSSIAN_CHARSET},
+        {"oem", Hwnd(form.oem), L"Courier New", -12, OEM_CHARSET},
+        {"default", Hwnd(form.plain), L"Arial", -20, DEFAULT_CHARSET},
+        {"the form's, for an empty face", Hwnd(form.edit), L"Arial", -17, RUSSIAN_CHARSET},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LOGFONTW lf = FontOf(c.hwnd);
+        EXPECT_EQ(lf.lfFaceName, c.face);
+        EXPECT_EQ(lf.lfHeight, c.height);
+        EXPECT_EQ(lf.lfCharSet, c.charset);
+    }
+    EXPECT_EQ(SendMessageW(Hwnd(form.edit), WM_GETFONT, 0, 0), LRESULT(form.Native()->font));
+}
+
+TEST(Layout, BordersGiveTheDesignedTitleBar) {
+    struct Case {
+        const char* name;
+        Border border;
+        bool minimizeBox;
+        bool hasMinimize, dialogFrame;
+    } cases[] = {
+        {"single with minimise box", Border::Single, true, true, false},
+        {"single without", Border::Single, false, false, false},
+        {"dialog", Border::Dialog, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Application app;
+        static FormArgs args;
+        args = {.caption = "Border", .clientWidth = 240, .clientHeight = 90, .border = c.border,
+                .minimizeBox = c.minimizeBox};
+        struct ArgsForm : Form {
+            ArgsForm() : Form(args) {}
+        };
+        Form& form = app.CreateForm<ArgsForm>();
+        LONG style = GetWindowLongW(Hwnd(form), GWL_STYLE), exStyle = GetWindowLongW(Hwnd(form), GWL_EXSTYLE);
+        EXPECT_TRUE(style & WS_CAPTION);
+        EXPECT_TRUE(style & WS_SYSMENU);
+        EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+        EXPECT_FALSE(style & WS_THICKFRAME);  // not resizable
+        EXPECT_EQ(bool(style & WS_MINIMIZEBOX), c.hasMinimize);
+        EXPECT_EQ(bool(exStyle & WS_EX_DLGMODALFRAME), c.dialogFrame);
+        RECT client;
+        GetClientRect(Hwnd(form), &client);
+        EXPECT_EQ(client.right, 240);
+        EXPECT_EQ(client.bottom, 90);
+        EXPECT_FALSE(form.Visible());
+    }
+}
+
+// The colour a window paints at a point of its background, drawn into a bitmap of our own.
+COLORREF Background(HWND hwnd, UINT msg, HWND child) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    COLORREF color;
+    if (msg == WM_ERASEBKGND) {
+        SendMessageW(hwnd, WM_ERASEBKGND, WPARAM(dc), 0);
+        color = GetPixel(dc, 1, 1);
+    } else {
+        auto brush = HBRUSH(SendMessageW(hwnd, msg, WPARAM(dc), LPARAM(child)));
+        RECT rc{0, 0, 8, 8};
+        FillRect(dc, &rc, brush);
+        color = GetPixel(dc, 1, 1);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return color;
+}
+
+TEST(Layout, FaceColoursPaintTheFormItsLabelsAndEdits) {
+    Application app;
+    DesignForm& form = app.CreateForm<DesignForm>();
+    ASSERT_NE(GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(Background(Hwnd(form), WM_ERASEBKGND, nullptr), GetSysColor(COLOR_3DLIGHT));
+    EXPECT_EQ(Background(Hwnd(form), WM_CTLCOLORSTATIC, Hwnd(form.label)), GetSysColor(COLOR_3DLIGHT));
+    EXPECT_EQ(Background(Hwnd(form), WM_CTLCOLOREDIT, Hwnd(form.edit)), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST(Layout, LabelWithoutAWidthIsAsWideAsItsCaption) {
+    Application app;
+    DesignForm& form = app.CreateForm<DesignForm>();
+    HWND label = Hwnd(form.label);
+    auto captionWidth = [&] {
+        std::wstring text = testing::TextOf(label);
+        HDC dc = GetDC(label);
+        HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageW(label, WM_GETFONT, 0, 0)));
+        SIZE size;
+        GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(label, dc);
+        return size.cx;
+    };
+    RECT rc;
+    GetClientRect(label, &rc);
+    EXPECT_GT(rc.right, 0);
+    EXPECT_EQ(rc.right, captionWidth());
+    LONG before = rc.right;
+    form.label.SetCaption("Gold & experience");  // '&' is shown as it is
+    GetClientRect(label, &rc);
+    EXPECT_EQ(rc.right, captionWidth());
+    EXPECT_GT(rc.right, before);
+    EXPECT_TRUE(GetWindowLongW(label, GWL_STYLE) & SS_NOPREFIX);
+}
+
+}  // namespace
+}  // namespace tarvel::ui
