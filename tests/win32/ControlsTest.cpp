@@ -27,25 +27,41 @@ using testing::TextOf;
 using testing::Type;
 using Log = std::vector<std::string>;
 
-const std::string kWarrior = "\xC2\xEE\xE8\xED";      // "Воин" in Windows-1251
-const std::string kMage = "\xCC\xE0\xE3";             // "Маг"
+const std::string kWarrior = "\xC2\xEE\xE8\xED";  // "Воин" in Windows-1251
+const std::string kMage = "\xCC\xE0\xE3";         // "Маг"
 const std::wstring kWarriorWide = L"\u0412\u043E\u0438\u043D";
 
 // One of each control, each writing what it raises into the form's log.
 class ControlsForm : public Form {
 public:
-    ControlsForm() : Form({.caption = "Controls", .clientWidth = 400, .clientHeight = 300, .left = 20, .top = 20,
-                           .visible = true}) {
+    ControlsForm()
+        : Form({.caption = "Controls",
+                .clientWidth = 400,
+                .clientHeight = 300,
+                .left = 20,
+                .top = 20,
+                .visible = true}) {
         edit.Create({.parent = this, .left = 10, .top = 10, .width = 100, .height = 24, .tabOrder = 0});
         shortEdit.Create({.parent = this, .left = 10, .top = 40, .width = 100, .height = 24, .maxLength = 3});
         readOnlyEdit.Create({.parent = this, .left = 10, .top = 70, .width = 100, .height = 24, .readOnly = true});
         label.Create({.parent = this, .left = 120, .top = 10, .caption = "Label"});
         button.Create({.parent = this, .left = 120, .top = 40, .width = 90, .height = 25, .caption = "E&xit"});
-        check.Create({.parent = this, .left = 120, .top = 70, .width = 120, .height = 20, .caption = "Check",
-                      .tabOrder = 1});
-        combo.Create({.parent = this, .left = 10, .top = 100, .width = 150, .height = 24,
-                      .items = {kWarrior, kMage, "Thief"}, .tabOrder = 2});
-        horizontal.Create({.parent = this, .left = 10, .top = 140, .width = 40, .height = 20, .min = 0, .max = 5,
+        check.Create(
+            {.parent = this, .left = 120, .top = 70, .width = 120, .height = 20, .caption = "Check", .tabOrder = 1});
+        combo.Create({.parent = this,
+                      .left = 10,
+                      .top = 100,
+                      .width = 150,
+                      .height = 24,
+                      .items = {kWarrior, kMage, "Thief"},
+                      .tabOrder = 2});
+        horizontal.Create({.parent = this,
+                           .left = 10,
+                           .top = 140,
+                           .width = 40,
+                           .height = 20,
+                           .min = 0,
+                           .max = 5,
                            .horizontal = true});
         vertical.Create({.parent = this, .left = 60, .top = 140, .width = 20, .height = 40, .min = 1, .max = 9});
         edit.onChange = [this] { log.push_back("edit " + edit.Text()); };
@@ -87,12 +103,8 @@ TEST_F(Controls, EditRaisesChangeInsideSetTextOnlyWhenTheTextDiffers) {
         std::string text;
         Log expected;
     } cases[] = {
-        {"12", {"edit 12", "returned"}},
-        {"12", {"returned"}},
-        {kWarrior, {"edit " + kWarrior, "returned"}},
-        {kWarrior, {"returned"}},
-        {"", {"edit ", "returned"}},
-        {"", {"returned"}},
+        {"12", {"edit 12", "returned"}}, {"12", {"returned"}},        {kWarrior, {"edit " + kWarrior, "returned"}},
+        {kWarrior, {"returned"}},        {"", {"edit ", "returned"}}, {"", {"returned"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -107,8 +119,7 @@ TEST_F(Controls, TypingRaisesChangeWithTheNewTextAndMaxLengthLimitsOnlyTyping) {
     form.edit.SetText("4");
     EXPECT_EQ(Run([&] { Type(Hwnd(form.edit), "2"); }), (Log{"edit 42", "returned"}));
 
-    EXPECT_EQ(Run([&] { Type(Hwnd(form.shortEdit), "12345"); }),
-              (Log{"short 1", "short 12", "short 123", "returned"}));
+    EXPECT_EQ(Run([&] { Type(Hwnd(form.shortEdit), "12345"); }), (Log{"short 1", "short 12", "short 123", "returned"}));
     EXPECT_EQ(Run([&] { form.shortEdit.SetText("123456"); }), (Log{"short 123456", "returned"}));
 
     // Read-only keeps the player out, not the program.
@@ -175,7 +186,8 @@ TEST_F(Controls, SettersReplaceTheTextOnlyWhenItDiffers) {
         std::function<std::string()> get;
     } cases[] = {
         {"form", Hwnd(form), [&](auto& t) { form.SetCaption(t); }, [&] { return form.Caption(); }},
-        {"button", Hwnd(form.button), [&](auto& t) { form.button.SetCaption(t); }, [&] { return form.button.Caption(); }},
+        {"button", Hwnd(form.button), [&](auto& t) { form.button.SetCaption(t); },
+         [&] { return form.button.Caption(); }},
         {"label", Hwnd(form.label), [&](auto& t) { form.label.SetCaption(t); }, [&] { return form.label.Caption(); }},
         {"edit", Hwnd(form.edit), [&](auto& t) { form.edit.SetText(t); }, [&] { return form.edit.Text(); }},
         {"combo", Hwnd(form.combo), [&](auto& t) { form.combo.SetText(t); }, [&] { return form.combo.Text(); }},
@@ -204,10 +216,10 @@ TEST_F(Controls, ArrowClicksStepThePositionAndRaiseClickAlsoAtTheEnds) {
         bool up;
         int expected;
     } cases[] = {
-        {"right arrow", &form.horizontal, 2, true, 3},   {"left arrow", &form.horizontal, 2, false, 1},
-        {"right at max", &form.horizontal, 5, true, 5},  {"left at min", &form.horizontal, 0, false, 0},
-        {"upper arrow", &form.vertical, 4, true, 5},     {"lower arrow", &form.vertical, 4, false, 3},
-        {"upper at max", &form.vertical, 9, true, 9},    {"lower at min", &form.vertical, 1, false, 1},
+        {"right arrow", &form.horizontal, 2, true, 3},  {"left arrow", &form.horizontal, 2, false, 1},
+        {"right at max", &form.horizontal, 5, true, 5}, {"left at min", &form.horizontal, 0, false, 0},
+        {"upper arrow", &form.vertical, 4, true, 5},    {"lower arrow", &form.vertical, 4, false, 3},
+        {"upper at max", &form.vertical, 9, true, 9},   {"lower at min", &form.vertical, 1, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,6 +311,39 @@ TEST_F(Controls, DisablingTheFocusedControlPassesTheFocusOn) {
     EXPECT_EQ(GetFocus(), Hwnd(form.check));
     form.button.SetEnabled(true);
     EXPECT_TRUE(form.button.Enabled());
+}
+
+// A form that asks for the focus on one of its buttons before it is ever shown.
+class FocusForm : public Form {
+public:
+    FocusForm() : Form({.caption = "Focus", .clientWidth = 200, .clientHeight = 100, .left = 300, .top = 200}) {
+        first.Create({.parent = this, .left = 10, .top = 10, .caption = "First"});
+        second.Create({.parent = this, .left = 10, .top = 40, .caption = "Second"});
+        second.SetFocus();
+    }
+    Button first, second;
+};
+
+TEST_F(Controls, FocusAskedForBeforeActivationArrivesWithItAndComesBackAfterwards) {
+    FocusForm& other = app.CreateForm<FocusForm>();
+    other.Show();
+    PumpUntilIdle();
+    EXPECT_EQ(GetFocus(), Hwnd(other.second));
+
+    other.first.SetFocus();  // the form is active: at once
+    EXPECT_EQ(GetFocus(), Hwnd(other.first));
+    form.Show();
+    PumpUntilIdle();
+    EXPECT_TRUE(IsChild(Hwnd(form), GetFocus()));
+    other.second.SetFocus();  // not active: kept for later
+    EXPECT_TRUE(IsChild(Hwnd(form), GetFocus()));
+    other.Show();
+    PumpUntilIdle();
+    EXPECT_EQ(GetFocus(), Hwnd(other.second));
+    form.Show();
+    other.Show();
+    PumpUntilIdle();
+    EXPECT_EQ(GetFocus(), Hwnd(other.second));  // the control that had it when the form was left
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ std::function<void()> toThrow;  // what the handlers of the next form raise
 
 class FailingForm : public Form {
 public:
-    FailingForm() : Form({.caption = "Failing", .clientWidth = 300, .clientHeight = 200, .left = 30, .top = 30,
-                          .visible = true}) {
+    FailingForm()
+        : Form(
+              {.caption = "Failing", .clientWidth = 300, .clientHeight = 200, .left = 30, .top = 30, .visible = true}) {
         button.Create({.parent = this, .left = 10, .top = 10, .width = 80, .height = 25, .caption = "Go"});
         edit.Create({.parent = this, .left = 10, .top = 50, .width = 80, .height = 24});
         arrows.Create({.parent = this, .left = 10, .top = 90, .width = 40, .height = 20, .horizontal = true});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -60,7 +61,9 @@ std::vector<std::string> Without(std::initializer_list<const char*> kinds) {
     }
     return kept;
 }
-std::vector<std::string> Activity() { return Without({"paint", "resize"}); }
+std::vector<std::string> Activity() {
+    return Without({"paint", "resize"});
+}
 
 using Events = std::vector<std::string>;
 
@@ -70,9 +73,7 @@ protected:
         events.clear();
         app.SetTitle("Tarvel Editor");
     }
-    void Settle() {
-        PumpUntilIdle();
-    }
+    void Settle() { PumpUntilIdle(); }
     Application app;
 };
 
@@ -195,8 +196,8 @@ TEST_F(FormEvents, MessageBoxesAndOtherWindowsRaiseNoActivation) {
 
     // A window that is not a form, as another application's would be: leaving for it and coming back
     // raise nothing.
-    HWND other = CreateWindowExW(0, L"STATIC", L"Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 400, 200, 100,
-                                 nullptr, nullptr, nullptr, nullptr);
+    HWND other = CreateWindowExW(0, L"STATIC", L"Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 400, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
     SetForegroundWindow(other);
     Settle();
     EXPECT_EQ(GetActiveWindow(), other);

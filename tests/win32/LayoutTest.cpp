@@ -21,14 +21,31 @@ using testing::PumpUntilIdle;
 class DesignForm : public Form {
 public:
     DesignForm()
-        : Form({.caption = "Design", .clientWidth = 335, .clientHeight = 387, .left = 100, .top = 60,
-                .face = Face::Light3D, .font = {.face = "Arial", .height = 17, .charset = Charset::Russian},
+        : Form({.caption = "Design",
+                .clientWidth = 335,
+                .clientHeight = 387,
+                .left = 100,
+                .top = 60,
+                .face = Face::Light3D,
+                .font = {.face = "Arial", .height = 17, .charset = Charset::Russian},
                 .visible = true}) {
-        button.Create({.parent = this, .left = 18, .top = 16, .width = 300, .height = 24,
+        button.Create({.parent = this,
+                       .left = 18,
+                       .top = 16,
+                       .width = 300,
+                       .height = 24,
                        .font = {.face = "Times New Roman", .height = 17, .charset = Charset::Russian}});
-        oem.Create({.parent = this, .left = 18, .top = 48, .width = 300, .height = 24,
+        oem.Create({.parent = this,
+                    .left = 18,
+                    .top = 48,
+                    .width = 300,
+                    .height = 24,
                     .font = {.face = "Courier New", .height = 12, .charset = Charset::Oem}});
-        plain.Create({.parent = this, .left = 18, .top = 80, .width = 300, .height = 24,
+        plain.Create({.parent = this,
+                      .left = 18,
+                      .top = 80,
+                      .width = 300,
+                      .height = 24,
                       .font = {.face = "Arial", .height = 20}});
         edit.Create({.parent = this, .left = 18, .top = 112, .width = 65, .height = 24, .face = Face::ButtonFace});
         label.Create({.parent = this, .left = 18, .top = 150, .caption = "Gold"});
@@ -132,7 +149,10 @@ TEST(Layout, BordersGiveTheDesignedTitleBar) {
         SCOPED_TRACE(c.name);
         Application app;
         static FormArgs args;
-        args = {.caption = "Border", .clientWidth = 240, .clientHeight = 90, .border = c.border,
+        args = {.caption = "Border",
+                .clientWidth = 240,
+                .clientHeight = 90,
+                .border = c.border,
                 .minimizeBox = c.minimizeBox};
         struct ArgsForm : Form {
             ArgsForm() : Form(args) {}

@@ -48,14 +48,16 @@ BOOL CALLBACK AnswerBox(HWND hwnd, LPARAM param) {
     wchar_t text[512] = {};
     GetDlgItemTextW(hwnd, 0xFFFF, text, 512);
     HWND owner = GetWindow(hwnd, GW_OWNER);
-    boxes.push_back({TextOf(hwnd), text, FindWindowW(L"#32770", L"Tarvel Editor") == hwnd, owner,
-                     owner && IsWindowEnabled(owner)});
+    boxes.push_back(
+        {TextOf(hwnd), text, FindWindowW(L"#32770", L"Tarvel Editor") == hwnd, owner, owner && IsWindowEnabled(owner)});
     SendMessageW(GetDlgItem(hwnd, IDOK), BM_CLICK, 0, 0);
     return TRUE;
 }
 }  // namespace
 
-BoxAnswerer::BoxAnswerer() : timer_(SetTimer(nullptr, 0, 10, OnTimer)) { answerer = this; }
+BoxAnswerer::BoxAnswerer() : timer_(SetTimer(nullptr, 0, 10, OnTimer)) {
+    answerer = this;
+}
 
 BoxAnswerer::~BoxAnswerer() {
     KillTimer(nullptr, timer_);

@@ -22,7 +22,9 @@ std::wstring Wide(std::string_view win1251) {
     return std::wstring(text.begin(), text.end());
 }
 
-std::string Narrow(std::wstring_view text) { return Win1251FromUtf16(std::u16string(text.begin(), text.end())); }
+std::string Narrow(std::wstring_view text) {
+    return Win1251FromUtf16(std::u16string(text.begin(), text.end()));
+}
 
 std::string WindowText(HWND hwnd) {
     int length = GetWindowTextLengthW(hwnd);
@@ -39,11 +41,17 @@ bool SetWindowTextIfDiffers(HWND hwnd, std::string_view win1251) {
     return true;
 }
 
-AppNative& Native() { return *App().Native(); }
+AppNative& Native() {
+    return *App().Native();
+}
 
-int Scale(int designPixels) { return MulDiv(designPixels, Native().dpi, 120); }
+int Scale(int designPixels) {
+    return MulDiv(designPixels, Native().dpi, 120);
+}
 
-int FaceColorIndex(Face face) { return face == Face::Light3D ? COLOR_3DLIGHT : COLOR_BTNFACE; }
+int FaceColorIndex(Face face) {
+    return face == Face::Light3D ? COLOR_3DLIGHT : COLOR_BTNFACE;
+}
 
 HFONT FontFor(const Font& font, HFONT formFont) {
     if (font.face.empty()) return formFont ? formFont : HFONT(GetStockObject(DEFAULT_GUI_FONT));
@@ -54,9 +62,9 @@ HFONT FontFor(const Font& font, HFONT formFont) {
     auto key = std::make_tuple(font.face, font.height, charset);
     if (auto it = app.fonts.find(key); it != app.fonts.end()) return it->second;
     int height = font.height ? -MulDiv(font.height, app.dpi, 120) : 0;
-    HFONT created = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DWORD(charset), OUT_DEFAULT_PRECIS,
-                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                                Wide(font.face).c_str());
+    HFONT created =
+        CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DWORD(charset), OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(font.face).c_str());
     app.fonts.emplace(key, created);
     return created;
 }

@@ -1,7 +1,6 @@
 // A push button: a BUTTON window; '&' in the caption marks the accelerator, which IsDialogMessage handles.
 
 #include "platform/ui/Button.h"
-
 #include "platform/ui/win32/Win32Native.h"
 
 namespace tarvel::ui {
@@ -24,8 +23,12 @@ void Button::Create(const ButtonArgs& args) {
     };
 }
 
-std::string Button::Caption() const { return win32::WindowText(native_->hwnd); }
+std::string Button::Caption() const {
+    return win32::WindowText(native_->hwnd);
+}
 
-void Button::SetCaption(std::string_view caption) { win32::SetWindowTextIfDiffers(native_->hwnd, caption); }
+void Button::SetCaption(std::string_view caption) {
+    win32::SetWindowTextIfDiffers(native_->hwnd, caption);
+}
 
 }  // namespace tarvel::ui

@@ -1,7 +1,6 @@
 // A check box: a BS_AUTOCHECKBOX BUTTON window, which flips itself on a click and then sends BN_CLICKED.
 
 #include "platform/ui/CheckBox.h"
-
 #include "platform/ui/win32/Win32Native.h"
 
 namespace tarvel::ui {
@@ -24,7 +23,9 @@ void CheckBox::Create(const CheckBoxArgs& args) {
     };
 }
 
-bool CheckBox::Checked() const { return SendMessageW(native_->hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool CheckBox::Checked() const {
+    return SendMessageW(native_->hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
 
 void CheckBox::SetChecked(bool checked) {
     SendMessageW(native_->hwnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);

@@ -2,10 +2,9 @@
 // place) and picking (CBN_SELCHANGE, while its text is still the old one), but nothing for a text set by
 // code: SetText raises onChange itself.
 
-#include "platform/ui/ComboBox.h"
-
 #include <algorithm>
 
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/win32/Win32Native.h"
 
 namespace tarvel::ui {
@@ -15,14 +14,15 @@ void ComboBox::Create(const ComboBoxArgs& args) {
     items_ = args.items;
     // A combo box's window height includes its dropped-down list.
     int listRows = std::clamp(int(items_.size()), 1, 8);
-    win32::CreateChild(*this, *native_, *args.parent,
-                       {.className = L"COMBOBOX",
-                        .style = CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | DWORD(args.tabOrder >= 0 ? WS_TABSTOP : 0),
-                        .left = args.left,
-                        .top = args.top,
-                        .width = args.width,
-                        .height = args.height * (1 + listRows),
-                        .font = args.font});
+    win32::CreateChild(
+        *this, *native_, *args.parent,
+        {.className = L"COMBOBOX",
+         .style = CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | DWORD(args.tabOrder >= 0 ? WS_TABSTOP : 0),
+         .left = args.left,
+         .top = args.top,
+         .width = args.width,
+         .height = args.height * (1 + listRows),
+         .font = args.font});
     for (const std::string& item : items_)
         SendMessageW(native_->hwnd, CB_ADDSTRING, 0, LPARAM(win32::Wide(item).c_str()));
     native_->onCommand = [this](WORD code) {

@@ -1,7 +1,6 @@
 // What every control's window has: its place on its form, its number, its font and its enabled state.
 
 #include "platform/ui/Control.h"
-
 #include "platform/ui/Form.h"
 #include "platform/ui/win32/Win32Native.h"
 
@@ -19,7 +18,9 @@ Control::~Control() {
     DestroyWindow(hwnd);
 }
 
-bool Control::Enabled() const { return IsWindowEnabled(native_->hwnd); }
+bool Control::Enabled() const {
+    return IsWindowEnabled(native_->hwnd);
+}
 
 void Control::SetEnabled(bool enabled) {
     HWND hwnd = native_->hwnd;
@@ -43,10 +44,10 @@ namespace win32 {
 HWND CreateChild(Control& control, ControlNative& native, Form& parent, const ChildSpec& spec) {
     FormNative& form = *parent.Native();
     int id = form.nextControlId++;
-    HWND hwnd = CreateWindowExW(spec.exStyle, spec.className, Wide(spec.text).c_str(),
-                                WS_CHILD | WS_VISIBLE | spec.style, Scale(spec.left), Scale(spec.top),
-                                Scale(spec.width), Scale(spec.height), form.hwnd, HMENU(INT_PTR(id)),
-                                Native().instance, nullptr);
+    HWND hwnd =
+        CreateWindowExW(spec.exStyle, spec.className, Wide(spec.text).c_str(), WS_CHILD | WS_VISIBLE | spec.style,
+                        Scale(spec.left), Scale(spec.top), Scale(spec.width), Scale(spec.height), form.hwnd,
+                        HMENU(INT_PTR(id)), Native().instance, nullptr);
     native.hwnd = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, LONG_PTR(&control));
     SendMessageW(hwnd, WM_SETFONT, WPARAM(FontFor(spec.font, form.font)), FALSE);

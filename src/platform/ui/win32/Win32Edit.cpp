@@ -3,7 +3,6 @@
 // it is set, and EN_CHANGE raises onChange only when the text is not the one of the last change.
 
 #include "platform/ui/Edit.h"
-
 #include "platform/ui/win32/Win32Native.h"
 
 namespace tarvel::ui {
@@ -32,8 +31,12 @@ void Edit::Create(const EditArgs& args) {
     };
 }
 
-std::string Edit::Text() const { return win32::WindowText(native_->hwnd); }
+std::string Edit::Text() const {
+    return win32::WindowText(native_->hwnd);
+}
 
-void Edit::SetText(std::string_view text) { win32::SetWindowTextIfDiffers(native_->hwnd, text); }
+void Edit::SetText(std::string_view text) {
+    win32::SetWindowTextIfDiffers(native_->hwnd, text);
+}
 
 }  // namespace tarvel::ui

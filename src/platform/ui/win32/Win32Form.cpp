@@ -105,8 +105,12 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
                 if (GetActiveWindow() == hwnd && !win32::Native().ending && !native.dying) HandOverActivation(*form);
             }
             break;
-        case WM_ACTIVATE: OnActivate(*form, wParam, HWND(lParam)); return 0;
-        case WM_CLOSE: form->Close(); return 0;
+        case WM_ACTIVATE:
+            OnActivate(*form, wParam, HWND(lParam));
+            return 0;
+        case WM_CLOSE:
+            form->Close();
+            return 0;
         case WM_ERASEBKGND: {
             RECT rc;
             GetClientRect(hwnd, &rc);
@@ -120,7 +124,9 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             EndPaint(hwnd, &ps);
             return 0;
         }
-        case WM_SIZE: Raise(*form, form->onResize); break;
+        case WM_SIZE:
+            Raise(*form, form->onResize);
+            break;
         case WM_LBUTTONDOWN:
             native.leftButtonDown = true;
             SetCapture(hwnd);
@@ -135,7 +141,9 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             if (PtInRect(&rc, pt)) Raise(*form, form->onClick);
             return 0;
         }
-        case WM_CAPTURECHANGED: native.leftButtonDown = false; break;
+        case WM_CAPTURECHANGED:
+            native.leftButtonDown = false;
+            break;
         case WM_COMMAND:
             if (native.dying) return 0;
             if (Control* control = ControlOf(hwnd, HWND(lParam)); control && control->Native()->onCommand)
@@ -223,10 +231,20 @@ void Form::Hide() {
     if (IsWindowVisible(native_->hwnd)) ShowWindow(native_->hwnd, SW_HIDE);
 }
 
-bool Form::Visible() const { return IsWindowVisible(native_->hwnd); }
-bool Form::Enabled() const { return IsWindowEnabled(native_->hwnd); }
-void Form::SetEnabled(bool enabled) { EnableWindow(native_->hwnd, enabled); }
-std::string Form::Caption() const { return win32::WindowText(native_->hwnd); }
-void Form::SetCaption(std::string_view caption) { win32::SetWindowTextIfDiffers(native_->hwnd, caption); }
+bool Form::Visible() const {
+    return IsWindowVisible(native_->hwnd);
+}
+bool Form::Enabled() const {
+    return IsWindowEnabled(native_->hwnd);
+}
+void Form::SetEnabled(bool enabled) {
+    EnableWindow(native_->hwnd, enabled);
+}
+std::string Form::Caption() const {
+    return win32::WindowText(native_->hwnd);
+}
+void Form::SetCaption(std::string_view caption) {
+    win32::SetWindowTextIfDiffers(native_->hwnd, caption);
+}
 
 }  // namespace tarvel::ui

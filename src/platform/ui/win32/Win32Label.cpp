@@ -1,7 +1,6 @@
 // A label: a STATIC window of one line, '&' shown as it is, drawn on its form's face.
 
 #include "platform/ui/Label.h"
-
 #include "platform/ui/win32/Win32Native.h"
 
 namespace tarvel::ui {
@@ -23,8 +22,8 @@ void FitToCaption(HWND hwnd, bool fitHeight) {
     ReleaseDC(hwnd, dc);
     RECT rc;
     GetClientRect(hwnd, &rc);
-    SetWindowPos(hwnd, nullptr, 0, 0, size.cx, fitHeight ? size.cy : rc.bottom, SWP_NOMOVE | SWP_NOZORDER |
-                                                                                  SWP_NOACTIVATE);
+    SetWindowPos(hwnd, nullptr, 0, 0, size.cx, fitHeight ? size.cy : rc.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -46,11 +45,12 @@ void Label::Create(const LabelArgs& args) {
     if (native_->autoSize) FitToCaption(native_->hwnd, args.height == 0);
 }
 
-std::string Label::Caption() const { return win32::WindowText(native_->hwnd); }
+std::string Label::Caption() const {
+    return win32::WindowText(native_->hwnd);
+}
 
 void Label::SetCaption(std::string_view caption) {
-    if (win32::SetWindowTextIfDiffers(native_->hwnd, caption) && native_->autoSize)
-        FitToCaption(native_->hwnd, false);
+    if (win32::SetWindowTextIfDiffers(native_->hwnd, caption) && native_->autoSize) FitToCaption(native_->hwnd, false);
 }
 
 }  // namespace tarvel::ui

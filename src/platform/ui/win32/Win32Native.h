@@ -3,7 +3,7 @@
 // Only the files of this folder (and the backend's own tests) include it.
 
 #include <windows.h>
-
+// after windows.h, which it needs
 #include <commctrl.h>
 
 #include <functional>
@@ -52,7 +52,7 @@ struct ControlNative {
     Face face = Face::ButtonFace;
     bool transparent = false;  // drawn on the form's face: labels, check boxes
     bool pushButton = false;
-    bool autoSize = false;     // a label as wide as its caption
+    bool autoSize = false;  // a label as wide as its caption
     // A combo box's entry picked from its list, while its change runs: the box shows it only afterwards.
     std::optional<std::string> pickedText;
     bool settingText = false;
@@ -77,7 +77,9 @@ int FaceColorIndex(Face face);
 HFONT FontFor(const Font& font, HFONT formFont);
 bool IsOurForm(HWND hwnd);
 Form* FormOf(HWND hwnd);
-inline LPCWSTR ClassAtom(ATOM atom) { return reinterpret_cast<LPCWSTR>(ULONG_PTR(atom)); }
+inline LPCWSTR ClassAtom(ATOM atom) {
+    return reinterpret_cast<LPCWSTR>(ULONG_PTR(atom));
+}
 
 struct ChildSpec {
     const wchar_t* className;

@@ -1,10 +1,9 @@
 // A pair of arrows without a buddy: an UPDOWN_CLASS window. Each click on an arrow sends WM_HSCROLL or
 // WM_VSCROLL SB_THUMBPOSITION, also at the ends of the range, where the position stays.
 
-#include "platform/ui/UpDown.h"
-
 #include <algorithm>
 
+#include "platform/ui/UpDown.h"
 #include "platform/ui/win32/Win32Native.h"
 
 namespace tarvel::ui {
@@ -28,7 +27,9 @@ void UpDown::Create(const UpDownArgs& args) {
     };
 }
 
-int UpDown::Position() const { return int(SendMessageW(native_->hwnd, UDM_GETPOS32, 0, 0)); }
+int UpDown::Position() const {
+    return int(SendMessageW(native_->hwnd, UDM_GETPOS32, 0, 0));
+}
 
 void UpDown::SetPosition(int position) {
     SendMessageW(native_->hwnd, UDM_SETPOS32, 0, LPARAM(std::clamp(position, min_, std::max(min_, max_))));
