@@ -1,3 +1,5 @@
+cmake_minimum_required(VERSION 3.25)
+
 # Checks the release exe: a 32-bit GUI PE that imports only DLLs of the system and embeds its manifest.
 # cmake -DEXE=TarvelEditor.exe -DOBJDUMP=i686-w64-mingw32-objdump -P CheckRelease.cmake
 
