@@ -44,6 +44,10 @@ public:
     void Close();
     // Hides any form, the main form too, without ending the loop. Hidden runs first.
     void Hide();
+    // Shows the form and runs a nested event loop until it is hidden. Meanwhile the program's other forms
+    // are painted but take no input; before the form disappears, the forms that this disabled are enabled
+    // again (and only those), so the focus goes back to the form that had it, which hears of it.
+    void ShowModal();
     bool Visible() const;
     bool Enabled() const;
     void SetEnabled(bool enabled);

@@ -3,6 +3,8 @@
 // refused, returning false, where the real screen would not let it through: a disabled control or form,
 // a hidden form, an ended program. After each action the pending paints run, as an idle event loop would.
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,14 @@ bool Clickable(const Control& control);
 // The error boxes shown so far, each answered with OK at once.
 const std::vector<std::string>& Errors();
 void ClearErrors();
+
+// What the player does in the next modal form, while it waits: usually a click on one of its buttons.
+// A modal form left without an answer, or still open after it, fails the action that showed it.
+void AnswerModal(std::function<void(Form&)> answer);
+// The next file dialog returns this path (UTF-8), or nothing for Cancel. A dialog without an answer fails.
+void AnswerFileDialog(std::optional<std::string> path);
+// The file dialogs shown so far.
+const std::vector<FileDialogSeen>& FileDialogs();
 
 bool Ended();
 int ExitCode();  // -1 while running

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/ui/Backend.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/headless/Driver.h"
 
@@ -134,10 +135,33 @@ void Form::Hide() {
     if (!n.visible) return;
     App().Dispatch(onHide);
     if (!n.visible) return;
+    if (n.modal) {
+        n.modal = false;
+        for (Form* f : n.disabledByModal) f->SetEnabled(true);
+        n.disabledByModal.clear();
+    }
     n.visible = false;
     n.needsPaint = false;
     PassActivationOn(this);
     UncoverOthers(this);
+}
+
+void Form::ShowModal() {
+    FormNative& n = *native_;
+    AppNative& a = A();
+    n.disabledByModal.clear();
+    for (auto& f : App().Forms())
+        if (f.get() != this && f->Visible() && f->Enabled()) {
+            f->SetEnabled(false);
+            n.disabledByModal.push_back(f.get());
+        }
+    n.modal = true;
+    Show();
+    if (a.modalAnswers.empty()) throw std::logic_error("a modal form waits for an answer that the test did not give");
+    auto answer = std::move(a.modalAnswers.front());
+    a.modalAnswers.erase(a.modalAnswers.begin());
+    answer(*this);
+    if (n.visible) throw std::logic_error("a modal form is still open after its answer");
 }
 
 void Form::Close() {
@@ -239,6 +263,22 @@ void CheckBox::Create(const CheckBoxArgs& a) {
 }
 bool CheckBox::Checked() const { return native_->checked; }
 void CheckBox::SetChecked(bool checked) { native_->checked = checked; }
+
+// ---- file dialogs -------------------------------------------------------------------------------------
+
+namespace {
+std::optional<std::string> AskFile(bool save, const FileDialogArgs& args) {
+    AppNative& a = A();
+    a.fileDialogs.push_back({save, args.title, args.filterName, args.filterPattern, args.defaultExt});
+    if (a.fileAnswers.empty()) throw std::logic_error("a file dialog waits for an answer that the test did not give");
+    auto answer = a.fileAnswers.front();
+    a.fileAnswers.erase(a.fileAnswers.begin());
+    return answer;
+}
+}  // namespace
+
+std::optional<std::string> AskFileToSave(const FileDialogArgs& args) { return AskFile(true, args); }
+std::optional<std::string> AskFileToOpen(const FileDialogArgs& args) { return AskFile(false, args); }
 
 // ---- the driver ---------------------------------------------------------------------------------------
 
@@ -432,6 +472,10 @@ bool HasFocus(const Control& c) { return c.Parent() && A().active == c.Parent() 
 
 const std::vector<std::string>& Errors() { return A().errors; }
 void ClearErrors() { A().errors.clear(); }
+
+void AnswerModal(std::function<void(Form&)> answer) { A().modalAnswers.push_back(std::move(answer)); }
+void AnswerFileDialog(std::optional<std::string> path) { A().fileAnswers.push_back(std::move(path)); }
+const std::vector<FileDialogSeen>& FileDialogs() { return A().fileDialogs; }
 
 bool Ended() { return A().exitCode.has_value(); }
 int ExitCode() { return A().exitCode.value_or(-1); }

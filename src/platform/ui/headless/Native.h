@@ -1,6 +1,7 @@
 #pragma once
 // The headless backend keeps every control and form in memory; the driver reads and drives them.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,15 @@ struct FormNative {
     bool needsPaint = false;
     std::vector<Control*> controls;  // in the order of their creation
     Control* focus = nullptr;
+    // While the form runs modally: the forms it disabled.
+    bool modal = false;
+    std::vector<Form*> disabledByModal;
+};
+
+// A file dialog as the headless backend saw it.
+struct FileDialogSeen {
+    bool save = false;
+    std::string title, filterName, filterPattern, defaultExt;
 };
 
 struct AppNative {
@@ -55,6 +65,10 @@ struct AppNative {
     bool loopEnded = false;
     std::optional<int> exitCode;
     std::vector<std::string> errors;  // the error boxes shown, in order
+    // What the test does inside a modal loop and in a file dialog, in turn.
+    std::vector<std::function<void(Form&)>> modalAnswers;
+    std::vector<std::optional<std::string>> fileAnswers;
+    std::vector<FileDialogSeen> fileDialogs;
 };
 
 }  // namespace tarvel::ui
