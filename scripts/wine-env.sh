@@ -10,6 +10,36 @@ _wine_env_state() { printf '%s/.tarvel-xvfb' "$1"; }
 
 _wine_env_display_up() { xdpyinfo -display "$1" >/dev/null 2>&1; }
 
+# The explorer that keeps this prefix's virtual desktop for the whole run (see wine_env_start). Only ours
+# carries the size on its command line; the ones Wine starts by itself say just "/desktop".
+_wine_env_desktop_up() {
+    local p
+    for p in $(pgrep -f 'explorer.exe /desktop=Default,1024x768' 2>/dev/null); do
+        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+    done
+    return 1
+}
+
+_wine_env_desktop_shown() { xwininfo -root -tree -display "$DISPLAY" 2>/dev/null | grep -q 'Default - Wine desktop'; }
+
+_wine_env_keep_desktop() {
+    _wine_env_desktop_up && return 0
+    # The desktop that wineboot opened closes about a second after it ended; an explorer started before
+    # that finds the desktop taken and leaves, and one started as the server's very first program does too.
+    local i
+    for i in $(seq 1 50); do
+        _wine_env_desktop_shown || break
+        sleep 0.1
+    done
+    (setsid wine explorer.exe /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 &)
+    # Until its window is on the display, another wine call would start a desktop of its own.
+    for i in $(seq 1 100); do
+        _wine_env_desktop_shown && return 0
+        sleep 0.1
+    done
+    return 0
+}
+
 # Starts Xvfb on the first display number that nothing holds; prints the display and the pid.
 _wine_env_start_xvfb() {
     local n
@@ -25,7 +55,7 @@ _wine_env_start_xvfb() {
             kill -0 "$pid" 2>/dev/null || break  # lost the race for this number: try the next one
             sleep 0.1
         done
-        kill "$pid" 2>/dev/null
+        kill "$pid" 2>/dev/null || true
     done
     echo "wine-env: could not start Xvfb" >&2
     return 1
@@ -37,9 +67,9 @@ _wine_env_start_xvfb() {
 _wine_env_make_prefix() {
     local prefix=$1
     wineboot -i >/dev/null 2>&1 || return 1
-    wineserver -w
+    wineserver -w || true
     cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/" || return 1
-    wineserver -p >/dev/null 2>&1
+    wineserver -p >/dev/null 2>&1 || true
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
         wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 &&
         wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Times New Roman' /d 'Liberation Serif' /f \
@@ -47,8 +77,8 @@ _wine_env_make_prefix() {
         wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Arial' /d 'Liberation Sans' /f >/dev/null 2>&1 &&
         wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1 ||
         return 1
-    wineserver -k 2>/dev/null
-    wineserver -w
+    wineserver -k 2>/dev/null || true
+    wineserver -w || true
     touch "$prefix/.tarvel-prefix-ready"
 }
 
@@ -82,23 +112,21 @@ wine_env_start() {
     # ctest's pipes open, and later wine calls find the server warm. The same holds for the virtual desktop:
     # its explorer closes it about a second after the last program on it ends, so each test would start a
     # new one that holds ctest's pipe for that second. One started here keeps the desktop for every test.
-    wineserver -p >/dev/null 2>&1
-    if ! pgrep -f 'explorer.exe /desktop=Default' >/dev/null 2>&1; then
-        (setsid wine explorer.exe /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 &)
-    fi
-    wine wineboot >/dev/null 2>&1
+    wineserver -p >/dev/null 2>&1 || true  # fails when it already runs
+    wine wineboot >/dev/null 2>&1 || true
+    _wine_env_keep_desktop
     return 0
 }
 
 wine_env_stop() {
     [ -n "${WINEPREFIX:-}" ] || return 0
-    wineserver -k >/dev/null 2>&1
-    wineserver -w >/dev/null 2>&1
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
     local state display pid
     state=$(_wine_env_state "$WINEPREFIX")
     if [ -f "$state" ]; then
         read -r display pid <"$state" || true
-        [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+        [ -z "${pid:-}" ] || kill "$pid" 2>/dev/null || true
         rm -f "$state"
     fi
     return 0
