@@ -1,0 +1,260 @@
+#include "items/format/ItemTable.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+
+#include "app/ParseInteger.h"
+#include "hero/format/HeroBlock.h"
+
+namespace tarvel {
+namespace {
+
+// The lists are read as two runs of words without seeking in between; this keeps the offsets above honest
+// about that.
+constexpr EquipmentSlot kWeaponRun[] = {EquipmentSlot::Axe,   EquipmentSlot::Bow,  EquipmentSlot::Sword,
+                                        EquipmentSlot::Plate, EquipmentSlot::Helm, EquipmentSlot::Shield};
+constexpr EquipmentSlot kJewelleryRun[] = {EquipmentSlot::Amulet, EquipmentSlot::Bracelet1, EquipmentSlot::Bracelet2,
+                                           EquipmentSlot::Ring1, EquipmentSlot::Ring2};
+constexpr uint32_t kListsStart = kSlotHeroOffsets[size_t(EquipmentSlot::Axe)];
+constexpr uint32_t kArrowsAt = kSlotHeroOffsets[size_t(EquipmentSlot::Arrows)];
+
+constexpr bool ListsWithoutGaps() {
+    uint32_t next = kListsStart;
+    for (EquipmentSlot s : kWeaponRun) {
+        if (kSlotHeroOffsets[size_t(s)] != next) return false;
+        next += 2;
+    }
+    for (int k = 1; k <= kInventorySize; ++k) {
+        if (InventoryHeroOffset(k) != next) return false;
+        next += 2;
+    }
+    for (EquipmentSlot s : kJewelleryRun) {
+        if (kSlotHeroOffsets[size_t(s)] != next) return false;
+        next += 2;
+    }
+    return next <= kArrowsAt;
+}
+static_assert(ListsWithoutGaps());
+
+constexpr bool RecordWithoutGaps() {
+    return kItemByte2 == kItemByte1 + 1 && kItemByte3 == kItemByte2 + 1 && kItemByte4 == kItemByte3 + 1 &&
+           kItemValue5 == kItemByte4 + 1 && kItemValue6 == kItemValue5 + 4 && kItemWord7 == kItemValue6 + 4 &&
+           kItemWord8 == kItemWord7 + 2 && kItemWord8 + 2 == uint32_t(kItemRecordSize);
+}
+static_assert(RecordWithoutGaps());
+
+// Little-endian values, one byte per file operation: a word low byte first, a 32-bit value as two words,
+// the less significant first.
+uint16_t ReadWord(RecordFile& f) {
+    uint16_t low = f.ReadByte();
+    uint16_t high = f.ReadByte();
+    return uint16_t(low | high << 8);
+}
+uint32_t ReadValue(RecordFile& f) {
+    uint32_t low = ReadWord(f);
+    uint32_t high = ReadWord(f);
+    return low | high << 16;
+}
+void WriteWord(RecordFile& f, uint16_t v) {
+    f.WriteByte(uint8_t(v));
+    f.WriteByte(uint8_t(v >> 8));
+}
+void WriteValue(RecordFile& f, uint32_t v) {
+    WriteWord(f, uint16_t(v));
+    WriteWord(f, uint16_t(v >> 16));
+}
+
+// A record from the current position, field by field, so an error leaves the fields before it read.
+void ReadRecord(RecordFile& f, ItemRecord& item) {
+    item.Byte1 = f.ReadByte();
+    item.Byte2 = f.ReadByte();
+    item.Byte3 = f.ReadByte();
+    item.Byte4 = f.ReadByte();
+    item.Value5 = ReadValue(f);
+    item.Value6 = ReadValue(f);
+    item.Word7 = ReadWord(f);
+    item.Word8 = ReadWord(f);
+}
+void WriteRecord(RecordFile& f, const ItemRecord& item) {
+    f.WriteByte(item.Byte1);
+    f.WriteByte(item.Byte2);
+    f.WriteByte(item.Byte3);
+    f.WriteByte(item.Byte4);
+    WriteValue(f, item.Value5);
+    WriteValue(f, item.Value6);
+    WriteWord(f, item.Word7);
+    WriteWord(f, item.Word8);
+}
+
+// Where the read and the write-back refill the item window: after these three, held or empty.
+bool RefillsAfter(EquipmentSlot slot) {
+    return slot == EquipmentSlot::Helm || slot == EquipmentSlot::Plate || slot == EquipmentSlot::Shield;
+}
+
+void Call(const std::function<void()>& f) {
+    if (f) f();
+}
+
+}  // namespace
+
+ItemState& ItemsModel() {
+    static ItemState state;
+    return state;
+}
+
+void ResetItems() {
+    ItemsModel() = ItemState{};
+}
+
+void ReadItems(RecordFile& save, int hero, ItemModel& model, const std::function<void()>& refill) {
+    model.equipmentRead.fill(false);
+    model.inventoryRead.fill(false);
+    model.equipment.fill(kEmptyRecord);
+
+    const uint32_t at = HeroOffset(hero);
+    save.Seek(at + kListsStart);
+    for (EquipmentSlot s : kWeaponRun) model[s].FileOffset = FileOffsetOf(ReadWord(save));
+
+    // A filled entry followed by an empty one ends the entries in use; the last such pair decides.
+    model.inventoryMax = kInventorySize;
+    for (int i = 1; i <= kInventorySize; ++i) {
+        ItemRecord& entry = model.inventory[size_t(i)];
+        entry = kEmptyRecord;
+        uint16_t index = ReadWord(save);
+        entry.FileOffset = FileOffsetOf(index);
+        if (i >= 2 && index == 0 && HoldsItem(model.inventory[size_t(i - 1)].FileOffset)) model.inventoryMax = i - 1;
+    }
+
+    for (EquipmentSlot s : kJewelleryRun) model[s].FileOffset = FileOffsetOf(ReadWord(save));
+    save.Seek(at + kArrowsAt);
+    model[EquipmentSlot::Arrows].FileOffset = FileOffsetOf(ReadWord(save));
+
+    for (EquipmentSlot s : kRecordOrder) {
+        ItemRecord& item = model[s];
+        if (HoldsItem(item.FileOffset)) {
+            save.Seek(uint32_t(item.FileOffset));
+            ReadRecord(save, item);
+            model.equipmentRead[size_t(s)] = true;
+        }
+        if (RefillsAfter(s)) Call(refill);
+    }
+
+    for (int i = 1; i <= model.inventoryMax; ++i) {
+        ItemRecord& entry = model.inventory[size_t(i)];
+        save.Seek(uint32_t(entry.FileOffset));
+        ReadRecord(save, entry);
+        model.inventoryRead[size_t(i)] = true;
+    }
+
+    Call(refill);
+}
+
+// After a read that an I/O error ended, the records it did not reach hold zeros beside their real
+// positions. Writing them would wipe those items from the save, so the write-back leaves out every record
+// that the read did not take whole from the file; the records that were read, edited or not, go back.
+void SaveItems(RecordFile& save, const ItemModel& model, int inventoryMax, const std::function<void()>& refill) {
+    for (EquipmentSlot s : kRecordOrder) {
+        const ItemRecord& item = model[s];
+        if (HoldsItem(item.FileOffset) && model.equipmentRead[size_t(s)]) {
+            save.Seek(uint32_t(item.FileOffset));
+            WriteRecord(save, item);
+        }
+        if (RefillsAfter(s)) Call(refill);
+    }
+
+    const int last = inventoryMax < 0 ? 0 : inventoryMax > kInventorySize ? kInventorySize : inventoryMax;
+    for (int i = 1; i <= last; ++i) {
+        if (!model.inventoryRead[size_t(i)]) continue;
+        const ItemRecord& entry = model.inventory[size_t(i)];
+        save.Seek(uint32_t(entry.FileOffset));
+        WriteRecord(save, entry);
+    }
+}
+
+// ---- Rules ----------------------------------------------------------------------------------------------
+
+ValueKind KindOfSlot(EquipmentSlot slot) {
+    switch (slot) {
+        case EquipmentSlot::Axe:
+        case EquipmentSlot::Bow:
+        case EquipmentSlot::Sword:
+        case EquipmentSlot::Plate:
+        case EquipmentSlot::Helm:
+        case EquipmentSlot::Shield:
+            return ValueKind::Float;
+        default:
+            return ValueKind::Integer;
+    }
+}
+
+ValueKind KindOfEntry(uint8_t byte1) {
+    return byte1 <= 5 ? ValueKind::Float : ValueKind::Integer;
+}
+
+std::string ByteText(uint8_t value) {
+    return DecimalText(value);
+}
+
+std::string WordText(uint16_t value) {
+    return DecimalText(value);
+}
+
+std::string IntegerText(uint32_t bits) {
+    return DecimalText(int32_t(bits));
+}
+
+std::optional<int32_t> FloatWhole(uint32_t bits) {
+    const double v = std::bit_cast<float>(bits);  // exact: every float is a double
+    if (!std::isfinite(v)) return std::nullopt;
+    const double whole = std::trunc(v);
+    if (whole < -2147483648.0 || whole > 2147483647.0) return std::nullopt;
+    return int32_t(whole);
+}
+
+std::string FloatText(uint32_t bits) {
+    if (std::optional<int32_t> whole = FloatWhole(bits)) return DecimalText(*whole);
+    const float v = std::bit_cast<float>(bits);
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
+    // Beyond ±2.1e+09 and below ±3.5e+38: one decimal and a two-digit exponent, 8 characters at most.
+    // to_chars, unlike printf, writes the same on every C library and in every locale.
+    char text[16];
+    auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 1).ptr;
+    return std::string(text, end);
+}
+
+std::string ValueText(uint32_t bits, ValueKind kind) {
+    return kind == ValueKind::Float ? FloatText(bits) : IntegerText(bits);
+}
+
+uint8_t ByteOf(int32_t number) {
+    return number > 255 ? 255 : uint8_t(uint32_t(number));
+}
+
+uint16_t WordOf(int32_t number) {
+    return number > 65535 ? 65535 : uint16_t(uint32_t(number));
+}
+
+uint32_t FloatBitsOf(int32_t number) {
+    // The conversion rounds to nearest, ties to even, under the default rounding mode the program keeps.
+    return std::bit_cast<uint32_t>(static_cast<float>(number));
+}
+
+uint32_t ValueOf(int32_t number, ValueKind kind) {
+    return kind == ValueKind::Float ? FloatBitsOf(number) : uint32_t(number);
+}
+
+uint8_t ByteFromText(std::string_view text) {
+    return ByteOf(ParseInteger(text));
+}
+
+uint16_t WordFromText(std::string_view text) {
+    return WordOf(ParseInteger(text));
+}
+
+uint32_t ValueFromText(std::string_view text, ValueKind kind) {
+    return ValueOf(ParseInteger(text), kind);
+}
+
+}  // namespace tarvel
