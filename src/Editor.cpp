@@ -2,6 +2,7 @@
 
 #include "app/EditorState.h"
 #include "hero/format/HeroBlock.h"
+#include "items/format/ItemTable.h"
 #include "hero/windows/SaveEditor.h"
 #include "items/windows/ItemsEdit.h"
 #include "shell/windows/InfoShow.h"
@@ -13,6 +14,7 @@ namespace tarvel {
 void CreateEditor(ui::Application& app, FileSystem& files, const std::string& gameFolder) {
     ResetShared(files, gameFolder);
     ResetHeroes();
+    ResetItems();
     app.SetTitle("Tarvel Editor");
     app.CreateForm<TTarvelEdit>();
     app.CreateForm<TSaveEdit>();

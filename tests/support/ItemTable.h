@@ -40,4 +40,11 @@ inline void PutSlot(Bytes& save, int hero, Slot slot, uint16_t index) {
 }
 void PutItem(Bytes& save, uint16_t index, const ItemBytes& item);
 
+// Gives heroes 1..heroes items in every kind of slot (float values with fractions in the weapon and armour
+// kinds) and carried ones in entries 1, 2 and 4 (pills, a sword, a ring), entry 3 and 5 on empty; the helm
+// of hero 2 stays empty. Hero n's items have the indices from 1 + 40 × (n − 1) on, in the order of the
+// slot lists' equipment (axe, bow, sword, plate, helm, shield, amulet, bracelets, rings, arrows), then the
+// carried ones.
+void EquipHeroes(Bytes& save, int heroes);
+
 }  // namespace tarvel::fixtures

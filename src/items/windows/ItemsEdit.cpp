@@ -1,10 +1,85 @@
 #include "items/windows/ItemsEdit.h"
 
+#include <algorithm>
+#include <optional>
+
+#include "app/EditorState.h"
+#include "hero/format/HeroBlock.h"
 #include "hero/windows/SaveEditor.h"
+#include "platform/text/CodePage.h"
 
 namespace tarvel {
 
 TItems* Items = nullptr;
+
+namespace {
+
+struct RowDesign {
+    char letter;
+    const char* label;  // UTF-8
+    int top;
+    std::optional<EquipmentSlot> slot;  // none: the inventory entry at the selector
+};
+
+constexpr int kInventoryRow = 12;
+const std::array<RowDesign, kItemRows> kRows = {{
+    {'A', "Амулет", 24, EquipmentSlot::Amulet},
+    {'H', "Шлем", 48, EquipmentSlot::Helm},
+    {'P', "Доспехи", 72, EquipmentSlot::Plate},
+    {'S', "Щит", 96, EquipmentSlot::Shield},
+    {'W', "Меч", 120, EquipmentSlot::Sword},
+    {'X', "Топор", 144, EquipmentSlot::Axe},
+    {'L', "Лук", 168, EquipmentSlot::Bow},
+    {'R', "Стрелы", 192, EquipmentSlot::Arrows},
+    {'G', "Кольцо 1", 216, EquipmentSlot::Ring1},
+    {'I', "Кольцо 2", 240, EquipmentSlot::Ring2},
+    {'B', "Браслет 1", 264, EquipmentSlot::Bracelet1},
+    {'E', "Браслет 2", 288, EquipmentSlot::Bracelet2},
+    {'V', "Инвентарь", 311, std::nullopt},
+}};
+
+struct ColumnDesign {
+    int left, width, maxLength;
+};
+constexpr std::array<ColumnDesign, kItemColumns> kColumns = {{
+    {104, 25, 3}, {129, 25, 3}, {154, 25, 3}, {179, 25, 3}, {204, 60, 8}, {264, 60, 8}, {324, 40, 5}, {364, 40, 5},
+}};
+
+const ui::Font kLabelFont{.face = "Times New Roman", .height = 17, .charset = ui::Charset::Russian};
+const ui::Font kCellFont{.face = "Arial", .height = 10, .charset = ui::Charset::Russian};
+const ui::Font kRowButtonFont{.face = "MS Sans Serif", .height = 10, .charset = ui::Charset::Russian};
+
+// The text of field `column` (1..8) of a record.
+std::string FieldText(const ItemRecord& r, int column, ValueKind kind) {
+    switch (column) {
+        case 1: return ByteText(r.Byte1);
+        case 2: return ByteText(r.Byte2);
+        case 3: return ByteText(r.Byte3);
+        case 4: return ByteText(r.Byte4);
+        case 5: return ValueText(r.Value5, kind);
+        case 6: return ValueText(r.Value6, kind);
+        case 7: return WordText(r.Word7);
+        default: return WordText(r.Word8);
+    }
+}
+
+// Takes an edit's text into field `column`, but only when it is not the text shown for the field's value:
+// a field the player left alone keeps its exact bits (a float's fraction, a NaN).
+void TakeOver(ItemRecord& r, int column, ValueKind kind, const std::string& text) {
+    if (text == FieldText(r, column, kind)) return;
+    switch (column) {
+        case 1: r.Byte1 = ByteFromText(text); break;
+        case 2: r.Byte2 = ByteFromText(text); break;
+        case 3: r.Byte3 = ByteFromText(text); break;
+        case 4: r.Byte4 = ByteFromText(text); break;
+        case 5: r.Value5 = ValueFromText(text, kind); break;
+        case 6: r.Value6 = ValueFromText(text, kind); break;
+        case 7: r.Word7 = WordFromText(text); break;
+        default: r.Word8 = WordFromText(text); break;
+    }
+}
+
+}  // namespace
 
 TItems::TItems()
     : Form({.caption = "Items",
@@ -17,14 +92,144 @@ TItems::TItems()
             .face = ui::Face::Light3D,
             .font = {.face = "MS Sans Serif", .height = 13, .charset = ui::Charset::Russian}}) {
     Items = this;
+    Button26.Create(
+        {.parent = this, .left = 16, .top = 358, .width = 75, .height = 25, .caption = "&Save", .tabOrder = 0});
+    Button1.Create(
+        {.parent = this, .left = 112, .top = 358, .width = 75, .height = 25, .caption = "&Cancel", .tabOrder = 1});
+    int tab = 2;
+    for (int r = 0; r < kItemRows; ++r) {
+        Row& row = rows_[r];
+        row.label.Create({.parent = this,
+                          .left = 8,
+                          .top = kRows[r].top,
+                          .caption = Win1251FromUtf8(kRows[r].label),
+                          .font = kLabelFont});
+        for (int c = 0; c < kItemColumns; ++c) {
+            row.cells[c].Create({.parent = this,
+                                 .left = kColumns[c].left,
+                                 .top = kRows[r].top,
+                                 .width = kColumns[c].width,
+                                 .height = 21,
+                                 .maxLength = kColumns[c].maxLength,
+                                 .font = kCellFont,
+                                 .tabOrder = tab++,
+                                 .readOnly = c == 0 || c == 3,
+                                 .face = ui::Face::Light3D});
+            row.cells[c].onChange = [this] { EditItems(); };
+        }
+        row.exportButton.Create({.parent = this,
+                                 .left = 414,
+                                 .top = kRows[r].top,
+                                 .width = 60,
+                                 .height = 21,
+                                 .caption = "Export",
+                                 .font = kRowButtonFont,
+                                 .tabOrder = tab++});
+        row.importButton.Create({.parent = this,
+                                 .left = 484,
+                                 .top = kRows[r].top,
+                                 .width = 60,
+                                 .height = 21,
+                                 .caption = "Import",
+                                 .font = kRowButtonFont,
+                                 .tabOrder = tab++});
+    }
+    EnableByte1.Create({.parent = this, .left = 111, .top = 3, .width = 17, .height = 17, .tabOrder = tab++});
+    EnableByte4.Create({.parent = this, .left = 184, .top = 3, .width = 17, .height = 17, .tabOrder = tab++});
+    InventoryItem.Create({.parent = this,
+                          .left = 8,
+                          .top = 328,
+                          .width = 73,
+                          .height = 17,
+                          .min = 1,
+                          .max = kInventorySize,
+                          .position = 1,
+                          .horizontal = true,
+                          .tabOrder = tab++});
+
+    Button26.onClick = [this] { Button26Click(); };
+    Button1.onClick = [this] { Button1Click(); };
+    EnableByte1.onClick = [this] { EnableByte1Click(); };
+    EnableByte4.onClick = [this] { EnableByte4Click(); };
+    InventoryItem.onClick = [this] { InventoryItemClick(); };
+    onCreate = onShow = onPaint = onClick = [this] { ShowItems(); };
     onActivate = [this] { OnStart(); };
     onHide = [this] { Onexit(); };
 }
 
-void TItems::OnStart() { SaveEdit->SetEnabled(false); }
+TItems::~TItems() { Items = nullptr; }
+
+int TItems::RowIndex(char row) const {
+    for (int r = 0; r < kItemRows; ++r)
+        if (kRows[r].letter == row) return r;
+    return kInventoryRow;
+}
+
+ui::Edit& TItems::Cell(char row, int column) { return rows_[RowIndex(row)].cells[column - 1]; }
+ui::Label& TItems::RowLabel(char row) { return rows_[RowIndex(row)].label; }
+ui::Button& TItems::ExportButton(char row) { return rows_[RowIndex(row)].exportButton; }
+ui::Button& TItems::ImportButton(char row) { return rows_[RowIndex(row)].importButton; }
+
+ItemRecord& TItems::RecordOf(int row) {
+    ItemModel& model = ItemsModel();
+    if (kRows[row].slot) return model[*kRows[row].slot];
+    return model.inventory[InventoryItem.Position()];
+}
+
+ValueKind TItems::KindOf(int row) {
+    if (kRows[row].slot) return KindOfSlot(*kRows[row].slot);
+    return KindOfEntry(RecordOf(row).Byte1);
+}
+
+void TItems::OnStart() {
+    SaveEdit->SetEnabled(false);
+    ItemModel& model = ItemsModel();
+    // The selector follows the maximum as soon as the read has it; a position beyond it comes back in.
+    ReadItems(*Shared().saveFile, Heroes().currentHero, model, [this, &model] {
+        InventoryItem.SetMax(model.inventoryMax);
+        InventoryItem.SetPosition(std::clamp(InventoryItem.Position(), 1, model.inventoryMax));
+        ShowItems();
+    });
+}
 
 void TItems::Onexit() { SaveEdit->SetEnabled(true); }
 
-TItems::~TItems() { Items = nullptr; }
+void TItems::ShowItems() {
+    itemsShown_ = false;
+    RowLabel('V').SetCaption(Win1251FromUtf8("Инвентарь ") + std::to_string(InventoryItem.Position()));
+    for (int r = 0; r < kItemRows; ++r) {
+        const ItemRecord& record = RecordOf(r);
+        ValueKind kind = KindOf(r);
+        for (int c = 1; c <= kItemColumns; ++c) rows_[r].cells[c - 1].SetText(FieldText(record, c, kind));
+    }
+    itemsShown_ = true;
+}
+
+void TItems::EditItems() {
+    if (!itemsShown_) return;
+    for (int r = 0; r < kItemRows; ++r) {
+        ItemRecord& record = RecordOf(r);
+        // The inventory entry's type code, taken first, decides how its values 5 and 6 are read.
+        for (int c = 1; c <= 4; ++c) TakeOver(record, c, KindOf(r), rows_[r].cells[c - 1].Text());
+        ValueKind kind = KindOf(r);
+        for (int c = 5; c <= kItemColumns; ++c) TakeOver(record, c, kind, rows_[r].cells[c - 1].Text());
+    }
+    ShowItems();
+}
+
+void TItems::SetReadOnlyColumn(int column, bool readOnly) {
+    for (Row& row : rows_) row.cells[column - 1].SetReadOnly(readOnly);
+}
+
+void TItems::EnableByte1Click() { SetReadOnlyColumn(1, !EnableByte1.Checked()); }
+void TItems::EnableByte4Click() { SetReadOnlyColumn(4, !EnableByte4.Checked()); }
+void TItems::InventoryItemClick() { ShowItems(); }
+
+void TItems::Button26Click() {
+    SaveItems(*Shared().saveFile, ItemsModel(), InventoryItem.Max(), [this] { ShowItems(); });
+    Close();
+}
+
+void TItems::Button1Click() { Close(); }
 
 }  // namespace tarvel

@@ -28,6 +28,9 @@ public:
     std::string Text() const;  // Windows-1251
     // Replaces the text only when it differs; then onChange runs before this returns.
     void SetText(std::string_view text);
+    bool ReadOnly() const;
+    // A read-only edit takes no typing; text set by code still changes it and raises onChange.
+    void SetReadOnly(bool readOnly);
 
     std::function<void()> onChange;
 };

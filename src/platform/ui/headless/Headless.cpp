@@ -231,6 +231,9 @@ void Edit::SetText(std::string_view text) {
     App().Dispatch(onChange);
 }
 
+bool Edit::ReadOnly() const { return native_->readOnly; }
+void Edit::SetReadOnly(bool readOnly) { native_->readOnly = readOnly; }
+
 void ComboBox::Create(const ComboBoxArgs& a) {
     parent_ = a.parent;
     NewControl(this, ControlKind::ComboBox, a.parent, a.left, a.top, a.width, a.height, a.font, a.tabOrder);
