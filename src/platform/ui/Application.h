@@ -50,6 +50,10 @@ public:
     void ShowError(std::string_view message);
 
     Form* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
+    // While a form's activated event runs: the form of the program that had the focus before, or null
+    // for the program's first activation. The backend sets it.
+    Form* ActivatedFrom() const { return activatedFrom_; }
+    void SetActivatedFrom(Form* form) { activatedFrom_ = form; }
     const std::vector<std::unique_ptr<Form>>& Forms() const { return forms_; }
     AppNative* Native() const { return native_.get(); }
 
@@ -63,6 +67,7 @@ private:
     std::vector<std::unique_ptr<Form>> forms_;
     std::unique_ptr<AppNative, AppNativeDeleter> native_;
     bool ended_ = false;
+    Form* activatedFrom_ = nullptr;
 };
 
 // The application of this run.

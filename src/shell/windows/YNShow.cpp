@@ -43,6 +43,15 @@ void TYNWin::OnShow() {
     SetCaption("");
 }
 
+bool AskYesNo(std::string_view text) {
+    EditorState& s = Shared();
+    s.messageText.Assign(text);
+    s.answerYes = false;
+    YNWin->Yes.SetFocus();
+    YNWin->ShowModal();
+    return s.answerYes;
+}
+
 void TYNWin::YesClick() {
     Shared().answerYes = true;
     Close();

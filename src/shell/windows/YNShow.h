@@ -1,6 +1,8 @@
 #pragma once
 // The question window: one line of text, "&Yes" and "&No".
 
+#include <string_view>
+
 #include "platform/ui/Button.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Label.h"
@@ -21,5 +23,9 @@ public:
 };
 
 extern TYNWin* YNWin;
+
+// Asks the question (its first 255 characters) and returns only when the player has answered: true for
+// "&Yes"; "&No" and the close box answer No. The other windows take no input meanwhile.
+bool AskYesNo(std::string_view text);
 
 }  // namespace tarvel

@@ -33,6 +33,7 @@ void ActivateForm(Form* f) {
     }
     if (old || !a.firstActivationDone) {
         a.firstActivationDone = true;
+        App().SetActivatedFrom(old);
         App().Dispatch(f->onActivate);
     }
 }
@@ -55,6 +56,7 @@ void PassActivationOn(Form* f) {
     a.activeBefore.push_back(f);
     a.active = next;
     App().Dispatch(f->onDeactivate);
+    App().SetActivatedFrom(f);
     App().Dispatch(next->onActivate);
 }
 

@@ -1,0 +1,11 @@
+#include "shell/windows/WindowDialogs.h"
+
+#include "shell/windows/InfoShow.h"
+#include "shell/windows/YNShow.h"
+
+namespace tarvel {
+
+void WindowDialogs::ShowInfo(std::string_view text) { tarvel::ShowInfo(text); }
+bool WindowDialogs::AskYesNo(std::string_view text) { return tarvel::AskYesNo(text); }
+
+}  // namespace tarvel
