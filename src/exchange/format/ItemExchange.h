@@ -1,0 +1,102 @@
+#pragma once
+// The item exchange file (".tvx"): the editor's own file for carrying one item from a slot of one hero or
+// save to another. It is one 40-byte record: the kind of slot the item was written for, as a short string
+// of at most 20 characters padded with spaces, then the item's 16 data bytes with three unused bytes
+// between Byte4 and Value5. Numbers are little-endian. The item's place in the save file is not kept: the
+// slot that takes the item in keeps its own. The game never reads these files.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/Dialogs.h"
+#include "items/format/ItemTable.h"
+#include "platform/files/RecordFile.h"
+
+namespace tarvel {
+
+inline constexpr uint32_t kExchangeRecordSize = 40;
+inline constexpr size_t kExchangeKindCapacity = 20;
+
+// Offsets inside the record, in file order.
+inline constexpr uint32_t kExchangeKindLength = 0;  // 1 byte: characters of the kind name
+inline constexpr uint32_t kExchangeKindChars = 1;   // 20 bytes: the kind name, then spaces
+inline constexpr uint32_t kExchangeByte1 = 21;      // 1 byte
+inline constexpr uint32_t kExchangeByte2 = 22;      // 1 byte
+inline constexpr uint32_t kExchangeByte3 = 23;      // 1 byte
+inline constexpr uint32_t kExchangeByte4 = 24;      // 1 byte
+inline constexpr uint32_t kExchangeReserved = 25;   // 3 bytes: written as zeros, never read
+inline constexpr uint32_t kExchangeValue5 = 28;     // 4 bytes
+inline constexpr uint32_t kExchangeValue6 = 32;     // 4 bytes
+inline constexpr uint32_t kExchangeWord7 = 36;      // 2 bytes
+inline constexpr uint32_t kExchangeWord8 = 38;      // 2 bytes
+
+using ExchangeBytes = std::array<uint8_t, kExchangeRecordSize>;
+
+// The record as the file holds it. KindLength is kept as stored, so it may exceed the 20 characters that
+// follow it in a file the editor did not write.
+struct ItemExchangeRecord {
+    uint8_t KindLength = 0;
+    std::array<char, kExchangeKindCapacity> KindChars{};
+    uint8_t Byte1 = 0;
+    uint8_t Byte2 = 0;
+    uint8_t Byte3 = 0;
+    uint8_t Byte4 = 0;
+    std::array<uint8_t, 3> Reserved{};
+    uint32_t Value5 = 0;
+    uint32_t Value6 = 0;
+    uint16_t Word7 = 0;
+    uint16_t Word8 = 0;
+
+    bool operator==(const ItemExchangeRecord&) const = default;
+};
+
+ExchangeBytes EncodeExchangeRecord(const ItemExchangeRecord& record);
+ItemExchangeRecord DecodeExchangeRecord(const ExchangeBytes& bytes);
+
+// The record for an item: the kind name cut to 20 characters with spaces behind it, the item's data bytes
+// and zeros in Reserved. The item's FileOffset is dropped.
+ItemExchangeRecord ExchangeRecordOf(const ItemRecord& item, std::string_view kindName);
+// The item of a record, placed at fileOffset.
+ItemRecord ItemOf(const ItemExchangeRecord& record, int32_t fileOffset);
+// The name as the player is told it: the stored characters, at most the 20 the record has room for.
+std::string StoredKindText(const ItemExchangeRecord& record);
+// Whether a reader that wants wantedKind takes the record's item: kAnyKind takes every record; any other
+// kind only a stored name of the same length and the same bytes (case counts; a length above 20 never
+// matches).
+bool TakesKind(const ItemExchangeRecord& record, std::string_view wantedKind);
+
+// ---- Kind names --------------------------------------------------------------------------------------
+
+// The wanted kind that takes the item of every exchange file. It is never written into one.
+inline constexpr std::string_view kAnyKind = "Any";
+
+// The kind an equipment slot writes and wants: both rings share "Ring" and both bracelets "Bracelet", so
+// an item moves freely between the two.
+std::string_view KindNameOfSlot(EquipmentSlot slot);
+// The kind an inventory entry is written for, by its type code (Byte1); codes 10 and above 12 have none,
+// and such an entry is not written at all.
+std::optional<std::string> KindOfTypeCode(uint8_t typeCode);
+
+// ---- The file ------------------------------------------------------------------------------------------
+
+// Writes item into the exchange file at path (UTF-8) for kindName. A file that already opens for reading
+// and writing is closed again and the player is asked whether to overwrite it; No leaves it as it was. A
+// file that exists but does not open so counts as absent. A file that cannot be created is told to the
+// player and nothing is written. Otherwise the file becomes exactly the one record. Sets the editor's
+// AnswerYes first, so that a file written without a question leaves it at Yes. Writing or closing after
+// the creation raises IoError.
+void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
+                   const std::string& path);
+
+// Reads the exchange file at path (UTF-8) for a slot that wants wantedKind (or kAnyKind) and lies at
+// fileOffset. Returns the file's item at fileOffset when its kind is taken. Returns the empty record when
+// the file does not open (telling nothing) or holds another kind (telling the player which kind it holds
+// and which was wanted). A file shorter than one record raises IoError 100. The file is closed in every
+// case; only its first 40 bytes are read.
+ItemRecord ReadItemFile(FileSystem& files, Dialogs& dialogs, std::string_view wantedKind, const std::string& path,
+                        int32_t fileOffset);
+
+}  // namespace tarvel
