@@ -180,6 +180,36 @@ TEST_F(FormEvents, ChildThatEnablesItsParentWhenHiddenHandsTheActivationBack) {
     EXPECT_TRUE(a.Enabled());
 }
 
+TEST_F(FormEvents, ShowModalWaitsUntilHiddenAndEnablesOnlyTheFormsItDisabled) {
+    FormA& a = app.CreateForm<FormA>();
+    FormB& b = app.CreateForm<FormB>();
+    HiddenForm& h = app.CreateForm<HiddenForm>();
+    b.SetEnabled(false);  // disabled by someone else: stays so
+    SetForegroundWindow(Hwnd(a));
+    Settle();
+    events.clear();
+
+    bool aEnabledMeanwhile = true, hActiveMeanwhile = false;
+    testing::WhileWaiting answer([&] {
+        if (!h.Visible()) return false;
+        aEnabledMeanwhile = a.Enabled();
+        hActiveMeanwhile = GetActiveWindow() == Hwnd(h);
+        h.Close();
+        return true;
+    });
+    h.ShowModal();
+    EXPECT_TRUE(answer.Done());
+    EXPECT_FALSE(aEnabledMeanwhile);
+    EXPECT_TRUE(hActiveMeanwhile);
+    EXPECT_TRUE(a.Enabled());
+    EXPECT_FALSE(b.Enabled());
+    EXPECT_FALSE(h.Visible());
+    Settle();
+    EXPECT_EQ(GetActiveWindow(), Hwnd(a));
+    EXPECT_EQ(Activity(),
+              (Events{"H show", "A deactivate", "H activate", "H hide (visible)", "H deactivate", "A activate"}));
+}
+
 TEST_F(FormEvents, MessageBoxesAndOtherWindowsRaiseNoActivation) {
     FormA& a = app.CreateForm<FormA>();
     Settle();

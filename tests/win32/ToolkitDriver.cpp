@@ -38,6 +38,40 @@ std::wstring TextOf(HWND hwnd) {
 }
 
 namespace {
+BOOL CALLBACK FirstDialog(HWND hwnd, LPARAM param) {
+    wchar_t cls[32] = {};
+    GetClassNameW(hwnd, cls, 32);
+    if (std::wstring(cls) != L"#32770" || !IsWindowVisible(hwnd)) return TRUE;
+    *reinterpret_cast<HWND*>(param) = hwnd;
+    return FALSE;
+}
+
+WhileWaiting* waiting = nullptr;
+}  // namespace
+
+HWND FindThreadDialog() {
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FirstDialog, LPARAM(&found));
+    return found;
+}
+
+WhileWaiting::WhileWaiting(std::function<bool()> step)
+    : step_(std::move(step)), timer_(SetTimer(nullptr, 0, 10, OnTimer)) {
+    waiting = this;
+}
+
+WhileWaiting::~WhileWaiting() {
+    KillTimer(nullptr, timer_);
+    waiting = nullptr;
+}
+
+void CALLBACK WhileWaiting::OnTimer(HWND, UINT, UINT_PTR, DWORD) {
+    if (!waiting || waiting->done_) return;
+    waiting->done_ = true;  // the step may itself run a nested loop, in which this timer fires again
+    waiting->done_ = waiting->step_();
+}
+
+namespace {
 BoxAnswerer* answerer = nullptr;
 
 BOOL CALLBACK AnswerBox(HWND hwnd, LPARAM param) {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,26 @@ void ClickAt(HWND hwnd, int x, int y);
 void Type(HWND hwnd, const std::string& win1251);
 // What the player sees of a window's text, as UTF-16.
 std::wstring TextOf(HWND hwnd);
+
+// The first visible dialog window (#32770: message boxes, common dialogs) of this thread, or null.
+HWND FindThreadDialog();
+
+// Runs a step on a thread timer, inside whatever modal loop the test thread is in, until the step says it
+// is done: so a test can act on a window that a call shows and waits for.
+class WhileWaiting {
+public:
+    explicit WhileWaiting(std::function<bool()> step);
+    ~WhileWaiting();
+    WhileWaiting(const WhileWaiting&) = delete;
+    WhileWaiting& operator=(const WhileWaiting&) = delete;
+    bool Done() const { return done_; }
+
+private:
+    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD);
+    std::function<bool()> step_;
+    UINT_PTR timer_;
+    bool done_ = false;
+};
 
 // Answers every message box of this thread while it lives: records it and presses its OK button.
 class BoxAnswerer {

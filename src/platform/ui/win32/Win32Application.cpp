@@ -45,6 +45,14 @@ AppNative& Native() {
     return *App().Native();
 }
 
+void DispatchOne(MSG& msg) {
+    // Tab, Enter, Space and the '&' accelerators of the active form's controls.
+    HWND active = GetActiveWindow();
+    if (IsOurForm(active) && IsDialogMessageW(active, &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
 int Scale(int designPixels) {
     return MulDiv(designPixels, Native().dpi, 120);
 }
@@ -104,13 +112,7 @@ std::unique_ptr<AppNative, AppNativeDeleter> NewAppNative() {
 
 void RunLoop(Application& app) {
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        // Tab, Enter, Space and the '&' accelerators of the active form's controls.
-        HWND active = GetActiveWindow();
-        if (win32::IsOurForm(active) && IsDialogMessageW(active, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) win32::DispatchOne(msg);
     app.Native()->ending = true;
 }
 

@@ -102,6 +102,11 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             } else {
                 // Before the window disappears, so that a child can enable its parent for the hand-over.
                 Raise(*form, form->onHide);
+                if (native.modal) {
+                    native.modal = false;
+                    for (Form* other : native.disabledByModal) other->SetEnabled(true);
+                    native.disabledByModal.clear();
+                }
                 if (GetActiveWindow() == hwnd && !win32::Native().ending && !native.dying) HandOverActivation(*form);
             }
             break;
@@ -218,6 +223,27 @@ void Form::Show() {
     ShowWindow(hwnd, IsIconic(hwnd) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(hwnd);
     if (GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
+}
+
+void Form::ShowModal() {
+    FormNative& n = *native_;
+    n.disabledByModal.clear();
+    for (const auto& other : App().Forms())
+        if (other.get() != this && other->Visible() && other->Enabled()) {
+            other->SetEnabled(false);
+            n.disabledByModal.push_back(other.get());
+        }
+    n.modal = true;
+    Show();
+    // The others keep painting; their input is blocked by their being disabled.
+    MSG msg;
+    while (IsWindowVisible(n.hwnd)) {
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+            PostQuitMessage(int(msg.wParam));  // for the outer loop, which ends the program
+            break;
+        }
+        win32::DispatchOne(msg);
+    }
 }
 
 void Form::Close() {

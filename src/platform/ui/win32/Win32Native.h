@@ -45,6 +45,9 @@ struct FormNative {
     bool leftButtonDown = false;
     // The form's controls are being destroyed: its events must not reach the half-destroyed window.
     bool dying = false;
+    // While the form runs modally: the forms it disabled, to enable again when it hides.
+    bool modal = false;
+    std::vector<Form*> disabledByModal;
 };
 
 struct ControlNative {
@@ -65,6 +68,8 @@ struct ControlNative {
 namespace win32 {
 
 std::wstring Wide(std::string_view win1251);
+// Runs one message as the event loop does: the active form's dialog keys first.
+void DispatchOne(MSG& msg);
 std::string Narrow(std::wstring_view text);
 std::string WindowText(HWND hwnd);
 // Sets the window's text only when it differs; true when it did.

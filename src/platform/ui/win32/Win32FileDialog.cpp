@@ -1,0 +1,48 @@
+// The system's dialogs that ask for a file to write or to read: GetSaveFileNameW and GetOpenFileNameW.
+
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/win32/Win32Native.h"
+// after windows.h, which it needs
+#include <commdlg.h>
+
+namespace tarvel::ui {
+namespace {
+
+std::string Utf8(const wchar_t* text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n > 0 ? n - 1 : 0), '\0');
+    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::optional<std::string> AskFile(bool save, const FileDialogArgs& args) {
+    // The filter is pairs of zero-ended texts, ended by an empty one; '|' is not understood.
+    std::wstring filter = win32::Wide(args.filterName) + L'\0' + win32::Wide(args.filterPattern) + L'\0' + L'\0';
+    std::wstring title = win32::Wide(args.title), defaultExt = win32::Wide(args.defaultExt);
+    wchar_t path[MAX_PATH] = {};
+    HWND active = GetActiveWindow();
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = args.owner ? args.owner->Native()->hwnd : win32::IsOurForm(active) ? active : nullptr;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
+    ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | (save ? 0 : OFN_FILEMUSTEXIST);
+    BOOL chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    if (!chosen) return std::nullopt;
+    return Utf8(path);
+}
+
+}  // namespace
+
+std::optional<std::string> AskFileToSave(const FileDialogArgs& args) {
+    return AskFile(true, args);
+}
+std::optional<std::string> AskFileToOpen(const FileDialogArgs& args) {
+    return AskFile(false, args);
+}
+
+}  // namespace tarvel::ui
