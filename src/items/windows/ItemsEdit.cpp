@@ -4,9 +4,13 @@
 #include <optional>
 
 #include "app/EditorState.h"
+#include "exchange/format/ItemExchange.h"
 #include "hero/format/HeroBlock.h"
 #include "hero/windows/SaveEditor.h"
 #include "platform/text/CodePage.h"
+#include "shell/windows/InfoShow.h"
+#include "shell/windows/WindowDialogs.h"
+#include "shell/windows/YNShow.h"
 
 namespace tarvel {
 
@@ -133,6 +137,9 @@ TItems::TItems()
                                  .caption = "Import",
                                  .font = kRowButtonFont,
                                  .tabOrder = tab++});
+        char letter = kRows[r].letter;
+        row.exportButton.onClick = [this, letter] { ExportClick(letter); };
+        row.importButton.onClick = [this, letter] { ImportClick(letter); };
     }
     EnableByte1.Create({.parent = this, .left = 111, .top = 3, .width = 17, .height = 17, .tabOrder = tab++});
     EnableByte4.Create({.parent = this, .left = 184, .top = 3, .width = 17, .height = 17, .tabOrder = tab++});
@@ -183,6 +190,10 @@ ValueKind TItems::KindOf(int row) {
 
 void TItems::OnStart() {
     SaveEdit->SetEnabled(false);
+    // The message and question windows belong to this window's own commands: coming back from them keeps
+    // the changes not yet saved.
+    ui::Form* from = ui::App().ActivatedFrom();
+    if (from != nullptr && (from == OKWin || from == YNWin)) return;
     ItemModel& model = ItemsModel();
     // The selector follows the maximum as soon as the read has it; a position beyond it comes back in.
     ReadItems(*Shared().saveFile, Heroes().currentHero, model, [this, &model] {
@@ -225,11 +236,68 @@ void TItems::EnableByte1Click() { SetReadOnlyColumn(1, !EnableByte1.Checked()); 
 void TItems::EnableByte4Click() { SetReadOnlyColumn(4, !EnableByte4.Checked()); }
 void TItems::InventoryItemClick() { ShowItems(); }
 
+// Writes the items back; then tells of data typed into rows without an item, which have no place in the
+// save to go to.
 void TItems::Button26Click() {
     SaveItems(*Shared().saveFile, ItemsModel(), InventoryItem.Max(), [this] { ShowItems(); });
+    std::string unsaved;
+    for (int r = 0; r < kInventoryRow; ++r) {
+        const ItemRecord& record = RecordOf(r);
+        if (HoldsItem(record.FileOffset) || record == kEmptyRecord) continue;
+        if (!unsaved.empty()) unsaved += ", ";
+        unsaved += Win1251FromUtf8(kRows[r].label);
+    }
     Close();
+    if (!unsaved.empty()) ShowInfo(Win1251FromUtf8("Пустые слоты не сохранены: ") + unsaved);
 }
 
 void TItems::Button1Click() { Close(); }
+
+ui::FileDialogArgs TItems::ExportItem() {
+    return {.owner = this,
+            .title = "Export Item",
+            .filterName = "Tarvel Editos Item Files",
+            .filterPattern = "*.tvx",
+            .defaultExt = "tvx"};
+}
+
+ui::FileDialogArgs TItems::ImportItem() {
+    ui::FileDialogArgs args = ExportItem();
+    args.title = "Import Item";
+    return args;
+}
+
+// A slot exports under its kind; the inventory entry under the kind of its type code, and not at all for
+// a code without one.
+void TItems::ExportClick(char letter) {
+    std::optional<std::string> path = ui::AskFileToSave(ExportItem());
+    if (!path) return;
+    int r = RowIndex(letter);
+    const ItemRecord& record = RecordOf(r);
+    std::optional<std::string> kind =
+        kRows[r].slot ? std::string(KindNameOfSlot(*kRows[r].slot)) : KindOfTypeCode(record.Byte1);
+    if (!kind) return;
+    WindowDialogs dialogs;
+    WriteItemFile(*Shared().files, dialogs, record, *kind, *path);
+}
+
+// The item of an exchange file replaces the row's, keeping the row's place in the save; the inventory
+// entry takes any kind. An equipment slot without an item has no place in the save, so it takes none.
+void TItems::ImportClick(char letter) {
+    int r = RowIndex(letter);
+    ItemRecord& record = RecordOf(r);
+    if (kRows[r].slot && !HoldsItem(record.FileOffset)) {
+        ShowInfo(Win1251FromUtf8("Слот пуст: сюда нельзя импортировать предмет"));
+        ShowItems();
+        return;
+    }
+    if (std::optional<std::string> path = ui::AskFileToOpen(ImportItem())) {
+        std::string_view wanted = kRows[r].slot ? KindNameOfSlot(*kRows[r].slot) : kAnyKind;
+        WindowDialogs dialogs;
+        ItemRecord taken = ReadItemFile(*Shared().files, dialogs, wanted, *path, record.FileOffset);
+        if (taken.Byte1 != 0 || taken.Byte2 != 0 || taken.Byte3 != 0 || taken.Byte4 != 0) record = taken;
+    }
+    ShowItems();
+}
 
 }  // namespace tarvel

@@ -9,6 +9,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UpDown.h"
@@ -37,6 +39,9 @@ public:
     void InventoryItemClick();
     void Button26Click();  // "&Save"
     void Button1Click();   // "&Cancel"
+    // "Export" and "Import" of a row: an item to an exchange file, and back into the row.
+    void ExportClick(char row);
+    void ImportClick(char row);
 
     // The edit of a row, by its letter (A, H, P, S, W, X, L, R, G, I, B, E, V), and a column 1..8: "A1" is
     // Cell('A', 1).
@@ -61,6 +66,9 @@ private:
     ItemRecord& RecordOf(int row);
     ValueKind KindOf(int row);
     void SetReadOnlyColumn(int column, bool readOnly);
+    // The exchange files' dialogs of this window.
+    ui::FileDialogArgs ExportItem();
+    ui::FileDialogArgs ImportItem();
 
     std::array<Row, kItemRows> rows_;
     bool itemsShown_ = false;

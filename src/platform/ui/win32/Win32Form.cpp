@@ -64,7 +64,10 @@ void OnActivate(Form& form, WPARAM wParam, HWND other) {
     bool first = !app.anyFormActivated;
     app.anyFormActivated = true;
     if (!HIWORD(wParam)) FocusOnActivate(native);  // not while minimised
-    if (!app.ending && (first || win32::IsOurForm(other))) Raise(form, form.onActivate);
+    if (!app.ending && (first || win32::IsOurForm(other))) {
+        App().SetActivatedFrom(win32::IsOurForm(other) ? win32::FormOf(other) : nullptr);
+        Raise(form, form.onActivate);
+    }
 }
 
 LRESULT OnCtlColor(Form& form, HDC dc, HWND child) {

@@ -1,0 +1,198 @@
+// Export and import on the item editor's rows, with scripted file dialogs and answers.
+
+#include "EditorSession.h"
+#include "ItemTable.h"
+#include "SaveFile.h"
+#include "hero/format/HeroBlock.h"
+#include "hero/windows/SaveEditor.h"
+#include "items/format/ItemTable.h"
+#include "items/windows/ItemsEdit.h"
+#include "shell/windows/InfoShow.h"
+#include "shell/windows/TarvelEditor.h"
+#include "shell/windows/YNShow.h"
+
+namespace tarvel {
+namespace {
+
+using fixtures::Bytes;
+
+class Exchange : public EditorSession {
+protected:
+    // The item editor on hero 2 of a three-hero save with items in every kind of slot.
+    void SetUp() override {
+        original = fixtures::SaveWithHeroes(3, 21);
+        fixtures::EquipHeroes(original, 3);
+        WriteIndex({"Один"});
+        WriteSave(1, original);
+        Start();
+        ASSERT_TRUE(hl::Click(TarvelEdit->Button01));
+        ASSERT_TRUE(hl::ClickArrow(SaveEdit->CharPos, true));
+        ASSERT_TRUE(hl::Click(SaveEdit->Button1));
+        ASSERT_TRUE(Items->Visible());
+    }
+    bool Export(char row, const std::string& path) {
+        hl::AnswerFileDialog(path);
+        return hl::Click(Items->ExportButton(row));
+    }
+    bool Import(char row, const std::string& path) {
+        hl::AnswerFileDialog(path);
+        return hl::Click(Items->ImportButton(row));
+    }
+    ItemRecord& Slot(EquipmentSlot s) { return ItemsModel()[s]; }
+    static void Answer(ui::Button& button) {
+        hl::AnswerModal([&button](ui::Form&) { hl::Click(button); });
+    }
+    std::string Mismatch(const char* stored, const char* wanted) {
+        return W("В данном файле находятся данные для ") + stored + W(", а нужны - ") + wanted;
+    }
+
+    Bytes original;
+};
+
+TEST_F(Exchange, ARingMovesToTheOtherRingAndIntoTheInventory) {
+    const ItemRecord ring1 = Slot(EquipmentSlot::Ring1);
+    const int32_t ring2At = Slot(EquipmentSlot::Ring2).FileOffset;
+    ASSERT_TRUE(Export('G', game / "ring.tvx"));
+    EXPECT_EQ(fixtures::ReadAll(game / "ring.tvx").size(), 40u);
+    ASSERT_TRUE(Import('I', game / "ring.tvx"));
+    ItemRecord expected = ring1;
+    expected.FileOffset = ring2At;  // the slot keeps its place in the save
+    EXPECT_EQ(Slot(EquipmentSlot::Ring2), expected);
+    EXPECT_EQ(Items->Cell('I', 2).Text(), std::to_string(ring1.Byte2)) << "the window shows the new item";
+
+    ASSERT_TRUE(hl::ClickArrow(Items->InventoryItem, true));  // entry 2, a sword
+    const int32_t entryAt = ItemsModel().inventory[2].FileOffset;
+    ASSERT_TRUE(Import('V', game / "ring.tvx"));
+    EXPECT_EQ(ItemsModel().inventory[2].Byte1, ring1.Byte1);
+    EXPECT_EQ(ItemsModel().inventory[2].FileOffset, entryAt);
+    EXPECT_TRUE(hl::Errors().empty());
+    EXPECT_FALSE(OKWin->Visible());
+
+    const auto& dialogs = hl::FileDialogs();
+    ASSERT_EQ(dialogs.size(), 3u);
+    EXPECT_TRUE(dialogs[0].save);
+    EXPECT_EQ(dialogs[0].title, "Export Item");
+    EXPECT_EQ(dialogs[1].title, "Import Item");
+    for (const auto& d : dialogs) {
+        EXPECT_EQ(d.filterName, "Tarvel Editos Item Files");
+        EXPECT_EQ(d.filterPattern, "*.tvx");
+        EXPECT_EQ(d.defaultExt, "tvx");
+    }
+}
+
+TEST_F(Exchange, AnItemOfAnotherKindIsRefusedWithTheMessage) {
+    const ItemModel before = ItemsModel();
+    ASSERT_TRUE(Export('G', game / "ring.tvx"));
+    ASSERT_TRUE(Import('B', game / "ring.tvx"));
+    EXPECT_EQ(ItemsModel(), before);
+    EXPECT_TRUE(OKWin->Visible());
+    EXPECT_EQ(OKWin->Info.Caption(), Mismatch("Ring", "Bracelet"));
+}
+
+TEST_F(Exchange, PillsAndItemsGoOnlyIntoTheInventory) {
+    ItemsModel().inventory[1].Byte1 = 11;  // entry 1 becomes a plain item
+    for (auto [code, kind] : {std::pair<uint8_t, const char*>{9, "Pills"}, {11, "Item"}}) {
+        SCOPED_TRACE(kind);
+        ItemsModel().inventory[1].Byte1 = code;
+        std::string file = game / (std::string(kind) + ".tvx");
+        ASSERT_TRUE(Export('V', file));
+        const ItemModel before = ItemsModel();
+        ASSERT_TRUE(Import('A', file));
+        EXPECT_EQ(ItemsModel(), before);
+        EXPECT_EQ(OKWin->Info.Caption(), Mismatch(kind, "Amulet"));
+        ASSERT_TRUE(hl::Click(OKWin->Button1));
+        ASSERT_TRUE(hl::ClickArrow(Items->InventoryItem, true));
+        ASSERT_TRUE(Import('V', file));
+        EXPECT_EQ(ItemsModel().inventory[2].Byte1, code);
+        ASSERT_TRUE(hl::ClickArrow(Items->InventoryItem, false));
+    }
+}
+
+TEST_F(Exchange, TypeCodesWithoutAKindExportNothing) {
+    for (uint8_t code : {10, 13, 255}) {
+        SCOPED_TRACE(int(code));
+        ItemsModel().inventory[1].Byte1 = code;
+        std::string file = game / ("code" + std::to_string(code) + ".tvx");
+        ASSERT_TRUE(Export('V', file));
+        EXPECT_FALSE(fixtures::Exists(file));
+        EXPECT_FALSE(OKWin->Visible());
+    }
+}
+
+TEST_F(Exchange, OverwritingAsksFirst) {
+    std::string file = game / "old.tvx";
+    const Bytes old(57, 0xEE);
+    fixtures::WriteAll(file, old);
+    Answer(YNWin->No);
+    ASSERT_TRUE(Export('W', file));
+    EXPECT_EQ(fixtures::ReadAll(file), old);
+    EXPECT_EQ(Shared().messageText.Str(), W("Файл ") + file + W(" существует, записать наверх?"));
+    Answer(YNWin->Yes);
+    ASSERT_TRUE(Export('W', file));
+    Bytes now = fixtures::ReadAll(file);
+    ASSERT_EQ(now.size(), 40u);
+    EXPECT_EQ(std::string(now.begin(), now.begin() + 6), "\x05Sword");
+}
+
+TEST_F(Exchange, CancelledDialogsDoNothingButRefill) {
+    const ItemModel before = ItemsModel();
+    hl::AnswerFileDialog(std::nullopt);
+    ASSERT_TRUE(hl::Click(Items->ExportButton('W')));
+    hl::AnswerFileDialog(std::nullopt);
+    ASSERT_TRUE(hl::Click(Items->ImportButton('W')));
+    EXPECT_EQ(ItemsModel(), before);
+    EXPECT_EQ(hl::FileDialogs().size(), 2u);
+}
+
+// Closing one of the window's own messages brings the focus back without reading the save again.
+TEST_F(Exchange, EditsSurviveTheWindowsOwnMessagesAndQuestions) {
+    ASSERT_TRUE(hl::Type(Items->Cell('W', 7), "777"));
+    ASSERT_TRUE(Export('G', game / "ring.tvx"));
+    ASSERT_TRUE(Import('A', game / "ring.tvx"));  // refused: a message
+    ASSERT_TRUE(hl::Click(OKWin->Button1));
+    EXPECT_EQ(hl::ActiveForm(), Items);
+    EXPECT_EQ(Slot(EquipmentSlot::Sword).Word7, 777);
+    Answer(YNWin->No);
+    ASSERT_TRUE(Export('G', game / "ring.tvx"));  // the file exists now: a question
+    EXPECT_EQ(hl::ActiveForm(), Items);
+    EXPECT_EQ(Slot(EquipmentSlot::Sword).Word7, 777);
+    EXPECT_EQ(Items->Cell('W', 7).Text(), "777");
+
+    ASSERT_TRUE(hl::Click(Items->Button1));  // from the hero editor the save is read again
+    ASSERT_TRUE(hl::Click(SaveEdit->Button1));
+    EXPECT_NE(Slot(EquipmentSlot::Sword).Word7, 777);
+}
+
+TEST_F(Exchange, AnEmptySlotTakesNoImport) {
+    ASSERT_FALSE(HoldsItem(Slot(EquipmentSlot::Helm).FileOffset)) << "hero 2 has no helm";
+    ASSERT_TRUE(Export('W', game / "sword.tvx"));
+    ASSERT_TRUE(hl::Click(Items->ImportButton('H')));
+    EXPECT_EQ(OKWin->Info.Caption(), W("Слот пуст: сюда нельзя импортировать предмет"));
+    EXPECT_EQ(Slot(EquipmentSlot::Helm), kEmptyRecord);
+}
+
+TEST_F(Exchange, SaveTellsOfDataTypedIntoEmptySlots) {
+    ASSERT_TRUE(hl::Type(Items->Cell('H', 2), "5"));
+    ASSERT_TRUE(hl::Type(Items->Cell('W', 7), "9"));
+    ASSERT_TRUE(hl::Click(Items->Button26));
+    EXPECT_FALSE(Items->Visible());
+    EXPECT_TRUE(OKWin->Visible());
+    EXPECT_EQ(OKWin->Info.Caption(), W("Пустые слоты не сохранены: Шлем"));
+    Bytes expected = original;
+    expected[fixtures::ItemStart(43) + 12] = 9;  // hero 2's sword
+    expected[fixtures::ItemStart(43) + 13] = 0;
+    EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0"), expected);
+}
+
+TEST_F(Exchange, AnImportedItemIsSavedWhereTheSlotsItemLay) {
+    ASSERT_TRUE(Export('B', game / "bracelet.tvx"));  // bracelet 1, item 47
+    ASSERT_TRUE(Import('E', game / "bracelet.tvx"));  // into bracelet 2, item 48
+    ASSERT_TRUE(hl::Click(Items->Button26));
+    Bytes expected = original;
+    std::copy(original.begin() + long(fixtures::ItemStart(47)), original.begin() + long(fixtures::ItemStart(48)),
+              expected.begin() + long(fixtures::ItemStart(48)));
+    EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0"), expected);
+}
+
+}  // namespace
+}  // namespace tarvel
