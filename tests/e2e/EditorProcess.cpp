@@ -146,6 +146,34 @@ void EditorProcess::ClickArrow(HWND updown, bool up) const {
     Sleep(300);
 }
 
+void EditorProcess::PostClick(HWND button) const { PostMessageW(button, BM_CLICK, 0, 0); }
+
+HWND EditorProcess::WaitForWindow(const std::function<bool(HWND)>& found, DWORD ms) const {
+    for (DWORD waited = 0; waited < ms; waited += 50) {
+        for (HWND h : TopLevelWindows(process_.dwProcessId))
+            if (IsWindowVisible(h) && found(h)) return h;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+bool EditorProcess::AnswerFileDialog(const std::string& caption, const std::wstring& path) const {
+    HWND dialog = WaitForWindow([&](HWND h) {
+        wchar_t cls[16] = {};
+        GetClassNameW(h, cls, 16);
+        return std::wstring(cls) == L"#32770" && TextOf(h) == caption;
+    });
+    if (!dialog) return false;
+    Sleep(200);
+    // 0x47C is the dialog's file name box.
+    SendMessageTimeoutW(GetDlgItem(dialog, 0x47C), WM_SETTEXT, 0, LPARAM(path.c_str()), SMTO_ABORTIFHUNG, 5000,
+                        nullptr);
+    PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    for (int i = 0; i < 100 && IsWindow(dialog) && IsWindowVisible(dialog); ++i) Sleep(50);
+    Sleep(200);
+    return true;
+}
+
 void EditorProcess::Click(HWND button) const {
     SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
     Sleep(200);  // paints and activations that the click set off

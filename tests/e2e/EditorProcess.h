@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ public:
     void Pick(HWND combo, int index) const;
     // Clicks the right ("up") or the left arrow of a horizontal up-down.
     void ClickArrow(HWND updown, bool up) const;
+    // Posts a click and returns at once, for a button whose command waits in a dialog.
+    void PostClick(HWND button) const;
+    // Waits for a visible window of the editor for which found(hwnd) holds; null after the time.
+    HWND WaitForWindow(const std::function<bool(HWND)>& found, DWORD ms = 10000) const;
+    // Answers the system's file dialog with this caption: types the path as the file name and confirms.
+    bool AnswerFileDialog(const std::string& caption, const std::wstring& path) const;
     // Waits for the process to end; its exit code, or -1 when it did not end in time.
     int WaitForExit(DWORD ms = 10000);
 

@@ -1,0 +1,79 @@
+// Export and import in the real exe: the system's file dialogs, the overwrite question, and the save.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "EditorProcess.h"
+#include "GameFolder.h"
+#include "ItemTable.h"
+#include "SaveFile.h"
+#include "platform/text/CodePage.h"
+
+namespace tarvel::e2e {
+namespace {
+
+using fixtures::Bytes;
+
+TEST(ExchangeRun, ARingGoesFromOneHeroToAnother) {
+    std::string game = FreshGameFolder();
+    fixtures::WriteAll(game + "TARVEL.SAV", fixtures::IndexOf({"Обмен"}));
+    Bytes original = fixtures::SaveWithHeroes(3, 13);
+    fixtures::EquipHeroes(original, 3);
+    fixtures::WriteAll(game + "TARVEL.SA0", original);
+    std::filesystem::create_directories(L"C:\\exchange");
+    const std::string file = "C:\\exchange\\ring.tvx";
+    fixtures::WriteAll(file, Bytes(57, 0xEE));  // there already: the editor asks before it writes
+
+    EditorProcess editor;
+    ASSERT_NE(editor.MainWindow(), nullptr);
+    editor.Click(editor.Children(editor.MainWindow(), L"Button")[0].hwnd);
+    HWND hero = editor.VisibleWindow("Editing - " + Win1251FromUtf8("Обмен"));
+    ASSERT_NE(hero, nullptr);
+    HWND selector = editor.ControlAt(hero, L"msctls_updown32", 408, 240);
+    HWND itemsButton = editor.ControlAt(hero, L"Button", 272, 240);
+    editor.ClickArrow(selector, true);  // hero 2
+    editor.Click(itemsButton);
+    HWND items = editor.VisibleWindow("Items");
+    ASSERT_NE(items, nullptr);
+
+    editor.PostClick(editor.ControlAt(items, L"Button", 414, 216));  // "Export" of ring 1
+    ASSERT_TRUE(editor.AnswerFileDialog("Export Item", L"C:\\exchange\\ring"));  // the dialog adds .tvx
+    HWND question = editor.WaitForWindow([&](HWND h) {
+        for (const ChildWindow& b : editor.Children(h, L"Button"))
+            if (b.text == "&Yes") return true;
+        return false;
+    });
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(TextOf(editor.Children(question, L"Static")[0].hwnd),
+              Win1251FromUtf8("Файл ") + file + Win1251FromUtf8(" существует, записать наверх?"));
+    editor.PostClick(editor.ControlAt(question, L"Button", 160, 48));  // "&Yes"
+    for (int i = 0; i < 100 && IsWindowVisible(question); ++i) Sleep(50);
+    Sleep(200);
+
+    // Hero 2's ring 1 is item 49 (see EquipHeroes).
+    Bytes written = fixtures::ReadAll(file);
+    ASSERT_EQ(written.size(), 40u);
+    EXPECT_EQ(std::string(written.begin(), written.begin() + 21), "\x04Ring                ");
+    const size_t ring = fixtures::ItemStart(49);
+    EXPECT_TRUE(std::equal(written.begin() + 21, written.begin() + 25, original.begin() + long(ring)));
+    EXPECT_TRUE(std::equal(written.begin() + 28, written.end(), original.begin() + long(ring) + 4));
+
+    editor.Click(editor.ControlAt(items, L"Button", 112, 358));  // "&Cancel"
+    editor.ClickArrow(selector, true);                           // hero 3
+    editor.Click(itemsButton);
+    ASSERT_TRUE(IsWindowVisible(items));
+    editor.PostClick(editor.ControlAt(items, L"Button", 484, 240));  // "Import" of ring 2
+    ASSERT_TRUE(editor.AnswerFileDialog("Import Item", L"C:\\exchange\\ring.tvx"));
+    editor.Click(editor.ControlAt(items, L"Button", 16, 358));  // "&Save"
+    EXPECT_FALSE(IsWindowVisible(items));
+
+    // Hero 3's ring 2 is item 91: it now holds the ring of hero 2, and nothing else changed.
+    Bytes expected = original;
+    std::copy(original.begin() + long(ring), original.begin() + long(ring) + 16,
+              expected.begin() + long(fixtures::ItemStart(91)));
+    EXPECT_EQ(fixtures::ReadAll(game + "TARVEL.SA0"), expected);
+}
+
+}  // namespace
+}  // namespace tarvel::e2e
