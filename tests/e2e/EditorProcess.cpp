@@ -60,8 +60,19 @@ EditorProcess::EditorProcess() {
     std::wstring cmd = L"\"" + exe + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process_)) {
-        ADD_FAILURE() << "TarvelEditor.exe did not start: " << GetLastError();
+    // Right after the prefix's desktop has started, Wine now and then refuses to create a process
+    // (ERROR_INTERNAL_ERROR); it starts on a later try.
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process_)) {
+            error = 0;
+            break;
+        }
+        error = GetLastError();
+        Sleep(500);
+    }
+    if (error != 0) {
+        ADD_FAILURE() << "TarvelEditor.exe did not start: " << error;
         return;
     }
     WaitForInputIdle(process_.hProcess, 10000);
