@@ -41,16 +41,16 @@ void Control::SetFocus() {
 
 namespace win32 {
 
-HWND CreateChild(Control& control, ControlNative& native, Form& parent, const ChildSpec& spec) {
+HWND CreateChild(Control& control, ControlNative& native, Form& parent, const ChildArgs& args) {
     FormNative& form = *parent.Native();
     int id = form.nextControlId++;
     HWND hwnd =
-        CreateWindowExW(spec.exStyle, spec.className, Wide(spec.text).c_str(), WS_CHILD | WS_VISIBLE | spec.style,
-                        Scale(spec.left), Scale(spec.top), Scale(spec.width), Scale(spec.height), form.hwnd,
+        CreateWindowExW(args.exStyle, args.className, Wide(args.text).c_str(), WS_CHILD | WS_VISIBLE | args.style,
+                        Scale(args.left), Scale(args.top), Scale(args.width), Scale(args.height), form.hwnd,
                         HMENU(INT_PTR(id)), Native().instance, nullptr);
     native.hwnd = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, LONG_PTR(&control));
-    SendMessageW(hwnd, WM_SETFONT, WPARAM(FontFor(spec.font, form.font)), FALSE);
+    SendMessageW(hwnd, WM_SETFONT, WPARAM(FontFor(args.font, form.font)), FALSE);
     return hwnd;
 }
 

@@ -86,7 +86,7 @@ inline LPCWSTR ClassAtom(ATOM atom) {
     return reinterpret_cast<LPCWSTR>(ULONG_PTR(atom));
 }
 
-struct ChildSpec {
+struct ChildArgs {
     const wchar_t* className;
     DWORD style;
     DWORD exStyle = 0;
@@ -96,7 +96,7 @@ struct ChildSpec {
 };
 // Creates the control's window on its form, numbered in the order of creation, with its font, and keeps
 // the control in the window so that the form can route notifications to it.
-HWND CreateChild(Control& control, ControlNative& native, Form& parent, const ChildSpec& spec);
+HWND CreateChild(Control& control, ControlNative& native, Form& parent, const ChildArgs& args);
 
 }  // namespace win32
 }  // namespace tarvel::ui
