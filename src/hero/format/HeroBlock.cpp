@@ -28,29 +28,9 @@ constexpr bool WithoutGaps() {
 }
 static_assert(WithoutGaps());
 
-// Little-endian values, one byte per file operation, lowest byte first.
-uint16_t Read16(RecordFile& f) {
-    uint16_t low = f.ReadByte();
-    uint16_t high = f.ReadByte();
-    return uint16_t(low | high << 8);
-}
-int32_t Read32(RecordFile& f) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t(f.ReadByte()) << (8 * i);
-    return int32_t(v);
-}
-void Write16(RecordFile& f, uint16_t v) {
-    f.WriteByte(uint8_t(v));
-    f.WriteByte(uint8_t(v >> 8));
-}
-void Write32(RecordFile& f, int32_t v) {
-    uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i) f.WriteByte(uint8_t(u >> (8 * i)));
-}
-
 // A scaled field gets the whole units of its raw value and keeps the raw value beside it.
 void ReadScaled(RecordFile& f, uint16_t scale, uint16_t& value, uint16_t& raw) {
-    uint16_t r = Read16(f);
+    uint16_t r = f.ReadWord();
     raw = r;
     value = uint16_t(r / scale);
 }
@@ -93,28 +73,28 @@ void ReadCharacter(RecordFile& save, int n, HeroRecord& hero) {
     hero.ClassID = save.ReadByte();
     save.Seek(at + kHeroLevel);
     hero.Level = save.ReadByte();
-    hero.Money = Read32(save);
-    hero.FreeXP = Read32(save);
-    hero.XP = Read32(save);
+    hero.Money = int32_t(save.ReadDword());
+    hero.FreeXP = int32_t(save.ReadDword());
+    hero.XP = int32_t(save.ReadDword());
     ReadScaled(save, kSkillScale, hero.Fencing, hero.FencingRaw);
-    hero.Bargain = Read16(save);
+    hero.Bargain = save.ReadWord();
     ReadScaled(save, kSkillScale, hero.Accuracy, hero.AccuracyRaw);
-    hero.Construction = Read16(save);
-    hero.Sorcery = Read16(save);
-    hero.Identification = Read16(save);
-    hero.Smithy = Read16(save);
-    hero.BaseSH = Read16(save);
-    hero.Poisoning = Read16(save);
-    Read16(save);  // the game's own; the editor clears it when it writes the hero
-    hero.Dexterity2 = Read16(save);
-    hero.Dexterity = Read16(save);
-    hero.Charisma2 = Read16(save);
-    hero.Charisma = Read16(save);
+    hero.Construction = save.ReadWord();
+    hero.Sorcery = save.ReadWord();
+    hero.Identification = save.ReadWord();
+    hero.Smithy = save.ReadWord();
+    hero.BaseSH = save.ReadWord();
+    hero.Poisoning = save.ReadWord();
+    save.ReadWord();  // the game's own; the editor clears it when it writes the hero
+    hero.Dexterity2 = save.ReadWord();
+    hero.Dexterity = save.ReadWord();
+    hero.Charisma2 = save.ReadWord();
+    hero.Charisma = save.ReadWord();
     ReadScaled(save, kDamageScale, hero.Damage, hero.DamageRaw);
-    hero.Strength2 = Read16(save);
-    hero.Strength = Read16(save);
-    hero.Endurance2 = Read16(save);
-    hero.Endurance = Read16(save);
+    hero.Strength2 = save.ReadWord();
+    hero.Strength = save.ReadWord();
+    hero.Endurance2 = save.ReadWord();
+    hero.Endurance = save.ReadWord();
 }
 
 void SaveCharacter(RecordFile& save, int n, const HeroRecord& hero) {
@@ -127,28 +107,28 @@ void SaveCharacter(RecordFile& save, int n, const HeroRecord& hero) {
     save.WriteByte(hero.ClassID);
     save.Seek(at + kHeroLevel);
     save.WriteByte(hero.Level);
-    Write32(save, hero.Money);
-    Write32(save, hero.FreeXP);
-    Write32(save, hero.XP);
-    Write16(save, ScaledForSave(hero.Fencing, hero.FencingRaw, kSkillScale));
-    Write16(save, hero.Bargain);
-    Write16(save, ScaledForSave(hero.Accuracy, hero.AccuracyRaw, kSkillScale));
-    Write16(save, hero.Construction);
-    Write16(save, hero.Sorcery);
-    Write16(save, hero.Identification);
-    Write16(save, hero.Smithy);
-    Write16(save, hero.BaseSH);
-    Write16(save, hero.Poisoning);
-    Write16(save, 0);
-    Write16(save, hero.Dexterity2);
-    Write16(save, hero.Dexterity);
-    Write16(save, hero.Charisma2);
-    Write16(save, hero.Charisma);
-    Write16(save, ScaledForSave(hero.Damage, hero.DamageRaw, kDamageScale));
-    Write16(save, hero.Strength2);
-    Write16(save, hero.Strength);
-    Write16(save, hero.Endurance2);
-    Write16(save, hero.Endurance);
+    save.WriteDword(uint32_t(hero.Money));
+    save.WriteDword(uint32_t(hero.FreeXP));
+    save.WriteDword(uint32_t(hero.XP));
+    save.WriteWord(ScaledForSave(hero.Fencing, hero.FencingRaw, kSkillScale));
+    save.WriteWord(hero.Bargain);
+    save.WriteWord(ScaledForSave(hero.Accuracy, hero.AccuracyRaw, kSkillScale));
+    save.WriteWord(hero.Construction);
+    save.WriteWord(hero.Sorcery);
+    save.WriteWord(hero.Identification);
+    save.WriteWord(hero.Smithy);
+    save.WriteWord(hero.BaseSH);
+    save.WriteWord(hero.Poisoning);
+    save.WriteWord(0);
+    save.WriteWord(hero.Dexterity2);
+    save.WriteWord(hero.Dexterity);
+    save.WriteWord(hero.Charisma2);
+    save.WriteWord(hero.Charisma);
+    save.WriteWord(ScaledForSave(hero.Damage, hero.DamageRaw, kDamageScale));
+    save.WriteWord(hero.Strength2);
+    save.WriteWord(hero.Strength);
+    save.WriteWord(hero.Endurance2);
+    save.WriteWord(hero.Endurance);
 }
 
 uint16_t Low16(int32_t v) {

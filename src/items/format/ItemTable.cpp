@@ -44,47 +44,26 @@ constexpr bool RecordWithoutGaps() {
 }
 static_assert(RecordWithoutGaps());
 
-// Little-endian values, one byte per file operation: a word low byte first, a 32-bit value as two words,
-// the less significant first.
-uint16_t ReadWord(RecordFile& f) {
-    uint16_t low = f.ReadByte();
-    uint16_t high = f.ReadByte();
-    return uint16_t(low | high << 8);
-}
-uint32_t ReadValue(RecordFile& f) {
-    uint32_t low = ReadWord(f);
-    uint32_t high = ReadWord(f);
-    return low | high << 16;
-}
-void WriteWord(RecordFile& f, uint16_t v) {
-    f.WriteByte(uint8_t(v));
-    f.WriteByte(uint8_t(v >> 8));
-}
-void WriteValue(RecordFile& f, uint32_t v) {
-    WriteWord(f, uint16_t(v));
-    WriteWord(f, uint16_t(v >> 16));
-}
-
 // A record from the current position, field by field, so an error leaves the fields before it read.
 void ReadRecord(RecordFile& f, ItemRecord& item) {
     item.Byte1 = f.ReadByte();
     item.Byte2 = f.ReadByte();
     item.Byte3 = f.ReadByte();
     item.Byte4 = f.ReadByte();
-    item.Value5 = ReadValue(f);
-    item.Value6 = ReadValue(f);
-    item.Word7 = ReadWord(f);
-    item.Word8 = ReadWord(f);
+    item.Value5 = f.ReadDword();
+    item.Value6 = f.ReadDword();
+    item.Word7 = f.ReadWord();
+    item.Word8 = f.ReadWord();
 }
 void WriteRecord(RecordFile& f, const ItemRecord& item) {
     f.WriteByte(item.Byte1);
     f.WriteByte(item.Byte2);
     f.WriteByte(item.Byte3);
     f.WriteByte(item.Byte4);
-    WriteValue(f, item.Value5);
-    WriteValue(f, item.Value6);
-    WriteWord(f, item.Word7);
-    WriteWord(f, item.Word8);
+    f.WriteDword(item.Value5);
+    f.WriteDword(item.Value6);
+    f.WriteWord(item.Word7);
+    f.WriteWord(item.Word8);
 }
 
 // Where the read and the write-back refill the item window: after these three, held or empty.
@@ -114,21 +93,21 @@ void ReadItems(RecordFile& save, int hero, ItemModel& model, const std::function
 
     const uint32_t at = HeroOffset(hero);
     save.Seek(at + kListsStart);
-    for (EquipmentSlot s : kWeaponRun) model[s].FileOffset = FileOffsetOf(ReadWord(save));
+    for (EquipmentSlot s : kWeaponRun) model[s].FileOffset = FileOffsetOf(save.ReadWord());
 
     // A filled entry followed by an empty one ends the entries in use; the last such pair decides.
     model.inventoryMax = kInventorySize;
     for (int i = 1; i <= kInventorySize; ++i) {
         ItemRecord& entry = model.inventory[size_t(i)];
         entry = kEmptyRecord;
-        uint16_t index = ReadWord(save);
+        uint16_t index = save.ReadWord();
         entry.FileOffset = FileOffsetOf(index);
         if (i >= 2 && index == 0 && HoldsItem(model.inventory[size_t(i - 1)].FileOffset)) model.inventoryMax = i - 1;
     }
 
-    for (EquipmentSlot s : kJewelleryRun) model[s].FileOffset = FileOffsetOf(ReadWord(save));
+    for (EquipmentSlot s : kJewelleryRun) model[s].FileOffset = FileOffsetOf(save.ReadWord());
     save.Seek(at + kArrowsAt);
-    model[EquipmentSlot::Arrows].FileOffset = FileOffsetOf(ReadWord(save));
+    model[EquipmentSlot::Arrows].FileOffset = FileOffsetOf(save.ReadWord());
 
     for (EquipmentSlot s : kRecordOrder) {
         ItemRecord& item = model[s];

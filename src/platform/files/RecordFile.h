@@ -46,6 +46,27 @@ public:
     }
     void WriteByte(uint8_t b) { Write({&b, 1}); }
 
+    // Little-endian numbers of a file opened with 1-byte records, one byte per operation, lowest first,
+    // so a failing byte leaves the ones before it read or written.
+    uint16_t ReadWord() {
+        uint16_t low = ReadByte();
+        uint16_t high = ReadByte();
+        return uint16_t(low | high << 8);
+    }
+    uint32_t ReadDword() {
+        uint32_t low = ReadWord();
+        uint32_t high = ReadWord();
+        return low | high << 16;
+    }
+    void WriteWord(uint16_t v) {
+        WriteByte(uint8_t(v));
+        WriteByte(uint8_t(v >> 8));
+    }
+    void WriteDword(uint32_t v) {
+        WriteWord(uint16_t(v));
+        WriteWord(uint16_t(v >> 16));
+    }
+
 protected:
     std::string path_;
     int lastOpen_ = 0;
