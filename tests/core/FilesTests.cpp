@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "IoCode.h"
 #include "GameFolder.h"
 #include "platform/files/IoError.h"
 #include "platform/files/RecordFile.h"
@@ -18,14 +19,7 @@ namespace {
 using fixtures::Bytes;
 using fixtures::TempFolder;
 
-int CodeOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const IoError& e) {
-        return e.Code();
-    }
-    return 0;
-}
+using fixtures::IoCodeOf;
 
 std::unique_ptr<RecordFile> Opened(const std::string& path, uint32_t recordSize = 1) {
     auto f = PlatformFiles().NewFile();
@@ -107,14 +101,14 @@ TEST(Files, ReadingBeyondTheEndFails) {
     fixtures::WriteAll(path, {1, 2, 3});
     auto f = Opened(path);
     f->Seek(3);  // at the end: the seek itself is fine
-    EXPECT_EQ(CodeOf([&] { f->ReadByte(); }), kIoReadBeyondEnd);
+    EXPECT_EQ(IoCodeOf([&] { f->ReadByte(); }), kIoReadBeyondEnd);
     f->Seek(100);
-    EXPECT_EQ(CodeOf([&] { f->ReadByte(); }), kIoReadBeyondEnd);
+    EXPECT_EQ(IoCodeOf([&] { f->ReadByte(); }), kIoReadBeyondEnd);
 
     auto g = Opened(path, 2);  // a record only half there
     g->Seek(1);
     uint8_t rec[2];
-    EXPECT_EQ(CodeOf([&] { g->Read(rec); }), kIoReadBeyondEnd);
+    EXPECT_EQ(IoCodeOf([&] { g->Read(rec); }), kIoReadBeyondEnd);
 }
 
 TEST(Files, OperationsOnAFileThatIsNotOpenFail) {
@@ -128,10 +122,10 @@ TEST(Files, OperationsOnAFileThatIsNotOpenFail) {
     closed->Reset(1);
     closed->Close();
     for (RecordFile* f : {never.get(), failed.get(), closed.get()}) {
-        EXPECT_EQ(CodeOf([&] { f->Seek(0); }), kIoFileNotOpen);
-        EXPECT_EQ(CodeOf([&] { f->ReadByte(); }), kIoFileNotOpen);
-        EXPECT_EQ(CodeOf([&] { f->WriteByte(1); }), kIoFileNotOpen);
-        EXPECT_EQ(CodeOf([&] { f->Close(); }), kIoFileNotOpen);
+        EXPECT_EQ(IoCodeOf([&] { f->Seek(0); }), kIoFileNotOpen);
+        EXPECT_EQ(IoCodeOf([&] { f->ReadByte(); }), kIoFileNotOpen);
+        EXPECT_EQ(IoCodeOf([&] { f->WriteByte(1); }), kIoFileNotOpen);
+        EXPECT_EQ(IoCodeOf([&] { f->Close(); }), kIoFileNotOpen);
     }
 }
 

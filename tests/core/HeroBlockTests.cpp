@@ -6,6 +6,7 @@
 #include <climits>
 #include <functional>
 
+#include "IoCode.h"
 #include "GameFolder.h"
 #include "SaveFile.h"
 #include "hero/format/HeroBlock.h"
@@ -19,14 +20,7 @@ using fixtures::Bytes;
 using fixtures::HeroBytes;
 using fixtures::HeroStart;
 
-int CodeOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const IoError& e) {
-        return e.Code();
-    }
-    return 0;
-}
+using fixtures::IoCodeOf;
 
 // A save file of the test's own, open for reading and writing as the slot chooser leaves it.
 class SaveOnDisk {
@@ -469,7 +463,7 @@ TEST(HeroBlock, ReadStopsWhereTheFileEnds) {
         image.resize(HeroStart(n) + kept);
         SaveOnDisk save(image);
         HeroRecord hero = Earlier();
-        EXPECT_EQ(CodeOf([&] { ReadCharacter(save.File(), n, hero); }), kIoReadBeyondEnd);
+        EXPECT_EQ(IoCodeOf([&] { ReadCharacter(save.File(), n, hero); }), kIoReadBeyondEnd);
 
         HeroRecord expected = Earlier();
         for (const FieldBytes& f : kFields)
@@ -525,7 +519,7 @@ TEST(HeroBlock, WriteStopsAtAFailingByte) {
         FillingFile file(room);
         file.Assign(dir / "TARVEL.SA0");
         file.Reset(1);
-        EXPECT_EQ(CodeOf([&] { SaveCharacter(file, n, edited); }), kIoDiskFull);
+        EXPECT_EQ(IoCodeOf([&] { SaveCharacter(file, n, edited); }), kIoDiskFull);
         Bytes expected = image;
         for (int i = 0; i < room; ++i) expected[order[size_t(i)]] = all[order[size_t(i)]];
         EXPECT_EQ(fixtures::ReadAll(dir / "TARVEL.SA0"), expected) << "the bytes before stay written";
@@ -542,7 +536,7 @@ TEST(HeroBlock, FailedReopenWritesNothing) {
     const std::string gone = save.Folder() + "gone/TARVEL.SA0";
     save.File().Assign(gone);
 
-    EXPECT_EQ(CodeOf([&] { SaveCharacter(save.File(), 1, hero); }), kIoFileNotOpen);
+    EXPECT_EQ(IoCodeOf([&] { SaveCharacter(save.File(), 1, hero); }), kIoFileNotOpen);
     EXPECT_FALSE(save.File().IsOpen());
     EXPECT_EQ(save.Image(), image);
     EXPECT_FALSE(fixtures::Exists(gone));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "IoCode.h"
 #include "GameFolder.h"
 #include "ItemTable.h"
 #include "LoggedFile.h"
@@ -27,14 +28,7 @@ using fx::ItemBytes;
 using fx::ItemStart;
 using Slot = EquipmentSlot;
 
-int CodeOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const IoError& e) {
-        return e.Code();
-    }
-    return 0;
-}
+using fixtures::IoCodeOf;
 
 // The builder's slot for each of the editor's, by EquipmentSlot.
 const fx::Slot kFixtureSlots[kEquipmentCount] = {
@@ -377,7 +371,7 @@ TEST(ItemRead, StopsAtTheFirstError) {
 
         ItemModel model;
         int refills = 0;
-        EXPECT_EQ(CodeOf([&] { ReadItems(save.file, hero, model, [&] { ++refills; }); }), kIoReadBeyondEnd);
+        EXPECT_EQ(IoCodeOf([&] { ReadItems(save.file, hero, model, [&] { ++refills; }); }), kIoReadBeyondEnd);
         EXPECT_EQ(refills, c.refills);
 
         Bytes padded = image;
@@ -407,7 +401,7 @@ TEST(ItemRead, SlotListsBeyondTheEndLeaveNothingMarkedRead) {
     // A shorter file: the lists of hero 4 lie past its end.
     Bytes shortImage(sample.image.begin(), sample.image.begin() + 100000);
     SaveOnDisk cut(shortImage);
-    EXPECT_EQ(CodeOf([&] { ReadItems(cut.file, sample.hero, model, {}); }), kIoReadBeyondEnd);
+    EXPECT_EQ(IoCodeOf([&] { ReadItems(cut.file, sample.hero, model, {}); }), kIoReadBeyondEnd);
     for (int s = 0; s < kEquipmentCount; ++s) {
         EXPECT_EQ(model.equipment[size_t(s)], kEmptyRecord) << s;
         EXPECT_FALSE(model.equipmentRead[size_t(s)]) << s;
@@ -679,7 +673,7 @@ TEST(ItemSave, AfterAFailedReadOnlyTheRecordsReadAreWritten) {
         LayLists(image, hero, {.equipment = c.equipment, .inventory = c.inventory});
         SaveOnDisk save(image);
         ItemModel model;
-        ASSERT_EQ(CodeOf([&] { ReadItems(save.file, hero, model, {}); }), kIoReadBeyondEnd);
+        ASSERT_EQ(IoCodeOf([&] { ReadItems(save.file, hero, model, {}); }), kIoReadBeyondEnd);
 
         save.file.log.clear();
         SaveItems(save.file, model, model.inventoryMax, {});
@@ -715,7 +709,7 @@ TEST(ItemSave, AWriteErrorKeepsWhatWasWritten) {
     save.file.log.clear();
     save.file.failWrite = 20;  // the fourth byte of the plate armour
     int refills = 0;
-    EXPECT_EQ(CodeOf([&] { SaveItems(save.file, model, model.inventoryMax, [&] { ++refills; }); }), kIoDiskFull);
+    EXPECT_EQ(IoCodeOf([&] { SaveItems(save.file, model, model.inventoryMax, [&] { ++refills; }); }), kIoDiskFull);
     EXPECT_EQ(refills, 1);
     EXPECT_EQ(Count(save.file.log, "write"), 20u) << "nothing after the failing byte";
     Bytes expected = WithRecord(sample.image, helm);
