@@ -1,0 +1,130 @@
+#include "cli/Json.h"
+
+#include <stdexcept>
+
+namespace tarvel::cli {
+
+std::string JsonQuoted(std::string_view utf8) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text = "\"";
+    for (char ch : utf8) {
+        const auto c = uint8_t(ch);
+        switch (c) {
+            case '"':
+                text += "\\\"";
+                break;
+            case '\\':
+                text += "\\\\";
+                break;
+            case '\b':
+                text += "\\b";
+                break;
+            case '\f':
+                text += "\\f";
+                break;
+            case '\n':
+                text += "\\n";
+                break;
+            case '\r':
+                text += "\\r";
+                break;
+            case '\t':
+                text += "\\t";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    text += "\\u00";
+                    text += kHex[c >> 4];
+                    text += kHex[c & 15];
+                } else {
+                    text += ch;
+                }
+        }
+    }
+    text += '"';
+    return text;
+}
+
+void JsonWriter::NewLine() {
+    out_ << '\n';
+    for (size_t i = 0; i < levels_.size(); ++i) out_ << "  ";
+}
+
+void JsonWriter::BeforeValue() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (levels_.empty()) return;
+    Level& level = levels_.back();
+    if (level.object) throw std::logic_error("JSON: a value inside an object needs its key");
+    if (!level.empty) out_ << ',';
+    level.empty = false;
+    NewLine();
+}
+
+void JsonWriter::Key(std::string_view name) {
+    if (levels_.empty() || !levels_.back().object || afterKey_) throw std::logic_error("JSON: a key out of place");
+    Level& level = levels_.back();
+    if (!level.empty) out_ << ',';
+    level.empty = false;
+    NewLine();
+    out_ << JsonQuoted(name) << ": ";
+    afterKey_ = true;
+}
+
+void JsonWriter::BeginObject() {
+    BeforeValue();
+    out_ << '{';
+    levels_.push_back({.object = true});
+}
+
+void JsonWriter::BeginArray() {
+    BeforeValue();
+    out_ << '[';
+    levels_.push_back({.object = false});
+}
+
+void JsonWriter::Close(char bracket) {
+    const bool wasEmpty = levels_.back().empty;
+    levels_.pop_back();
+    if (!wasEmpty) NewLine();
+    out_ << bracket;
+}
+
+void JsonWriter::EndObject() {
+    if (levels_.empty() || !levels_.back().object || afterKey_) throw std::logic_error("JSON: no object to end");
+    Close('}');
+}
+
+void JsonWriter::EndArray() {
+    if (levels_.empty() || levels_.back().object) throw std::logic_error("JSON: no array to end");
+    Close(']');
+}
+
+void JsonWriter::String(std::string_view utf8) {
+    BeforeValue();
+    out_ << JsonQuoted(utf8);
+}
+
+void JsonWriter::Integer(int64_t value) {
+    BeforeValue();
+    out_ << value;
+}
+
+void JsonWriter::Bool(bool value) {
+    BeforeValue();
+    out_ << (value ? "true" : "false");
+}
+
+void JsonWriter::Number(std::string_view text) {
+    BeforeValue();
+    out_ << text;
+}
+
+void JsonWriter::Finish() {
+    if (!levels_.empty()) throw std::logic_error("JSON: the document is not closed");
+    out_ << '\n';
+}
+
+}  // namespace tarvel::cli

@@ -1,0 +1,14 @@
+// The command-line program's entry elsewhere than on Windows: arguments and output are UTF-8 already.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/RunTarvel.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    int status = tarvel::cli::RunTarvel(args, std::cout, std::cerr);
+    std::cout.flush();
+    return status;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Runs the command-line program in-process on a game folder of the test's own.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GameFolder.h"
+#include "cli/RunTarvel.h"
+
+namespace tarvel {
+
+struct CliResult {
+    int status = -1;
+    std::string out, err;
+};
+
+inline CliResult RunCli(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    CliResult r;
+    r.status = cli::RunTarvel(args, out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+// The same on a game folder: "--game" and the folder come first.
+inline CliResult RunCliOn(const std::string& folder, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--game", folder});
+    return RunCli(std::move(args));
+}
+
+inline std::string SaveOf(const fixtures::TempFolder& folder, int slot) {
+    return folder / (std::string("TARVEL.SA") + char('0' + slot - 1));
+}
+
+}  // namespace tarvel
