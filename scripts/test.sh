@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the core and the windows natively, the Win32 backend and the
-# real exe under Wine in a headless X server, and the checks of the 32-bit release exe.
+# real exe under Wine in a headless X server, the checks of the 32-bit release exe, the native tests again
+# under the sanitizers, and a short run of each fuzz target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -23,8 +24,17 @@ source scripts/wine-env.sh
 trap 'wine_env_stop; rm -f "$log"' EXIT
 wine_env_start build/win64/wineprefix
 ctest --preset win64 2>&1 | tee -a "$log" || status=1
+wine_env_stop
 
-# One closing line for the three runs.
+# The native build and its tests once more, under the address and undefined-behaviour sanitizers.
+cmake --preset asan --log-level=WARNING >/dev/null
+cmake --build --preset asan -j "$(nproc)"
+ctest --preset asan 2>&1 | tee -a "$log" || status=1
+
+# The readers of the index, the heroes, the items and the exchange file on fuzzed bytes, briefly.
+scripts/fuzz.sh 50000 60 || status=1
+
+# One closing line for the four test runs.
 passed=0 failed=0
 while read -r p f; do
     passed=$((passed + p - f))
