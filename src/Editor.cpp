@@ -1,5 +1,6 @@
 #include "Editor.h"
 
+#include "app/Backup.h"
 #include "app/EditorState.h"
 #include "hero/format/HeroBlock.h"
 #include "items/format/ItemTable.h"
@@ -15,6 +16,7 @@ void CreateEditor(ui::Application& app, FileSystem& files, const std::string& ga
     ResetShared(files, gameFolder);
     ResetHeroes();
     ResetItems();
+    ResetBackups();
     app.SetTitle("Tarvel Editor");
     app.CreateForm<TTarvelEdit>();
     app.CreateForm<TSaveEdit>();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/Backup.h"
 #include "app/EditorState.h"
 #include "app/ParseInteger.h"
 #include "items/windows/ItemsEdit.h"
@@ -254,7 +255,9 @@ void TSaveEdit::CharPosClick() {
 
 void TSaveEdit::SaveClick() {
     RecordFile& save = *Shared().saveFile;
-    for (int n = 1; n <= heroCount_ && n <= heroesRead_; ++n) SaveCharacter(save, n, Heroes().heroTable[n]);
+    const int count = std::min(heroCount_, heroesRead_);
+    if (count >= 1) BackUpBeforeFirstWrite(Shared().gameFolder, FileNameOf(save.Path()));
+    for (int n = 1; n <= count; ++n) SaveCharacter(save, n, Heroes().heroTable[n]);
     Close();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/Backup.h"
 #include "app/EditorState.h"
 #include "exchange/format/ItemExchange.h"
 #include "hero/format/HeroBlock.h"
@@ -239,6 +240,7 @@ void TItems::InventoryItemClick() { ShowItems(); }
 // Writes the items back; then tells of data typed into rows without an item, which have no place in the
 // save to go to.
 void TItems::Button26Click() {
+    BackUpBeforeFirstWrite(Shared().gameFolder, FileNameOf(Shared().saveFile->Path()));
     SaveItems(*Shared().saveFile, ItemsModel(), InventoryItem.Max(), [this] { ShowItems(); });
     std::string unsaved;
     for (int r = 0; r < kInventoryRow; ++r) {

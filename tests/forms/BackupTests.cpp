@@ -1,0 +1,170 @@
+// The copies that "&Save" of the hero editor and of the item editor take before their first write: one per
+// save and run, of the save as it was; and a copy that fails, which stops the write.
+
+#include <filesystem>
+#include <map>
+
+#include "EditorSession.h"
+#include "ItemTable.h"
+#include "SaveFile.h"
+#include "app/Backup.h"
+#include "hero/windows/SaveEditor.h"
+#include "items/windows/ItemsEdit.h"
+#include "shell/windows/TarvelEditor.h"
+
+namespace tarvel {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::Bytes;
+
+class BackupOnSave : public EditorSession {
+protected:
+    void SetUp() override {
+        WriteIndex({"Один", "Два"});
+        original0 = fixtures::SaveWithHeroes(3, 7);
+        fixtures::EquipHeroes(original0, 3);
+        original1 = fixtures::SaveWithHeroes(2, 8);
+        WriteSave(1, original0);
+        WriteSave(2, original1);
+    }
+
+    Bytes OnDisk(int slot) { return fixtures::ReadAll(game.Path() + "TARVEL.SA" + char('0' + slot - 1)); }
+    // The files in the Backup folder by name, with their bytes; empty when there is no such folder.
+    std::map<std::string, Bytes> Copies() {
+        std::map<std::string, Bytes> copies;
+        fs::path folder = fs::path(game.Path()) / "Backup";
+        if (!fs::exists(folder)) return copies;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder))
+            copies[e.path().filename().string()] = fixtures::ReadAll(e.path().string());
+        return copies;
+    }
+    // The copies of one save, oldest first.
+    std::vector<Bytes> CopiesOf(const std::string& save) {
+        std::vector<Bytes> found;
+        for (const auto& [name, bytes] : Copies())
+            if (name.rfind(save + ".", 0) == 0) found.push_back(bytes);
+        return found;
+    }
+    void OpenSlot(ui::Button& button) {
+        ASSERT_TRUE(hl::Click(button));
+        ASSERT_TRUE(SaveEdit->Visible());
+    }
+    void SaveHeroes() {
+        ASSERT_TRUE(hl::Click(SaveEdit->Save));
+        ASSERT_FALSE(SaveEdit->Visible());
+    }
+
+    Bytes original0, original1;
+};
+
+TEST_F(BackupOnSave, EachSaveIsCopiedOnceARunBeforeItsFirstWrite) {
+    Start();
+    OpenSlot(TarvelEdit->Button01);
+    ASSERT_TRUE(hl::Type(SaveEdit->MoneyX, "4321"));
+    SaveHeroes();
+    ASSERT_NE(OnDisk(1), original0);
+    EXPECT_EQ(CopiesOf("TARVEL.SA0"), std::vector<Bytes>{original0});
+
+    OpenSlot(TarvelEdit->Button01);
+    ASSERT_TRUE(hl::Type(SaveEdit->MoneyX, "5"));
+    ASSERT_TRUE(hl::Click(SaveEdit->Button1));
+    ASSERT_TRUE(hl::Click(Items->Button26));  // the item editor's "&Save"
+    SaveHeroes();
+    OpenSlot(TarvelEdit->Button02);
+    SaveHeroes();
+    EXPECT_EQ(Copies().size(), 2u);
+    EXPECT_EQ(CopiesOf("TARVEL.SA0"), std::vector<Bytes>{original0}) << "later writes of the run take no copy";
+    EXPECT_EQ(CopiesOf("TARVEL.SA1"), std::vector<Bytes>{original1});
+    EXPECT_TRUE(hl::Errors().empty());
+
+    const Bytes afterRun = OnDisk(1);
+    TearDown();
+    Start();  // the next run copies again
+    OpenSlot(TarvelEdit->Button01);
+    SaveHeroes();
+    std::vector<Bytes> copies = CopiesOf("TARVEL.SA0");
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies, (std::vector<Bytes>{original0, afterRun})) << "the newer copy is named after the older";
+    EXPECT_EQ(Copies().size(), 3u);
+    EXPECT_TRUE(hl::Errors().empty());
+}
+
+TEST_F(BackupOnSave, TheItemEditorsSaveCopiesTheSaveBeforeItWrites) {
+    Start();
+    OpenSlot(TarvelEdit->Button01);
+    ASSERT_TRUE(hl::Click(SaveEdit->Button1));
+    ASSERT_TRUE(Items->Visible());
+    ASSERT_TRUE(hl::Click(Items->Button26));
+    EXPECT_FALSE(Items->Visible());
+    EXPECT_EQ(Copies(), (std::map<std::string, Bytes>{{Copies().begin()->first, original0}}));
+    SaveHeroes();
+    EXPECT_EQ(CopiesOf("TARVEL.SA0"), std::vector<Bytes>{original0});
+    EXPECT_TRUE(hl::Errors().empty());
+}
+
+TEST_F(BackupOnSave, ASaveWithoutHeroesIsNeitherWrittenNorCopied) {
+    const Bytes empty = fixtures::SaveWithHeroes(0, 9);
+    WriteSave(1, empty);
+    Start();
+    OpenSlot(TarvelEdit->Button01);
+    SaveHeroes();
+    EXPECT_EQ(OnDisk(1), empty);
+    EXPECT_FALSE(fs::exists(fs::path(game.Path()) / "Backup"));
+    EXPECT_TRUE(hl::Errors().empty());
+}
+
+// A file where the Backup folder should be: the copy cannot be made.
+TEST_F(BackupOnSave, WhenTheCopyFailsNothingIsWrittenAndTheWindowStays) {
+    struct Case {
+        const char* name;
+        std::function<ui::Form&()> open;
+        std::function<ui::Button&()> save;
+    };
+    const Case cases[] = {
+        {"hero editor",
+         [] {
+             EXPECT_TRUE(hl::Click(TarvelEdit->Button01));
+             EXPECT_TRUE(hl::Type(SaveEdit->MoneyX, "999"));
+             return std::ref<ui::Form>(*SaveEdit);
+         },
+         []() -> ui::Button& { return SaveEdit->Save; }},
+        {"item editor",
+         [] {
+             EXPECT_TRUE(hl::Click(TarvelEdit->Button01));
+             EXPECT_TRUE(hl::ClickArrow(SaveEdit->CharPos, true));
+             EXPECT_TRUE(hl::Click(SaveEdit->Button1));
+             EXPECT_TRUE(hl::Type(Items->Cell('W', 7), "17"));  // the sword's seventh value
+             return std::ref<ui::Form>(*Items);
+         },
+         []() -> ui::Button& { return Items->Button26; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::WriteAll(game / "Backup", {'x'});
+        Start();
+        ui::Form& window = c.open();
+        ASSERT_TRUE(window.Visible());
+        hl::ClearErrors();
+        ASSERT_TRUE(hl::Click(c.save()));
+        EXPECT_EQ(hl::Errors(), std::vector<std::string>{"Backup of TARVEL.SA0 failed: " + game.Path() +
+                                                         "Backup is a file, not a folder."});
+        EXPECT_EQ(OnDisk(1), original0);
+        EXPECT_TRUE(window.Visible());
+        EXPECT_EQ(fixtures::ReadAll(game / "Backup"), Bytes{'x'});
+
+        // With the way cleared, the same click copies and writes.
+        fixtures::Remove(game / "Backup");
+        ASSERT_TRUE(hl::Click(c.save()));
+        EXPECT_FALSE(window.Visible());
+        EXPECT_NE(OnDisk(1), original0) << "the edit is written now";
+        EXPECT_EQ(CopiesOf("TARVEL.SA0"), std::vector<Bytes>{original0});
+        EXPECT_EQ(hl::Errors().size(), 1u);
+        TearDown();
+        fixtures::Remove(game / "Backup");
+        WriteSave(1, original0);
+    }
+}
+
+}  // namespace
+}  // namespace tarvel
