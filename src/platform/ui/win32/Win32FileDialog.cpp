@@ -15,6 +15,16 @@ std::string Utf8(const wchar_t* text) {
     return out;
 }
 
+// comdlg32 and what it loads in turn (shell32, ole32 and more) come on the first dialog instead of at start:
+// under Wine they add about a twentieth to the time until the main window shows.
+using FileDialogFunction = BOOL(WINAPI*)(LPOPENFILENAMEW);
+FileDialogFunction DialogFunction(bool save) {
+    static HMODULE dll = LoadLibraryW(L"comdlg32.dll");
+    if (!dll) return nullptr;
+    FARPROC f = GetProcAddress(dll, save ? "GetSaveFileNameW" : "GetOpenFileNameW");
+    return reinterpret_cast<FileDialogFunction>(reinterpret_cast<void*>(f));
+}
+
 std::optional<std::string> AskFile(bool save, const FileDialogArgs& args) {
     // The filter is pairs of zero-ended texts, ended by an empty one; '|' is not understood.
     std::wstring filter = win32::Wide(args.filterName) + L'\0' + win32::Wide(args.filterPattern) + L'\0' + L'\0';
@@ -31,8 +41,8 @@ std::optional<std::string> AskFile(bool save, const FileDialogArgs& args) {
     ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
     ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
     ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | (save ? 0 : OFN_FILEMUSTEXIST);
-    BOOL chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
-    if (!chosen) return std::nullopt;
+    FileDialogFunction dialog = DialogFunction(save);
+    if (!dialog || !dialog(&ofn)) return std::nullopt;
     return Utf8(path);
 }
 
