@@ -692,11 +692,11 @@ TEST_F(ItemFaults, ItemSave) {
                 EXPECT_EQ(hl::Errors(), IndexReport(op, code));
                 EXPECT_EQ(OnDisk(), saved);
                 if (op.kind == FileOpKind::Read && op.position == 0) {
-                    // The open slot's name is left empty: to the hero editor no save is open any more, and
-                    // its next paint closes it. It opens again from the slot chooser.
-                    EXPECT_FALSE(SaveEdit->Visible());
-                    EXPECT_TRUE(TarvelEdit->Enabled());
-                    ASSERT_TRUE(hl::Click(TarvelEdit->Button01));
+                    // The open slot's name is left empty, but the hero editor keeps the save it took over,
+                    // with its caption and the player's unsaved heroes.
+                    EXPECT_TRUE(SaveEdit->Visible());
+                    EXPECT_EQ(SaveEdit->Caption(), "Editing - " + W("Один"));
+                    EXPECT_FALSE(TarvelEdit->Enabled());
                 }
                 // A refresh that reads the whole index again; the failure is not told twice.
                 ASSERT_TRUE(hl::Paint(*TarvelEdit));

@@ -298,5 +298,23 @@ TEST_F(HeroEditor, AfterAFailedReadOnlyTheHeroesReadAreWritten) {
     EXPECT_FALSE(SaveEdit->Visible());
 }
 
+// The game rewrites its index while the player edits: a refresh that reads it half leaves the open slot's
+// name empty, and the hero editor keeps the save it took over.
+TEST_F(HeroEditor, AnIndexReadHalfDoesNotCloseTheOpenSave) {
+    OpenWith(fixtures::SaveWithHeroes(3, 7));
+    ASSERT_TRUE(hl::Type(SaveEdit->MoneyX, "321"));
+    fixtures::WriteAll(game / "TARVEL.SAV", {});
+    ASSERT_TRUE(hl::Paint(*TarvelEdit));
+    ASSERT_EQ(hl::Errors(), std::vector<std::string>{"Read beyond end of file."});
+    ASSERT_TRUE(Shared().slotNames[1].Empty());
+    ASSERT_TRUE(hl::Paint(*SaveEdit));
+    EXPECT_TRUE(SaveEdit->Visible());
+    EXPECT_EQ(SaveEdit->Caption(), "Editing - " + W("Один"));
+    ASSERT_TRUE(hl::Click(SaveEdit->Save));
+    Bytes expected = SavedUnedited(original, 3);
+    PutLe(expected, HeroStart(1) + 48, 321, 4);
+    EXPECT_EQ(OnDisk(), expected);
+}
+
 }  // namespace
 }  // namespace tarvel

@@ -164,7 +164,7 @@ TSaveEdit::TSaveEdit()
 
 TSaveEdit::~TSaveEdit() { SaveEdit = nullptr; }
 
-bool TSaveEdit::SaveIsOpen() {
+bool TSaveEdit::SaveIsNamed() {
     const EditorState& s = Shared();
     return s.currentSlot != 0 && !s.slotNames[s.currentSlot].Empty();
 }
@@ -174,7 +174,8 @@ void TSaveEdit::OnStart() {
     if (s.heroEditorActive) return;
     s.heroEditorActive = true;
     TarvelEdit->SetEnabled(false);
-    if (!SaveIsOpen()) return;  // the next paint closes the window
+    if (!SaveIsNamed()) return;  // the next paint closes the window
+    saveName_ = s.slotNames[s.currentSlot].Str();
     LoadHeroes();
 }
 
@@ -200,14 +201,13 @@ void TSaveEdit::LoadHeroes() {
 }
 
 void TSaveEdit::OnShow() {
-    if (!SaveIsOpen()) {
+    if (!saveName_) {
         Close();
         return;
     }
-    const EditorState& s = Shared();
     Heroes().currentHero = uint8_t(CharPos.Position());
     std::string caption = "Editing - ";
-    caption.append(s.slotNames[s.currentSlot].Str());
+    caption.append(*saveName_);
     caption.resize(std::min(caption.size(), kCaptionLength));
     SetCaption(caption);
     ShowCharacter(CharPos.Position());
@@ -216,6 +216,7 @@ void TSaveEdit::OnShow() {
 void TSaveEdit::OnExit() {
     TarvelEdit->SetEnabled(true);
     Shared().heroEditorActive = false;
+    saveName_.reset();
 }
 
 // The order is the window's own: each control's change handler may run, nested, before the next is set,

@@ -3,6 +3,8 @@
 // selector. Every change goes into the hero table at once; "&Save" writes the heroes back into the save.
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "hero/format/HeroBlock.h"
 #include "platform/ui/Button.h"
@@ -67,7 +69,7 @@ public:
         Label13, Label14, Label15, Label16, Label17, Label18, Label19, Label20;
 
 private:
-    static bool SaveIsOpen();
+    static bool SaveIsNamed();
     void LoadHeroes();
     // The four steps of every change handler: the edit's number, the field's rule, the hero shown again.
     void Change(const ui::Edit& edit, const std::function<void(HeroRecord&, int32_t)>& rule);
@@ -76,6 +78,10 @@ private:
     int heroCount_ = kHeroCount;
     // Heroes read completely from the open save; no other hero is ever written into it.
     int heroesRead_ = 0;
+    // The name of the save this window took over at its activation; none while no save is open. Kept
+    // from then on, so that an index the game is rewriting, read half by a refresh meanwhile, does not
+    // close the window over the player's unsaved heroes.
+    std::optional<std::string> saveName_;
 };
 
 extern TSaveEdit* SaveEdit;
