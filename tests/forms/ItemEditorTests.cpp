@@ -173,6 +173,7 @@ TEST_F(ItemEditor, TheSelectorShowsAnEntryAndChangesNothing) {
 
 TEST_F(ItemEditor, SaveWithoutAChangeLeavesTheFileAsItWas) {
     OpenItems();
+    EXPECT_FALSE(hl::CloseBox(*Items)) << "the window has no close box: Save or Cancel";
     ASSERT_TRUE(hl::Click(Items->Button26));
     EXPECT_FALSE(Items->Visible());
     EXPECT_TRUE(SaveEdit->Enabled());

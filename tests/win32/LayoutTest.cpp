@@ -138,12 +138,13 @@ TEST(Layout, BordersGiveTheDesignedTitleBar) {
     struct Case {
         const char* name;
         Border border;
-        bool minimizeBox;
+        bool minimizeBox, systemMenu;
         bool hasMinimize, dialogFrame;
     } cases[] = {
-        {"single with minimise box", Border::Single, true, true, false},
-        {"single without", Border::Single, false, false, false},
-        {"dialog", Border::Dialog, true, false, true},
+        {"single with minimise box", Border::Single, true, true, true, false},
+        {"single without", Border::Single, false, true, false, false},
+        {"dialog", Border::Dialog, true, true, false, true},
+        {"no box at all", Border::Single, true, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,6 +154,7 @@ TEST(Layout, BordersGiveTheDesignedTitleBar) {
                 .clientWidth = 240,
                 .clientHeight = 90,
                 .border = c.border,
+                .systemMenu = c.systemMenu,
                 .minimizeBox = c.minimizeBox};
         struct ArgsForm : Form {
             ArgsForm() : Form(args) {}
@@ -160,7 +162,7 @@ TEST(Layout, BordersGiveTheDesignedTitleBar) {
         Form& form = app.CreateForm<ArgsForm>();
         LONG style = GetWindowLongW(Hwnd(form), GWL_STYLE), exStyle = GetWindowLongW(Hwnd(form), GWL_EXSTYLE);
         EXPECT_TRUE(style & WS_CAPTION);
-        EXPECT_TRUE(style & WS_SYSMENU);
+        EXPECT_EQ(bool(style & WS_SYSMENU), c.systemMenu);
         EXPECT_FALSE(style & WS_MAXIMIZEBOX);
         EXPECT_FALSE(style & WS_THICKFRAME);  // not resizable
         EXPECT_EQ(bool(style & WS_MINIMIZEBOX), c.hasMinimize);

@@ -467,7 +467,7 @@ bool Restore(Form& form) {
 }
 
 bool CloseBox(Form& form) {
-    if (!FormTakesInput(form)) return false;
+    if (!FormTakesInput(form) || !form.Native()->args.systemMenu) return false;  // no box to click
     return Act([&] { form.Close(); });
 }
 

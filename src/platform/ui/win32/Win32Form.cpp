@@ -195,11 +195,12 @@ Form::Form(const FormArgs& args) : native_(std::make_unique<FormNative>()), desi
     native_->face = args.face;
     native_->font = win32::FontFor(args.font, nullptr);
 
-    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    // Without a system menu the title bar has no box at all, and the form cannot be closed from it.
+    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN | (args.systemMenu ? WS_SYSMENU : 0);
     DWORD exStyle = 0;
     if (args.border == Border::Dialog)
         exStyle |= WS_EX_DLGMODALFRAME;  // dialog frame, no icon; no minimise or maximise box
-    else if (args.minimizeBox)
+    else if (args.minimizeBox && args.systemMenu)
         style |= WS_MINIMIZEBOX;
     RECT rc{0, 0, win32::Scale(args.clientWidth), win32::Scale(args.clientHeight)};
     AdjustWindowRectEx(&rc, style, FALSE, exStyle);
