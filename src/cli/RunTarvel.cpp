@@ -18,6 +18,7 @@
 #include "items/format/ItemTable.h"
 #include "platform/files/IoError.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/ReportText.h"
 #include "shell/format/SlotIndex.h"
 
 namespace tarvel::cli {
@@ -885,12 +886,6 @@ std::string WithSeparator(std::string folder) {
 }
 
 }  // namespace
-
-std::string ReportText(std::string_view message) {
-    std::string text(message);
-    if (!text.empty() && uint8_t(text.back()) > uint8_t('.')) text += '.';
-    return text;
-}
 
 std::string DefaultGameFolder() {
 #ifdef _WIN32

@@ -22,8 +22,4 @@ int RunTarvel(const std::vector<std::string>& args, std::ostream& out, std::ostr
 // elsewhere the same folder inside the Wine prefix $WINEPREFIX (by default ~/.wine).
 std::string DefaultGameFolder();
 
-// The standard error report's text: the error's text, followed by a full stop when it ends in a character
-// whose code is above that of the full stop (as the editor's error box shows it).
-std::string ReportText(std::string_view message);
-
 }  // namespace tarvel::cli

@@ -182,26 +182,5 @@ TEST(FloatBitsText, ShowsTheShortestTextThatReadsBack) {
     }
 }
 
-TEST(ReportText, AddsAFullStopAfterACharacterAboveIt) {
-    struct Case {
-        const char* message;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"Read beyond end of file", "Read beyond end of file."},
-        {"I/O error 32", "I/O error 32."},
-        {"Done.", "Done."},
-        {"What?!", "What?!"},
-        {"a-", "a-"},
-        {"a/", "a/."},
-        {"", ""},
-        {"\xEE\xF8\xE8\xE1\xEA\xE0", "\xEE\xF8\xE8\xE1\xEA\xE0."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        EXPECT_EQ(cli::ReportText(c.message), c.text);
-    }
-}
-
 }  // namespace
 }  // namespace tarvel

@@ -5,7 +5,7 @@
 #include "app/ParseInteger.h"
 #include "platform/files/IoError.h"
 #include "platform/text/CodePage.h"
-#include "platform/ui/Application.h"
+#include "platform/text/ReportText.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -179,7 +179,7 @@ TEST(ReportText, AddsAFullStopAfterACharacterAboveIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(ui::ReportText(c.message), c.text);
+        EXPECT_EQ(ReportText(c.message), c.text);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "items/format/ItemTable.h"
 #include "items/windows/ItemsEdit.h"
 #include "platform/files/IoError.h"
+#include "platform/text/ReportText.h"
 #include "shell/windows/InfoShow.h"
 #include "shell/windows/YNShow.h"
 
@@ -37,7 +38,7 @@ constexpr int kCodes[] = {kIoReadBeyondEnd, kIoAccessDenied};
 // A long walk ends the program through "E&xit" and starts it afresh this often.
 constexpr int kExitEvery = 64;
 
-std::string Told(int code) { return ui::ReportText(IoErrorText(code)); }
+std::string Told(int code) { return ReportText(IoErrorText(code)); }
 
 bool WalkEverything() {
     const char* v = std::getenv("TARVEL_FAULT_WALK");

@@ -4,6 +4,7 @@
 
 #include <cassert>
 
+#include "platform/text/ReportText.h"
 #include "platform/ui/Backend.h"
 
 namespace tarvel::ui {
@@ -67,11 +68,5 @@ void Application::Dispatch(const std::function<void()>& handler) {
 }
 
 void Application::ShowError(std::string_view message) { backend::ShowErrorBox(*this, ReportText(message)); }
-
-std::string ReportText(std::string_view message) {
-    std::string text(message);
-    if (!text.empty() && uint8_t(text.back()) > uint8_t('.')) text += '.';
-    return text;
-}
 
 }  // namespace tarvel::ui

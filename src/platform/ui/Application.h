@@ -73,8 +73,4 @@ private:
 // The application of this run.
 Application& App();
 
-// The standard error report's text: the error's text, followed by a full stop when it ends in a character
-// whose code is above that of the full stop.
-std::string ReportText(std::string_view message);
-
 }  // namespace tarvel::ui
