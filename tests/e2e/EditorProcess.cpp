@@ -1,5 +1,7 @@
 #include "EditorProcess.h"
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,10 +97,16 @@ EditorProcess::~EditorProcess() {
     CloseHandle(process_.hProcess);
 }
 
-HWND EditorProcess::VisibleWindow(const std::string& caption) const {
-    for (HWND h : TopLevelWindows(process_.dwProcessId))
-        if (IsWindowVisible(h) && TextOf(h) == caption) return h;
-    return nullptr;
+HWND EditorProcess::VisibleWindow(const std::string& caption, DWORD ms) const {
+    return WaitForWindow([&](HWND h) { return TextOf(h) == caption; }, ms);
+}
+
+bool EditorProcess::WindowGone(const std::string& caption, DWORD ms) const {
+    for (DWORD waited = 0;; waited += 50) {
+        if (!VisibleWindow(caption, 0)) return true;
+        if (waited >= ms) return false;
+        Sleep(50);
+    }
 }
 
 std::vector<ChildWindow> EditorProcess::Children(HWND window, const wchar_t* className) const {
@@ -152,20 +160,27 @@ void EditorProcess::ClickArrow(HWND updown, bool up) const {
     RECT r{};
     GetClientRect(updown, &r);
     LPARAM at = MAKELPARAM(up ? r.right * 3 / 4 : r.right / 4, r.bottom / 2);
+    auto position = [&] {
+        DWORD_PTR pos = 0;
+        SendMessageTimeoutW(updown, UDM_GETPOS32, 0, 0, SMTO_ABORTIFHUNG, 5000, &pos);
+        return pos;
+    };
+    DWORD_PTR before = position();
     PostMessageW(updown, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(updown, WM_LBUTTONUP, 0, at);
-    Sleep(300);
+    for (int i = 0; i < 200 && position() == before; ++i) Sleep(50);
+    Sleep(100);
 }
 
 void EditorProcess::PostClick(HWND button) const { PostMessageW(button, BM_CLICK, 0, 0); }
 
 HWND EditorProcess::WaitForWindow(const std::function<bool(HWND)>& found, DWORD ms) const {
-    for (DWORD waited = 0; waited < ms; waited += 50) {
+    for (DWORD waited = 0;; waited += 50) {
         for (HWND h : TopLevelWindows(process_.dwProcessId))
             if (IsWindowVisible(h) && found(h)) return h;
+        if (waited >= ms) return nullptr;
         Sleep(50);
     }
-    return nullptr;
 }
 
 bool EditorProcess::AnswerFileDialog(const std::string& caption, const std::wstring& path) const {

@@ -26,8 +26,11 @@ public:
     ~EditorProcess();  // ends it if it still runs
 
     HWND MainWindow() const { return main_; }
-    // The visible top-level window of the editor with this caption (Windows-1251), or null.
-    HWND VisibleWindow(const std::string& caption) const;
+    // The visible top-level window of the editor with this caption (Windows-1251), waiting up to ms for
+    // it (captions set on a paint come a little later); null when there is none by then.
+    HWND VisibleWindow(const std::string& caption, DWORD ms = 10000) const;
+    // Waits up to ms until no visible window of the editor has this caption.
+    bool WindowGone(const std::string& caption, DWORD ms = 10000) const;
     // The controls of a window of the class ("Button", "Edit", ...), top to bottom, then left to right.
     std::vector<ChildWindow> Children(HWND window, const wchar_t* className) const;
     // The control of the class whose top-left corner lies at (left, top) of window's client area, as the
@@ -39,7 +42,8 @@ public:
     void Type(HWND edit, const std::string& text) const;
     // Picks entry index of a drop-down list as the list does when the player clicks it.
     void Pick(HWND combo, int index) const;
-    // Clicks the right ("up") or the left arrow of a horizontal up-down.
+    // Clicks the right ("up") or the left arrow of a horizontal up-down, and waits until its position has
+    // moved, which is when the editor has handled the click.
     void ClickArrow(HWND updown, bool up) const;
     // Posts a click and returns at once, for a button whose command waits in a dialog.
     void PostClick(HWND button) const;

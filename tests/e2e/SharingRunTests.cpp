@@ -109,7 +109,9 @@ TEST_F(SharingRun, ASaveLockedByAnotherProgramIsMarkedUnreadable) {
     editor->Click(slots[0].hwnd);
     EXPECT_EQ(TextOf(slots[0].hwnd), Win1251FromUtf8("- ошибка чтения -"));
     EXPECT_FALSE(IsWindowEnabled(slots[0].hwnd));
-    EXPECT_EQ(editor->VisibleWindow(HeroCaption()), nullptr) << "no hero editor";
+    Sleep(500);  // a hero editor would have had its paint by now
+    EXPECT_EQ(editor->VisibleWindow(HeroCaption(), 0), nullptr) << "no hero editor";
+    EXPECT_EQ(editor->VisibleWindow("Save Edit", 0), nullptr) << "no hero editor";
     EXPECT_TRUE(IsWindowEnabled(editor->MainWindow()));
 
     editor->Click(slots[10].hwnd);  // "E&xit"

@@ -19,7 +19,7 @@ TEST(SlotChooserRun, ShowsTheSlotsMarksAMissingSaveAndExits) {
 
     EditorProcess editor;
     ASSERT_NE(editor.MainWindow(), nullptr);
-    EXPECT_EQ(editor.VisibleWindow("Save Edit"), nullptr) << "the hero editor hid itself";
+    EXPECT_TRUE(editor.WindowGone("Save Edit")) << "the hero editor hid itself";
 
     auto buttons = editor.Children(editor.MainWindow(), L"Button");
     ASSERT_EQ(buttons.size(), 11u);
@@ -35,7 +35,9 @@ TEST(SlotChooserRun, ShowsTheSlotsMarksAMissingSaveAndExits) {
     editor.Click(buttons[3].hwnd);  // named, but its save file is missing
     EXPECT_EQ(TextOf(buttons[3].hwnd), W("- ошибка чтения -"));
     EXPECT_FALSE(IsWindowEnabled(buttons[3].hwnd));
-    EXPECT_EQ(editor.VisibleWindow("Editing - " + W("Без файла")), nullptr);
+    Sleep(500);  // a hero editor would have had its paint by now
+    EXPECT_EQ(editor.VisibleWindow("Editing - " + W("Без файла"), 0), nullptr);
+    EXPECT_EQ(editor.VisibleWindow("Save Edit", 0), nullptr);
     EXPECT_TRUE(IsWindowEnabled(editor.MainWindow()));
 
     editor.Click(buttons[10].hwnd);
