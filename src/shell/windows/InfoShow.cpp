@@ -1,14 +1,11 @@
 #include "shell/windows/InfoShow.h"
 
 #include "app/EditorState.h"
+#include "shell/windows/Fonts.h"
 
 namespace tarvel {
 
 TOKWin* OKWin = nullptr;
-
-namespace {
-const ui::Font kInfoFont{.face = "Times New Roman", .height = 17, .charset = ui::Charset::Russian};
-}
 
 TOKWin::TOKWin()
     : Form({.caption = "",
@@ -18,9 +15,9 @@ TOKWin::TOKWin()
             .top = 177,
             .border = ui::Border::Dialog,
             .minimizeBox = false,
-            .font = {.face = "MS Sans Serif", .height = 13, .charset = ui::Charset::Russian}}) {
+            .font = kSansSerif13}) {
     OKWin = this;
-    Info.Create({.parent = this, .left = 8, .top = 12, .width = 473, .height = 19, .font = kInfoFont, .centered = true});
+    Info.Create({.parent = this, .left = 8, .top = 12, .width = 473, .height = 19, .font = kTimes17, .centered = true});
     Button1.Create({.parent = this, .left = 208, .top = 48, .width = 75, .height = 25, .caption = "&OK", .tabOrder = 0});
     Button1.onClick = [this] { Button1Click(); };
     Button1.SetFocus();

@@ -6,6 +6,7 @@
 #include "platform/text/CodePage.h"
 #include "platform/ui/Application.h"
 #include "shell/format/SlotIndex.h"
+#include "shell/windows/Fonts.h"
 
 namespace tarvel {
 
@@ -13,7 +14,6 @@ TTarvelEdit* TarvelEdit = nullptr;
 
 namespace {
 
-const ui::Font kSlotFont{.face = "Times New Roman", .height = 17, .charset = ui::Charset::Russian};
 const ui::Font kExitFont{.face = "Arial", .height = 17, .charset = ui::Charset::Russian};
 
 std::string EmptySlotCaption() { return Win1251FromUtf8("- пусто -"); }
@@ -39,7 +39,7 @@ TTarvelEdit::TTarvelEdit()
                               .width = 300,
                               .height = 24,
                               .caption = EmptySlotCaption(),
-                              .font = kSlotFont,
+                              .font = kTimes17,
                               .tabOrder = k - 1,
                               .enabled = false});
         SlotButton(k).onClick = [this, k] { SlotButtonClick(k); };

@@ -1,14 +1,11 @@
 #include "shell/windows/YNShow.h"
 
 #include "app/EditorState.h"
+#include "shell/windows/Fonts.h"
 
 namespace tarvel {
 
 TYNWin* YNWin = nullptr;
-
-namespace {
-const ui::Font kInfoFont{.face = "Times New Roman", .height = 17, .charset = ui::Charset::Russian};
-}
 
 TYNWin::TYNWin()
     : Form({.caption = "",
@@ -18,7 +15,7 @@ TYNWin::TYNWin()
             .top = 240,
             .border = ui::Border::Dialog,
             .minimizeBox = false,
-            .font = {.face = "MS Sans Serif", .height = 13, .charset = ui::Charset::Russian}}) {
+            .font = kSansSerif13}) {
     YNWin = this;
     Info.Create({.parent = this,
                  .left = 8,
@@ -26,7 +23,7 @@ TYNWin::TYNWin()
                  .width = 529,
                  .height = 19,
                  .caption = "Info",
-                 .font = kInfoFont,
+                 .font = kTimes17,
                  .centered = true});
     Yes.Create({.parent = this, .left = 160, .top = 48, .width = 75, .height = 25, .caption = "&Yes", .tabOrder = 0});
     No.Create({.parent = this, .left = 296, .top = 48, .width = 75, .height = 25, .caption = "&No", .tabOrder = 1});
