@@ -13,9 +13,7 @@ namespace {
 using fixtures::Bytes;
 using fixtures::HeroStart;
 
-void PutLe(Bytes& b, size_t at, uint32_t v, int width) {
-    for (int i = 0; i < width; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
+using fixtures::PutLe;
 
 class HeroEditorRun : public ::testing::Test {
 protected:

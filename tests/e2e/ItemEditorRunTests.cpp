@@ -45,11 +45,8 @@ TEST(ItemEditorRun, ChangesASwordAndARingOfHeroTwo) {
     // Hero 2's items: axe 41, bow 42, sword 43, plate 44, no helm, shield 45, amulet 46, bracelets 47 and
     // 48, rings 49 and 50.
     Bytes expected = original;
-    auto put = [&](size_t at, uint32_t v, int width) {
-        for (int i = 0; i < width; ++i) expected[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    put(fixtures::ItemStart(43) + 4, fixtures::FloatBits(40.0f), 4);
-    put(fixtures::ItemStart(49) + 12, 4660, 2);
+    fixtures::PutLe(expected, fixtures::ItemStart(43) + 4, fixtures::FloatBits(40.0f), 4);
+    fixtures::PutLe(expected, fixtures::ItemStart(49) + 12, 4660, 2);
     EXPECT_EQ(fixtures::ReadAll(game + "TARVEL.SA0"), expected);
 }
 

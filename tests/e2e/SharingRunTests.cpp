@@ -18,9 +18,7 @@ namespace fs = std::filesystem;
 using fixtures::Bytes;
 using fixtures::HeroStart;
 
-void PutLe(Bytes& b, size_t at, uint32_t v, int width) {
-    for (int i = 0; i < width; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
+using fixtures::PutLe;
 
 // The save held by this process, as another program holds it, until Release or the end of the test.
 class Holder {

@@ -45,9 +45,7 @@ bool WalkEverything() {
     return v != nullptr && std::string(v) == "all";
 }
 
-void PutLe(Bytes& b, size_t at, uint32_t v, int width) {
-    for (int i = 0; i < width; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
+using fixtures::PutLe;
 uint32_t GetLe(const Bytes& b, size_t at, int width) {
     uint32_t v = 0;
     for (int i = 0; i < width; ++i) v |= uint32_t(b[at + size_t(i)]) << (8 * i);

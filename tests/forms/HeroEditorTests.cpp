@@ -13,6 +13,7 @@ namespace {
 
 using fixtures::Bytes;
 using fixtures::HeroStart;
+using fixtures::PutLe;
 
 class HeroEditor : public EditorSession {
 protected:
@@ -29,9 +30,6 @@ protected:
     Bytes OnDisk(int slot = 1) { return fixtures::ReadAll(game.Path() + "TARVEL.SA" + char('0' + slot - 1)); }
     HeroRecord& Hero(int n) { return Heroes().heroTable[n]; }
 
-    static void PutLe(Bytes& b, size_t at, uint32_t v, int width) {
-        for (int i = 0; i < width; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-    }
     // What "&Save" leaves in a save whose heroes 1..count were not edited: offset 78 zeroed, nothing else.
     static Bytes SavedUnedited(Bytes save, int count) {
         for (int n = 1; n <= count; ++n) PutLe(save, HeroStart(n) + 78, 0, 2);

@@ -23,6 +23,11 @@ Bytes IndexOf(const std::array<std::string, 10>& utf8Names);
 // One name as the index stores it: DOS-866, NUL-padded to 50 bytes.
 Bytes IndexName(std::string_view utf8Name);
 
+// Lays value into width bytes at `at`, lowest first, as the game's files hold numbers.
+inline void PutLe(Bytes& bytes, size_t at, uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes.at(at + size_t(i)) = uint8_t(value >> (8 * i));
+}
+
 Bytes ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const Bytes& bytes);
 bool Exists(const std::string& path);

@@ -11,11 +11,6 @@ constexpr size_t kRecordSize = 256;
 constexpr size_t kClassAt = 0;
 constexpr size_t kLevelAt = 47;
 constexpr size_t kValuesEnd = 98;
-
-void Put(Bytes& save, size_t at, uint32_t value, int width) {
-    for (int i = 0; i < width; ++i) save.at(at + size_t(i)) = uint8_t(value >> (8 * i));
-}
-
 }  // namespace
 
 size_t HeroStart(int n) {
@@ -56,7 +51,7 @@ void PutHero(Bytes& save, int n, const HeroBytes& h) {
         {94, h.endurance2, 2},
         {96, h.endurance, 2},
     };
-    for (const Value& v : values) Put(save, at + v.offset, v.value, v.width);
+    for (const Value& v : values) PutLe(save, at + v.offset, v.value, v.width);
 }
 
 void PutClass(Bytes& save, int n, uint8_t classId) {
