@@ -7,6 +7,7 @@
 #include "app/ParseInteger.h"
 #include "items/windows/ItemsEdit.h"
 #include "platform/text/CodePage.h"
+#include "shell/windows/Fonts.h"
 #include "shell/windows/TarvelEditor.h"
 
 namespace tarvel {
@@ -18,7 +19,6 @@ namespace {
 constexpr size_t kCaptionLength = 60;
 constexpr int kSelectorMax = 10;
 
-const ui::Font kLabelFont{.face = "Times New Roman", .height = 17, .charset = ui::Charset::Russian};
 const ui::Font kEditFont{.face = "Arial", .height = 15, .charset = ui::Charset::Oem};
 
 ui::EditArgs EditAt(ui::Form* parent, int left, int top, int width, int maxLength, int tabOrder) {
@@ -48,7 +48,7 @@ ui::EditArgs DisplayAt(ui::Form* parent, int left, int top, int width, bool read
 }
 
 ui::LabelArgs LabelAt(ui::Form* parent, int left, int top, const char* utf8) {
-    return {.parent = parent, .left = left, .top = top, .caption = Win1251FromUtf8(utf8), .font = kLabelFont};
+    return {.parent = parent, .left = left, .top = top, .caption = Win1251FromUtf8(utf8), .font = kTimes17};
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "hero/format/HeroBlock.h"
 #include "hero/windows/SaveEditor.h"
 #include "platform/text/CodePage.h"
+#include "shell/windows/Fonts.h"
 #include "shell/windows/InfoShow.h"
 #include "shell/windows/WindowDialogs.h"
 #include "shell/windows/YNShow.h"
@@ -50,7 +51,6 @@ constexpr std::array<ColumnDesign, kItemColumns> kColumns = {{
     {104, 25, 3}, {129, 25, 3}, {154, 25, 3}, {179, 25, 3}, {204, 60, 8}, {264, 60, 8}, {324, 40, 5}, {364, 40, 5},
 }};
 
-const ui::Font kLabelFont{.face = "Times New Roman", .height = 17, .charset = ui::Charset::Russian};
 const ui::Font kCellFont{.face = "Arial", .height = 10, .charset = ui::Charset::Russian};
 const ui::Font kRowButtonFont{.face = "MS Sans Serif", .height = 10, .charset = ui::Charset::Russian};
 
@@ -95,7 +95,7 @@ TItems::TItems()
             .border = ui::Border::Single,
             .systemMenu = false,
             .face = ui::Face::Light3D,
-            .font = {.face = "MS Sans Serif", .height = 13, .charset = ui::Charset::Russian}}) {
+            .font = kSansSerif13}) {
     Items = this;
     Button26.Create(
         {.parent = this, .left = 16, .top = 358, .width = 75, .height = 25, .caption = "&Save", .tabOrder = 0});
@@ -108,7 +108,7 @@ TItems::TItems()
                           .left = 8,
                           .top = kRows[r].top,
                           .caption = Win1251FromUtf8(kRows[r].label),
-                          .font = kLabelFont});
+                          .font = kTimes17});
         for (int c = 0; c < kItemColumns; ++c) {
             row.cells[c].Create({.parent = this,
                                  .left = kColumns[c].left,
