@@ -16,36 +16,9 @@ inline constexpr int kHeroCount = 10;
 inline constexpr uint32_t kHeroBlockBase = 186444;  // hero n begins at kHeroBlockBase + kHeroRecordSize × n
 inline constexpr uint32_t kHeroRecordSize = 256;
 
-// Offsets inside a hero record, in file order.
-inline constexpr uint32_t kHeroClass = 0;            // 1 byte
-inline constexpr uint32_t kHeroLevel = 47;           // 1 byte
-inline constexpr uint32_t kHeroMoney = 48;           // 4 bytes, signed
-inline constexpr uint32_t kHeroFreeXP = 52;          // 4 bytes, signed
-inline constexpr uint32_t kHeroXP = 56;              // 4 bytes, signed
-inline constexpr uint32_t kHeroFencing = 60;         // 2 bytes, × kSkillScale
-inline constexpr uint32_t kHeroBargain = 62;         // 2 bytes
-inline constexpr uint32_t kHeroAccuracy = 64;        // 2 bytes, × kSkillScale
-inline constexpr uint32_t kHeroConstruction = 66;    // 2 bytes
-inline constexpr uint32_t kHeroSorcery = 68;         // 2 bytes
-inline constexpr uint32_t kHeroIdentification = 70;  // 2 bytes
-inline constexpr uint32_t kHeroSmithy = 72;          // 2 bytes
-inline constexpr uint32_t kHeroBaseSH = 74;          // 2 bytes
-inline constexpr uint32_t kHeroPoisoning = 76;       // 2 bytes
-inline constexpr uint32_t kHeroCleared = 78;         // 2 bytes, read and dropped, written as zeros
-inline constexpr uint32_t kHeroDexterity2 = 80;      // 2 bytes; each second value lies before its base value
-inline constexpr uint32_t kHeroDexterity = 82;       // 2 bytes
-inline constexpr uint32_t kHeroCharisma2 = 84;       // 2 bytes
-inline constexpr uint32_t kHeroCharisma = 86;        // 2 bytes
-inline constexpr uint32_t kHeroDamage = 88;          // 2 bytes, × kDamageScale
-inline constexpr uint32_t kHeroStrength2 = 90;       // 2 bytes
-inline constexpr uint32_t kHeroStrength = 92;        // 2 bytes
-inline constexpr uint32_t kHeroEndurance2 = 94;      // 2 bytes
-inline constexpr uint32_t kHeroEndurance = 96;       // 2 bytes
-inline constexpr uint32_t kHeroValuesEnd = 98;       // the first byte after the values
-
-// The game keeps fencing and accuracy in hundredths and health in sixteenths.
-inline constexpr uint16_t kSkillScale = 100;
-inline constexpr uint16_t kDamageScale = 16;
+// The first byte after the values; the item slot lists begin here. The values themselves, with their
+// offsets, are the table in HeroFields.h.
+inline constexpr uint32_t kHeroValuesEnd = 98;
 
 // The first byte of hero n's record in the save file.
 constexpr uint32_t HeroOffset(int n) {

@@ -5,6 +5,7 @@
 #include "app/Backup.h"
 #include "app/EditorState.h"
 #include "app/ParseInteger.h"
+#include "hero/format/HeroFields.h"
 #include "items/windows/ItemsEdit.h"
 #include "platform/text/CodePage.h"
 #include "shell/windows/Fonts.h"
@@ -266,71 +267,30 @@ void TSaveEdit::CancelClick() { Close(); }
 
 void TSaveEdit::Button1Click() { Items->Show(); }
 
-void TSaveEdit::Change(const ui::Edit& edit, const std::function<void(HeroRecord&, int32_t)>& rule) {
+void TSaveEdit::Change(const std::string& text, const HeroField& field) {
     int p = CharPos.Position();
-    rule(Heroes().heroTable[p], ParseInteger(edit.Text()));
+    EditField(field, Heroes().heroTable[p], text);
     ShowCharacter(p);
 }
 
-void TSaveEdit::MoneyChange() {
-    Change(MoneyX, [](HeroRecord& h, int32_t v) { h.Money = v; });
-}
-void TSaveEdit::XPChange() {
-    Change(XP, [](HeroRecord& h, int32_t v) { h.XP = v; });
-}
-void TSaveEdit::FreeXPChange() {
-    Change(FreeXP, [](HeroRecord& h, int32_t v) { h.FreeXP = v; });
-}
-void TSaveEdit::LevelChange() {
-    Change(Level, [](HeroRecord& h, int32_t v) { h.Level = LevelOf(v); });
-}
-void TSaveEdit::ClassChange() {
-    int p = CharPos.Position();
-    HeroRecord& h = Heroes().heroTable[p];
-    h.ClassID = ClassByName(ClassName.Text(), h.ClassID);
-    ShowCharacter(p);
-}
-void TSaveEdit::ChangeCharisma() {
-    Change(Charisma, [](HeroRecord& h, int32_t v) { MovePaired(h.Charisma, h.Charisma2, v); });
-}
-void TSaveEdit::ChangeStrength() {
-    Change(Strength, [](HeroRecord& h, int32_t v) { MovePaired(h.Strength, h.Strength2, v); });
-}
-void TSaveEdit::ChangeDexterity() {
-    Change(Dexterity, [](HeroRecord& h, int32_t v) { MovePaired(h.Dexterity, h.Dexterity2, v); });
-}
-void TSaveEdit::ChangeEndurance() {
-    Change(Endurance, [](HeroRecord& h, int32_t v) { MovePaired(h.Endurance, h.Endurance2, v); });
-}
-void TSaveEdit::AccuracyChange() {
-    Change(Accuracy, [](HeroRecord& h, int32_t v) { h.Accuracy = Capped16(v, kScaledCap); });
-}
-void TSaveEdit::FencingChange() {
-    Change(Fencing, [](HeroRecord& h, int32_t v) { h.Fencing = Capped16(v, kScaledCap); });
-}
-void TSaveEdit::IDentCh() {
-    Change(Identification, [](HeroRecord& h, int32_t v) { h.Identification = Capped16(v, kValueCap); });
-}
-void TSaveEdit::BargainCh() {
-    Change(Bargain, [](HeroRecord& h, int32_t v) { h.Bargain = Capped16(v, kValueCap); });
-}
-void TSaveEdit::SorceryChange() {
-    Change(Sorcery, [](HeroRecord& h, int32_t v) { h.Sorcery = Low16(v); });
-}
-void TSaveEdit::SmithyChange() {
-    Change(Smithy, [](HeroRecord& h, int32_t v) { h.Smithy = Low16(v); });
-}
-void TSaveEdit::ConstructionChange() {
-    Change(Construction, [](HeroRecord& h, int32_t v) { h.Construction = Low16(v); });
-}
-void TSaveEdit::BaseSHChange() {
-    Change(BaseSH, [](HeroRecord& h, int32_t v) { h.BaseSH = Low16(v); });
-}
-void TSaveEdit::PoisoningChange() {
-    Change(Poisoning, [](HeroRecord& h, int32_t v) { h.Poisoning = Low16(v); });
-}
-void TSaveEdit::DamageChange() {
-    Change(Damage, [](HeroRecord& h, int32_t v) { h.Damage = Capped16(v, kValueCap); });
-}
+void TSaveEdit::MoneyChange() { Change(MoneyX.Text(), HeroFieldNamed("Money")); }
+void TSaveEdit::XPChange() { Change(XP.Text(), HeroFieldNamed("XP")); }
+void TSaveEdit::FreeXPChange() { Change(FreeXP.Text(), HeroFieldNamed("FreeXP")); }
+void TSaveEdit::LevelChange() { Change(Level.Text(), HeroFieldNamed("Level")); }
+void TSaveEdit::ClassChange() { Change(ClassName.Text(), HeroFieldNamed("ClassID")); }
+void TSaveEdit::ChangeCharisma() { Change(Charisma.Text(), HeroFieldNamed("Charisma")); }
+void TSaveEdit::ChangeStrength() { Change(Strength.Text(), HeroFieldNamed("Strength")); }
+void TSaveEdit::ChangeDexterity() { Change(Dexterity.Text(), HeroFieldNamed("Dexterity")); }
+void TSaveEdit::ChangeEndurance() { Change(Endurance.Text(), HeroFieldNamed("Endurance")); }
+void TSaveEdit::AccuracyChange() { Change(Accuracy.Text(), HeroFieldNamed("Accuracy")); }
+void TSaveEdit::FencingChange() { Change(Fencing.Text(), HeroFieldNamed("Fencing")); }
+void TSaveEdit::IDentCh() { Change(Identification.Text(), HeroFieldNamed("Identification")); }
+void TSaveEdit::BargainCh() { Change(Bargain.Text(), HeroFieldNamed("Bargain")); }
+void TSaveEdit::SorceryChange() { Change(Sorcery.Text(), HeroFieldNamed("Sorcery")); }
+void TSaveEdit::SmithyChange() { Change(Smithy.Text(), HeroFieldNamed("Smithy")); }
+void TSaveEdit::ConstructionChange() { Change(Construction.Text(), HeroFieldNamed("Construction")); }
+void TSaveEdit::BaseSHChange() { Change(BaseSH.Text(), HeroFieldNamed("BaseSH")); }
+void TSaveEdit::PoisoningChange() { Change(Poisoning.Text(), HeroFieldNamed("Poisoning")); }
+void TSaveEdit::DamageChange() { Change(Damage.Text(), HeroFieldNamed("Damage")); }
 
 }  // namespace tarvel

@@ -2,7 +2,6 @@
 // The hero editor: the heroes of the save opened in the slot chooser, one at a time, chosen with the hero
 // selector. Every change goes into the hero table at once; "&Save" writes the heroes back into the save.
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,6 +14,8 @@
 #include "platform/ui/UpDown.h"
 
 namespace tarvel {
+
+struct HeroField;
 
 class TSaveEdit : public ui::Form {
 public:
@@ -71,8 +72,9 @@ public:
 private:
     static bool SaveIsNamed();
     void LoadHeroes();
-    // The four steps of every change handler: the edit's number, the field's rule, the hero shown again.
-    void Change(const ui::Edit& edit, const std::function<void(HeroRecord&, int32_t)>& rule);
+    // The steps of every change handler: the control's text, through its field's rule into the hero at the
+    // selector, and the hero shown again.
+    void Change(const std::string& text, const HeroField& field);
 
     // The hero count of the loaded save, which is the selector's maximum: 10, as designed, until a load.
     int heroCount_ = kHeroCount;
