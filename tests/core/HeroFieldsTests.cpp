@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <stdexcept>
 #include <vector>
 
+#include "FieldTables.h"
 #include "app/RecordFields.h"
 #include "hero/format/HeroFields.h"
 #include "platform/files/IoError.h"
@@ -15,18 +15,11 @@
 namespace tarvel {
 namespace {
 
-// hero with every bit of one member set, the rest as in a default record.
+using fixtures::FieldNamed;
+
 template <auto Member>
 HeroRecord AllOnes() {
-    HeroRecord hero;
-    hero.*Member = decltype(HeroRecord{}.*Member)(~0u);
-    return hero;
-}
-
-const HeroField& FieldNamed(std::string_view name) {
-    for (const HeroField& f : kHeroFields)
-        if (f.name == name) return f;
-    throw std::logic_error("no hero field " + std::string(name));
+    return fixtures::AllOnes<Member, HeroRecord>();
 }
 
 TEST(HeroFields, EachFieldWithItsPlaceScaleAndRule) {
@@ -176,7 +169,7 @@ TEST(HeroFields, EditsTakeTheirFieldsRule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.text);
         HeroRecord hero = before;
-        EditField(FieldNamed(c.field), hero, Win1251FromUtf8(c.text));
+        EditField(FieldNamed(kHeroFields, c.field), hero, Win1251FromUtf8(c.text));
         HeroRecord expected = before;
         c.expect(expected);
         EXPECT_EQ(hero, expected);

@@ -8,26 +8,18 @@
 namespace tarvel {
 namespace {
 
-// The fields follow each other in this order without a gap and fill the record.
-static_assert(kExchangeKindChars == kExchangeKindLength + 1);
-static_assert(kExchangeByte1 == kExchangeKindChars + kExchangeKindCapacity);
-static_assert(kExchangeReserved == kExchangeByte4 + 1 && kExchangeValue5 == kExchangeReserved + 3);
-static_assert(kExchangeValue6 == kExchangeValue5 + 4 && kExchangeWord7 == kExchangeValue6 + 4);
-static_assert(kExchangeWord8 == kExchangeWord7 + 2 && kExchangeRecordSize == kExchangeWord8 + 2);
-
-uint32_t Get32(const ExchangeBytes& b, uint32_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+// The kind name, the item's fields and the reserved bytes fill the record without a gap.
+constexpr bool FilledWithoutGaps() {
+    uint32_t next = kExchangeKindChars + kExchangeKindCapacity;
+    if (kExchangeKindChars != kExchangeKindLength + 1 || kExchangeItem != next) return false;
+    for (const ItemField& f : kItemFields) {
+        if (next == kExchangeReserved) next += kExchangeReservedSize;
+        if (ExchangeOffsetOf(f) != next) return false;
+        next += f.width;
+    }
+    return next == kExchangeRecordSize;
 }
-uint16_t Get16(const ExchangeBytes& b, uint32_t at) {
-    return uint16_t(b[at] | b[at + 1] << 8);
-}
-void Put32(ExchangeBytes& b, uint32_t at, uint32_t v) {
-    for (uint32_t i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-void Put16(ExchangeBytes& b, uint32_t at, uint16_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
+static_assert(FilledWithoutGaps());
 
 // After a failed read or write the file is closed on the way out; the first error is the one to tell.
 void CloseAfterError(RecordFile& file) {
@@ -44,15 +36,11 @@ ExchangeBytes EncodeExchangeRecord(const ItemExchangeRecord& record) {
     ExchangeBytes b{};
     b[kExchangeKindLength] = record.KindLength;
     std::copy(record.KindChars.begin(), record.KindChars.end(), b.begin() + kExchangeKindChars);
-    b[kExchangeByte1] = record.Byte1;
-    b[kExchangeByte2] = record.Byte2;
-    b[kExchangeByte3] = record.Byte3;
-    b[kExchangeByte4] = record.Byte4;
     std::copy(record.Reserved.begin(), record.Reserved.end(), b.begin() + kExchangeReserved);
-    Put32(b, kExchangeValue5, record.Value5);
-    Put32(b, kExchangeValue6, record.Value6);
-    Put16(b, kExchangeWord7, record.Word7);
-    Put16(b, kExchangeWord8, record.Word8);
+    for (int i = 0; i < kItemFieldCount; ++i) {
+        const ItemField& f = kItemFields[size_t(i)];
+        PutLittle(b, ExchangeOffsetOf(f), f.width, record.Item[size_t(i)]);
+    }
     return b;
 }
 
@@ -61,16 +49,12 @@ ItemExchangeRecord DecodeExchangeRecord(const ExchangeBytes& b) {
     record.KindLength = b[kExchangeKindLength];
     auto chars = b.begin() + kExchangeKindChars;
     std::copy(chars, chars + kExchangeKindCapacity, record.KindChars.begin());
-    record.Byte1 = b[kExchangeByte1];
-    record.Byte2 = b[kExchangeByte2];
-    record.Byte3 = b[kExchangeByte3];
-    record.Byte4 = b[kExchangeByte4];
     auto reserved = b.begin() + kExchangeReserved;
-    std::copy(reserved, reserved + 3, record.Reserved.begin());
-    record.Value5 = Get32(b, kExchangeValue5);
-    record.Value6 = Get32(b, kExchangeValue6);
-    record.Word7 = Get16(b, kExchangeWord7);
-    record.Word8 = Get16(b, kExchangeWord8);
+    std::copy(reserved, reserved + kExchangeReservedSize, record.Reserved.begin());
+    for (int i = 0; i < kItemFieldCount; ++i) {
+        const ItemField& f = kItemFields[size_t(i)];
+        record.Item[size_t(i)] = GetLittle(b, ExchangeOffsetOf(f), f.width);
+    }
     return record;
 }
 
@@ -81,28 +65,14 @@ ItemExchangeRecord ExchangeRecordOf(const ItemRecord& item, std::string_view kin
     std::string_view name = kindName.substr(0, kExchangeKindCapacity);
     record.KindLength = uint8_t(name.size());
     std::copy(name.begin(), name.end(), record.KindChars.begin());
-    record.Byte1 = item.Byte1;
-    record.Byte2 = item.Byte2;
-    record.Byte3 = item.Byte3;
-    record.Byte4 = item.Byte4;
-    record.Value5 = item.Value5;
-    record.Value6 = item.Value6;
-    record.Word7 = item.Word7;
-    record.Word8 = item.Word8;
+    for (int i = 0; i < kItemFieldCount; ++i) record.Item[size_t(i)] = kItemFields[size_t(i)].member.Get(item);
     return record;
 }
 
 ItemRecord ItemOf(const ItemExchangeRecord& record, int32_t fileOffset) {
     ItemRecord item;
     item.FileOffset = fileOffset;
-    item.Byte1 = record.Byte1;
-    item.Byte2 = record.Byte2;
-    item.Byte3 = record.Byte3;
-    item.Byte4 = record.Byte4;
-    item.Value5 = record.Value5;
-    item.Value6 = record.Value6;
-    item.Word7 = record.Word7;
-    item.Word8 = record.Word8;
+    for (int i = 0; i < kItemFieldCount; ++i) kItemFields[size_t(i)].member.Set(item, record.Item[size_t(i)]);
     return item;
 }
 

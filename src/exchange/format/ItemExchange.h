@@ -12,26 +12,28 @@
 #include <string_view>
 
 #include "app/Dialogs.h"
+#include "items/format/ItemFields.h"
 #include "items/format/ItemTable.h"
 #include "platform/files/RecordFile.h"
 
 namespace tarvel {
 
-inline constexpr uint32_t kExchangeRecordSize = 40;
 inline constexpr size_t kExchangeKindCapacity = 20;
 
 // Offsets inside the record, in file order.
 inline constexpr uint32_t kExchangeKindLength = 0;  // 1 byte: characters of the kind name
 inline constexpr uint32_t kExchangeKindChars = 1;   // 20 bytes: the kind name, then spaces
-inline constexpr uint32_t kExchangeByte1 = 21;      // 1 byte
-inline constexpr uint32_t kExchangeByte2 = 22;      // 1 byte
-inline constexpr uint32_t kExchangeByte3 = 23;      // 1 byte
-inline constexpr uint32_t kExchangeByte4 = 24;      // 1 byte
-inline constexpr uint32_t kExchangeReserved = 25;   // 3 bytes: written as zeros, never read
-inline constexpr uint32_t kExchangeValue5 = 28;     // 4 bytes
-inline constexpr uint32_t kExchangeValue6 = 32;     // 4 bytes
-inline constexpr uint32_t kExchangeWord7 = 36;      // 2 bytes
-inline constexpr uint32_t kExchangeWord8 = 38;      // 2 bytes
+inline constexpr uint32_t kExchangeItem = 21;       // the item's fields, laid out as in its record
+// Three bytes before Value5, which the item record does not have: written as zeros, never read.
+inline constexpr uint32_t kExchangeReservedSize = 3;
+
+// Where an item field lies in the record: Byte1 to Byte4 from offset 21, Value5 to Word8 from 28.
+constexpr uint32_t ExchangeOffsetOf(const ItemField& field) {
+    const uint32_t gapAt = ItemFieldNamed("Value5").offset;
+    return kExchangeItem + field.offset + (field.offset >= gapAt ? kExchangeReservedSize : 0);
+}
+inline constexpr uint32_t kExchangeReserved = ExchangeOffsetOf(ItemFieldNamed("Value5")) - kExchangeReservedSize;
+inline constexpr uint32_t kExchangeRecordSize = ExchangeOffsetOf(kItemFields.back()) + kItemFields.back().width;
 
 using ExchangeBytes = std::array<uint8_t, kExchangeRecordSize>;
 
@@ -40,15 +42,9 @@ using ExchangeBytes = std::array<uint8_t, kExchangeRecordSize>;
 struct ItemExchangeRecord {
     uint8_t KindLength = 0;
     std::array<char, kExchangeKindCapacity> KindChars{};
-    uint8_t Byte1 = 0;
-    uint8_t Byte2 = 0;
-    uint8_t Byte3 = 0;
-    uint8_t Byte4 = 0;
-    std::array<uint8_t, 3> Reserved{};
-    uint32_t Value5 = 0;
-    uint32_t Value6 = 0;
-    uint16_t Word7 = 0;
-    uint16_t Word8 = 0;
+    std::array<uint8_t, kExchangeReservedSize> Reserved{};
+    // The item's fields by kItemFields, as their bits.
+    std::array<uint32_t, kItemFieldCount> Item{};
 
     bool operator==(const ItemExchangeRecord&) const = default;
 };

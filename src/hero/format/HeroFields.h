@@ -69,7 +69,7 @@ inline constexpr std::array<HeroField, 24> kHeroFields = {{
     {"Smithy", 72, 2, &HeroRecord::Smithy, HeroEdit::Number},
     {"BaseSH", 74, 2, &HeroRecord::BaseSH, HeroEdit::Number},
     {"Poisoning", 76, 2, &HeroRecord::Poisoning, HeroEdit::Number},
-    {"", 78, 2},  // the game's own; read and dropped, and cleared when the hero is written
+    {"", 78, 2, {}},  // the game's own; read and dropped, and cleared when the hero is written
     {"Dexterity2", 80, 2, &HeroRecord::Dexterity2},
     {"Dexterity", 82, 2, &HeroRecord::Dexterity, HeroEdit::Paired, 0, &HeroRecord::Dexterity2},
     {"Charisma2", 84, 2, &HeroRecord::Charisma2},

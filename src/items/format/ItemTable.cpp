@@ -6,6 +6,7 @@
 
 #include "app/ParseInteger.h"
 #include "hero/format/HeroBlock.h"
+#include "items/format/ItemFields.h"
 
 namespace tarvel {
 namespace {
@@ -37,33 +38,14 @@ constexpr bool ListsWithoutGaps() {
 }
 static_assert(ListsWithoutGaps());
 
-constexpr bool RecordWithoutGaps() {
-    return kItemByte2 == kItemByte1 + 1 && kItemByte3 == kItemByte2 + 1 && kItemByte4 == kItemByte3 + 1 &&
-           kItemValue5 == kItemByte4 + 1 && kItemValue6 == kItemValue5 + 4 && kItemWord7 == kItemValue6 + 4 &&
-           kItemWord8 == kItemWord7 + 2 && kItemWord8 + 2 == uint32_t(kItemRecordSize);
-}
-static_assert(RecordWithoutGaps());
-
-// A record from the current position, field by field, so an error leaves the fields before it read.
+// A record from its position in the save, field by field, so an error leaves the fields before it read.
 void ReadRecord(RecordFile& f, ItemRecord& item) {
-    item.Byte1 = f.ReadByte();
-    item.Byte2 = f.ReadByte();
-    item.Byte3 = f.ReadByte();
-    item.Byte4 = f.ReadByte();
-    item.Value5 = f.ReadDword();
-    item.Value6 = f.ReadDword();
-    item.Word7 = f.ReadWord();
-    item.Word8 = f.ReadWord();
+    FieldWalk walk(f, uint32_t(item.FileOffset));
+    for (const ItemField& field : kItemFields) field.member.Set(item, walk.Read(field.offset, field.width));
 }
 void WriteRecord(RecordFile& f, const ItemRecord& item) {
-    f.WriteByte(item.Byte1);
-    f.WriteByte(item.Byte2);
-    f.WriteByte(item.Byte3);
-    f.WriteByte(item.Byte4);
-    f.WriteDword(item.Value5);
-    f.WriteDword(item.Value6);
-    f.WriteWord(item.Word7);
-    f.WriteWord(item.Word8);
+    FieldWalk walk(f, uint32_t(item.FileOffset));
+    for (const ItemField& field : kItemFields) walk.Write(field.offset, field.width, field.member.Get(item));
 }
 
 // Where the read and the write-back refill the item window: after these three, held or empty.
@@ -112,7 +94,6 @@ void ReadItems(RecordFile& save, int hero, ItemModel& model, const std::function
     for (EquipmentSlot s : kRecordOrder) {
         ItemRecord& item = model[s];
         if (HoldsItem(item.FileOffset)) {
-            save.Seek(uint32_t(item.FileOffset));
             ReadRecord(save, item);
             model.equipmentRead[size_t(s)] = true;
         }
@@ -121,7 +102,6 @@ void ReadItems(RecordFile& save, int hero, ItemModel& model, const std::function
 
     for (int i = 1; i <= model.inventoryMax; ++i) {
         ItemRecord& entry = model.inventory[size_t(i)];
-        save.Seek(uint32_t(entry.FileOffset));
         ReadRecord(save, entry);
         model.inventoryRead[size_t(i)] = true;
     }
@@ -136,7 +116,6 @@ void SaveItems(RecordFile& save, const ItemModel& model, int inventoryMax, const
     for (EquipmentSlot s : kRecordOrder) {
         const ItemRecord& item = model[s];
         if (HoldsItem(item.FileOffset) && model.equipmentRead[size_t(s)]) {
-            save.Seek(uint32_t(item.FileOffset));
             WriteRecord(save, item);
         }
         if (RefillsAfter(s)) Call(refill);
@@ -146,7 +125,6 @@ void SaveItems(RecordFile& save, const ItemModel& model, int inventoryMax, const
     for (int i = 1; i <= last; ++i) {
         if (!model.inventoryRead[size_t(i)]) continue;
         const ItemRecord& entry = model.inventory[size_t(i)];
-        save.Seek(uint32_t(entry.FileOffset));
         WriteRecord(save, entry);
     }
 }
@@ -222,6 +200,20 @@ uint32_t FloatBitsOf(int32_t number) {
 
 uint32_t ValueOf(int32_t number, ValueKind kind) {
     return kind == ValueKind::Float ? FloatBitsOf(number) : uint32_t(number);
+}
+
+std::string FieldText(const ItemField& field, const ItemRecord& item, ValueKind kind) {
+    const uint32_t bits = field.member.Get(item);
+    return field.width == 1   ? ByteText(uint8_t(bits))
+           : field.width == 2 ? WordText(uint16_t(bits))
+                              : ValueText(bits, kind);
+}
+
+void TakeFieldText(const ItemField& field, ItemRecord& item, ValueKind kind, std::string_view text) {
+    const uint32_t bits = field.width == 1   ? ByteFromText(text)
+                          : field.width == 2 ? WordFromText(text)
+                                             : ValueFromText(text, kind);
+    field.member.Set(item, bits);
 }
 
 uint8_t ByteFromText(std::string_view text) {

@@ -63,16 +63,6 @@ inline constexpr int32_t kItemRecordSize = 16;
 // The position of item index 0: a slot whose record lies here holds no item.
 inline constexpr int32_t kNoItem = kItemTableBase;
 
-// Offsets inside an item record, in file order.
-inline constexpr uint32_t kItemByte1 = 0;   // 1 byte: the item's type code
-inline constexpr uint32_t kItemByte2 = 1;   // 1 byte
-inline constexpr uint32_t kItemByte3 = 2;   // 1 byte
-inline constexpr uint32_t kItemByte4 = 3;   // 1 byte
-inline constexpr uint32_t kItemValue5 = 4;  // 4 bytes: a float for the weapon and armour kinds, else signed
-inline constexpr uint32_t kItemValue6 = 8;  // 4 bytes, as Value5
-inline constexpr uint32_t kItemWord7 = 12;  // 2 bytes
-inline constexpr uint32_t kItemWord8 = 14;  // 2 bytes
-
 // The position of an item index's record.
 constexpr int32_t FileOffsetOf(uint16_t index) {
     return kItemTableBase + kItemRecordSize * int32_t(index);
@@ -82,9 +72,9 @@ constexpr bool HoldsItem(int32_t fileOffset) {
     return fileOffset > kNoItem;
 }
 
-// One item as the editor holds it: where its record lies, and its 16 bytes. Value5 and Value6 keep the
-// stored bits unchanged, a float's or a signed integer's. A default record is the empty one: no item,
-// every data field 0.
+// One item as the editor holds it: where its record lies, and its 16 bytes, whose layout is the table in
+// ItemFields.h. Value5 and Value6 keep the stored bits unchanged, a float's or a signed integer's. A default
+// record is the empty one: no item, every data field 0.
 struct ItemRecord {
     int32_t FileOffset = kNoItem;
     uint8_t Byte1 = 0;
