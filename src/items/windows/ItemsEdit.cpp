@@ -44,44 +44,34 @@ const std::array<RowDesign, kItemRows> kRows = {{
     {'V', "Инвентарь", 311, std::nullopt},
 }};
 
+// One column per item field, side by side from x 104. A column's width and the length its edits take
+// follow the field's width: a byte's three digits, a word's five, eight characters of a 4-byte value.
 struct ColumnDesign {
     int left, width, maxLength;
 };
-constexpr std::array<ColumnDesign, kItemColumns> kColumns = {{
-    {104, 25, 3}, {129, 25, 3}, {154, 25, 3}, {179, 25, 3}, {204, 60, 8}, {264, 60, 8}, {324, 40, 5}, {364, 40, 5},
-}};
+constexpr std::array<ColumnDesign, kItemColumns> ColumnsOfFields() {
+    std::array<ColumnDesign, kItemColumns> columns{};
+    int left = 104;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const uint32_t bytes = kItemFields[c].width;
+        columns[c] = bytes == 1   ? ColumnDesign{left, 25, 3}
+                     : bytes == 2 ? ColumnDesign{left, 40, 5}
+                                  : ColumnDesign{left, 60, 8};
+        left += columns[c].width;
+    }
+    return columns;
+}
+constexpr std::array<ColumnDesign, kItemColumns> kColumns = ColumnsOfFields();
+constexpr int kExportLeft = 414;
+static_assert(kColumns.back().left + kColumns.back().width <= kExportLeft, "the row's buttons stand behind its edits");
 
 const ui::Font kCellFont{.face = "Arial", .height = 10, .charset = ui::Charset::Russian};
 const ui::Font kRowButtonFont{.face = "MS Sans Serif", .height = 10, .charset = ui::Charset::Russian};
 
-// The text of field `column` (1..8) of a record.
-std::string FieldText(const ItemRecord& r, int column, ValueKind kind) {
-    switch (column) {
-        case 1: return ByteText(r.Byte1);
-        case 2: return ByteText(r.Byte2);
-        case 3: return ByteText(r.Byte3);
-        case 4: return ByteText(r.Byte4);
-        case 5: return ValueText(r.Value5, kind);
-        case 6: return ValueText(r.Value6, kind);
-        case 7: return WordText(r.Word7);
-        default: return WordText(r.Word8);
-    }
-}
-
-// Takes an edit's text into field `column`, but only when it is not the text shown for the field's value:
-// a field the player left alone keeps its exact bits (a float's fraction, a NaN).
-void TakeOver(ItemRecord& r, int column, ValueKind kind, const std::string& text) {
-    if (text == FieldText(r, column, kind)) return;
-    switch (column) {
-        case 1: r.Byte1 = ByteFromText(text); break;
-        case 2: r.Byte2 = ByteFromText(text); break;
-        case 3: r.Byte3 = ByteFromText(text); break;
-        case 4: r.Byte4 = ByteFromText(text); break;
-        case 5: r.Value5 = ValueFromText(text, kind); break;
-        case 6: r.Value6 = ValueFromText(text, kind); break;
-        case 7: r.Word7 = WordFromText(text); break;
-        default: r.Word8 = WordFromText(text); break;
-    }
+// Takes an edit's text into its field, but only when it is not the text shown for the field's value: a
+// field the player left alone keeps its exact bits (a float's fraction, a NaN).
+void TakeOver(const ItemField& field, ItemRecord& r, ValueKind kind, const std::string& text) {
+    if (text != FieldText(field, r, kind)) TakeFieldText(field, r, kind, text);
 }
 
 }  // namespace
@@ -123,7 +113,7 @@ TItems::TItems()
             row.cells[c].onChange = [this] { EditItems(); };
         }
         row.exportButton.Create({.parent = this,
-                                 .left = 414,
+                                 .left = kExportLeft,
                                  .top = kRows[r].top,
                                  .width = 60,
                                  .height = 21,
@@ -212,7 +202,7 @@ void TItems::ShowItems() {
     for (int r = 0; r < kItemRows; ++r) {
         const ItemRecord& record = RecordOf(r);
         ValueKind kind = KindOf(r);
-        for (int c = 1; c <= kItemColumns; ++c) rows_[r].cells[c - 1].SetText(FieldText(record, c, kind));
+        for (int c = 0; c < kItemColumns; ++c) rows_[r].cells[c].SetText(FieldText(kItemFields[c], record, kind));
     }
     itemsShown_ = true;
 }
@@ -221,10 +211,9 @@ void TItems::EditItems() {
     if (!itemsShown_) return;
     for (int r = 0; r < kItemRows; ++r) {
         ItemRecord& record = RecordOf(r);
-        // The inventory entry's type code, taken first, decides how its values 5 and 6 are read.
-        for (int c = 1; c <= 4; ++c) TakeOver(record, c, KindOf(r), rows_[r].cells[c - 1].Text());
-        ValueKind kind = KindOf(r);
-        for (int c = 5; c <= kItemColumns; ++c) TakeOver(record, c, kind, rows_[r].cells[c - 1].Text());
+        // The kind is asked again for every column: the inventory entry's type code, taken first, decides
+        // how its values 5 and 6 are read.
+        for (int c = 0; c < kItemColumns; ++c) TakeOver(kItemFields[c], record, KindOf(r), rows_[r].cells[c].Text());
     }
     ShowItems();
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "items/format/ItemFields.h"
 #include "items/format/ItemTable.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CheckBox.h"
@@ -18,7 +19,7 @@
 namespace tarvel {
 
 inline constexpr int kItemRows = 13;
-inline constexpr int kItemColumns = 8;
+inline constexpr int kItemColumns = kItemFieldCount;  // one per item field
 
 class TItems : public ui::Form {
 public:
