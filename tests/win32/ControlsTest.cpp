@@ -64,6 +64,8 @@ public:
                            .max = 5,
                            .horizontal = true});
         vertical.Create({.parent = this, .left = 60, .top = 140, .width = 20, .height = 40, .min = 1, .max = 9});
+        arrowEdit.Create(
+            {.parent = this, .left = 200, .top = 140, .width = 100, .height = 24, .cursor = Cursor::Arrow});
         edit.onChange = [this] { log.push_back("edit " + edit.Text()); };
         shortEdit.onChange = [this] { log.push_back("short " + shortEdit.Text()); };
         readOnlyEdit.onChange = [this] { log.push_back("read-only " + readOnlyEdit.Text()); };
@@ -74,7 +76,7 @@ public:
         vertical.onClick = [this] { log.push_back("vertical " + std::to_string(vertical.Position())); };
     }
 
-    Edit edit, shortEdit, readOnlyEdit;
+    Edit edit, shortEdit, readOnlyEdit, arrowEdit;
     Label label;
     Button button;
     CheckBox check;
@@ -302,6 +304,72 @@ TEST_F(Controls, TabFollowsCreationOrderOverControlsInTheTabOrder) {
         PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
         PumpUntilIdle();
         EXPECT_EQ(GetFocus(), next);
+    }
+}
+
+TEST_F(Controls, TabIntoAnEditLeavesItsTextUnselectedSoTypingGoesInBesideIt) {
+    form.edit.SetText("5");
+    form.combo.SetFocus();
+    PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);  // from the last in the tab order round to the edit
+    PumpUntilIdle();
+    ASSERT_EQ(GetFocus(), Hwnd(form.edit));
+    DWORD start = 0, end = 0;
+    SendMessageW(Hwnd(form.edit), EM_GETSEL, WPARAM(&start), LPARAM(&end));
+    EXPECT_EQ(start, end);
+    PostMessageW(GetFocus(), WM_KEYDOWN, '1', 1);  // the event loop makes the character of it
+    PumpUntilIdle();
+    EXPECT_EQ(form.edit.Text(), "15");  // the caret at the start of a text set by code
+}
+
+TEST_F(Controls, EscDoesNothingButCloseADroppedList) {
+    auto esc = [] {
+        HWND focus = GetFocus();
+        PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 1);
+        PostMessageW(focus, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    };
+    struct Case {
+        const char* name;
+        HWND focus;
+    } cases[] = {
+        {"edit", Hwnd(form.edit)},
+        {"button", Hwnd(form.button)},
+        {"check box", Hwnd(form.check)},
+        {"combo box", ComboEdit(form.combo)},
+    };
+    form.edit.SetText("abc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFocus(c.focus);
+        EXPECT_EQ(Run(esc), (Log{"returned"}));
+        EXPECT_TRUE(form.Visible());
+        EXPECT_EQ(GetFocus(), c.focus);
+        EXPECT_EQ(form.edit.Text(), "abc");
+    }
+    // What the dialog manager would send for Esc and for Enter with nothing to press.
+    EXPECT_EQ(Run([&] { SendMessageW(Hwnd(form), WM_COMMAND, IDCANCEL, 0); }), (Log{"returned"}));
+    EXPECT_EQ(Run([&] { SendMessageW(Hwnd(form), WM_COMMAND, IDOK, 0); }), (Log{"returned"}));
+
+    SetFocus(ComboEdit(form.combo));
+    SendMessageW(Hwnd(form.combo), CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(SendMessageW(Hwnd(form.combo), CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(Run(esc), (Log{"returned"}));
+    EXPECT_FALSE(SendMessageW(Hwnd(form.combo), CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_TRUE(form.Visible());
+}
+
+TEST_F(Controls, AnEditDesignedWithTheArrowShowsItOverItsText) {
+    HCURSOR arrow = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    HCURSOR beam = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_IBEAM));
+    struct Case {
+        const char* name;
+        HWND edit;
+        HCURSOR expected;
+    } cases[] = {{"arrow", Hwnd(form.arrowEdit), arrow}, {"default", Hwnd(form.edit), beam}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCursor(nullptr);
+        SendMessageW(c.edit, WM_SETCURSOR, WPARAM(c.edit), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), c.expected);
     }
 }
 

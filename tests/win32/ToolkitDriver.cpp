@@ -12,10 +12,7 @@ bool PumpUntilIdle() {
             quit = true;
             continue;
         }
-        HWND active = GetActiveWindow();
-        if (win32::IsOurForm(active) && IsDialogMessageW(active, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        win32::DispatchOne(msg);
     }
     return quit;
 }

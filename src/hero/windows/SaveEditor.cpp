@@ -31,7 +31,8 @@ ui::EditArgs EditAt(ui::Form* parent, int left, int top, int width, int maxLengt
             .maxLength = maxLength,
             .font = kEditFont,
             .tabOrder = tabOrder,
-            .face = ui::Face::Light3D};
+            .face = ui::Face::Light3D,
+            .cursor = ui::Cursor::Arrow};
 }
 
 // An edit without border, disabled and outside the tab order, that only shows a value.
@@ -45,7 +46,8 @@ ui::EditArgs DisplayAt(ui::Form* parent, int left, int top, int width, bool read
             .readOnly = readOnly,
             .enabled = false,
             .border = false,
-            .face = ui::Face::Light3D};
+            .face = ui::Face::Light3D,
+            .cursor = ui::Cursor::Arrow};
 }
 
 ui::LabelArgs LabelAt(ui::Form* parent, int left, int top, const char* utf8) {
@@ -76,7 +78,8 @@ TSaveEdit::TSaveEdit()
                       .width = 88,
                       .height = 24,
                       .items = {HeroClassNames().begin() + 1, HeroClassNames().end()},
-                      .font = kEditFont,
+                      // The window's font, whose Russian character set shows the Cyrillic names on a
+                      // Windows of any language; the edits' OEM one would not.
                       .tabOrder = 4});
     XP.Create(EditAt(this, 89, 39, 65, 7, 5));
     FreeXP.Create(EditAt(this, 384, 39, 65, 7, 6));

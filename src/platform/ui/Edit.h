@@ -1,6 +1,7 @@
 #pragma once
 // A single-line edit. A change of its text, by the player or by SetText, raises onChange at once,
-// nested inside the call that changed it.
+// nested inside the call that changed it. Tabbing into it leaves its text unselected and its caret where
+// it was (at the start after a text set by code), so that what is typed goes in beside the text.
 
 #include <functional>
 #include <string>
@@ -20,6 +21,7 @@ struct EditArgs {
     bool enabled = true;
     bool border = true;
     Face face = Face::ButtonFace;
+    Cursor cursor = Cursor::Default;
 };
 
 class Edit : public Control {

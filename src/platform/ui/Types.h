@@ -17,6 +17,9 @@ struct Font {
 // The system colours the windows are painted in.
 enum class Face { ButtonFace, Light3D };
 
+// The mouse pointer over a control: its kind's own (an I-beam over an edit), or the arrow.
+enum class Cursor { Default, Arrow };
+
 class Form;
 
 }  // namespace tarvel::ui

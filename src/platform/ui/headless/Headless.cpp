@@ -224,6 +224,7 @@ void Edit::Create(const EditArgs& a) {
     n.enabled = a.enabled;
     n.border = a.border;
     n.face = a.face;
+    n.cursor = a.cursor;
 }
 std::string Edit::Text() const { return native_->text; }
 void Edit::SetText(std::string_view text) {

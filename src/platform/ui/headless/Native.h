@@ -28,6 +28,7 @@ struct ControlNative {
     bool border = true;
     size_t caret = 0;
     Face face = Face::ButtonFace;
+    Cursor cursor = Cursor::Default;
     // Labels
     bool centered = false;
     // Up-downs

@@ -45,10 +45,49 @@ AppNative& Native() {
     return *App().Native();
 }
 
+namespace {
+
+// The combo box whose list is dropped down, of the control that has the focus, or null.
+HWND DroppedComboBox(HWND focus) {
+    for (HWND hwnd = focus; hwnd && !IsOurForm(hwnd); hwnd = GetParent(hwnd)) {
+        wchar_t cls[16] = {};
+        GetClassNameW(hwnd, cls, 16);
+        if (lstrcmpiW(cls, L"ComboBox") == 0) return SendMessageW(hwnd, CB_GETDROPPEDSTATE, 0, 0) ? hwnd : nullptr;
+    }
+    return nullptr;
+}
+
+// The keys that our forms answer themselves, before the dialog manager: true when the message is done.
+// Tab moves the focus along the tab order and leaves an edit's text unselected, its caret where it was
+// (the dialog manager would select the whole text, so that the first key typed replaced it). Esc does
+// nothing but close a dropped-down list: the windows have no cancel button.
+bool FormKey(HWND form, const MSG& msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_CHAR) return false;
+    if (msg.wParam == VK_ESCAPE) {
+        if (HWND combo = DroppedComboBox(GetFocus()); combo && msg.message == WM_KEYDOWN)
+            SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+        return true;
+    }
+    if (msg.wParam != VK_TAB) return false;
+    HWND focus = GetFocus();
+    if (focus && (SendMessageW(focus, WM_GETDLGCODE, msg.wParam, LPARAM(&msg)) & (DLGC_WANTTAB | DLGC_WANTALLKEYS)))
+        return false;
+    if (msg.message == WM_CHAR) return true;
+    bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    HWND from = focus && IsChild(form, focus) ? focus : nullptr;
+    if (HWND next = GetNextDlgTabItem(form, from, back)) SetFocus(next);
+    return true;
+}
+
+}  // namespace
+
 void DispatchOne(MSG& msg) {
-    // Tab, Enter, Space and the '&' accelerators of the active form's controls.
+    // Tab and Esc as above; then Enter, Space and the '&' accelerators of the active form's controls.
     HWND active = GetActiveWindow();
-    if (IsOurForm(active) && IsDialogMessageW(active, &msg)) return;
+    if (IsOurForm(active)) {
+        if (FormKey(active, msg)) return;
+        if (IsDialogMessageW(active, &msg)) return;
+    }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
 }

@@ -21,6 +21,7 @@ void Edit::Create(const EditArgs& args) {
                         .height = args.height,
                         .font = args.font});
     native_->face = args.face;
+    native_->arrowCursor = args.cursor == Cursor::Arrow;
     if (args.maxLength > 0) SendMessageW(native_->hwnd, EM_SETLIMITTEXT, WPARAM(args.maxLength), 0);
     native_->onCommand = [this](WORD code) {
         if (code != EN_CHANGE) return;

@@ -153,6 +153,9 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             native.leftButtonDown = false;
             break;
         case WM_COMMAND:
+            // IDOK and IDCANCEL without a control: Enter with no push button focused, and Esc, which the
+            // dialog manager sends. No control has these numbers, and the windows answer neither.
+            if (!lParam && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) return 0;
             if (native.dying) return 0;
             if (Control* control = ControlOf(hwnd, HWND(lParam)); control && control->Native()->onCommand)
                 control->Native()->onCommand(HIWORD(wParam));
@@ -163,6 +166,14 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             if (Control* control = ControlOf(hwnd, HWND(lParam)); control && control->Native()->onScroll)
                 control->Native()->onScroll(LOWORD(wParam));
             return 0;
+        case WM_SETCURSOR:
+            // A child asks its form first: the arrow over the controls designed with it.
+            if (Control* control = ControlOf(hwnd, HWND(wParam));
+                control && control->Native()->arrowCursor && LOWORD(lParam) == HTCLIENT) {
+                SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
+                return TRUE;
+            }
+            break;
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT:
             if (LRESULT brush = OnCtlColor(*form, HDC(wParam), HWND(lParam))) return brush;
@@ -178,8 +189,7 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         case WM_NEXTDLGCTL: {
             HWND next = LOWORD(lParam) ? HWND(wParam) : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
             if (!next) return 0;
-            SetFocus(next);
-            if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
+            SetFocus(next);  // an edit's text stays unselected, as on Tab
             return 0;
         }
         case WM_NCDESTROY:

@@ -56,6 +56,7 @@ struct ControlNative {
     bool transparent = false;  // drawn on the form's face: labels, check boxes
     bool pushButton = false;
     bool autoSize = false;  // a label as wide as its caption
+    bool arrowCursor = false;
     // A combo box's entry picked from its list, while its change runs: the box shows it only afterwards.
     std::optional<std::string> pickedText;
     bool settingText = false;
