@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "ToolkitDriver.h"
+#include "WindowProbes.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Edit.h"
@@ -49,24 +52,18 @@ public:
                       .font = {.face = "Arial", .height = 20}});
         edit.Create({.parent = this, .left = 18, .top = 112, .width = 65, .height = 24, .face = Face::ButtonFace});
         label.Create({.parent = this, .left = 18, .top = 150, .caption = "Gold"});
+        message.Create({.parent = this,
+                        .left = 8,
+                        .top = 180,
+                        .width = 300,
+                        .height = 19,
+                        .font = {.face = "Times New Roman", .height = 17, .charset = Charset::Russian},
+                        .centered = true});
     }
     Button button, oem, plain;
     Edit edit;
-    Label label;
+    Label label, message;
 };
-
-RECT ClientRectOnParent(HWND child) {
-    RECT rc;
-    GetWindowRect(child, &rc);
-    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rc), 2);
-    return rc;
-}
-
-LOGFONTW FontOf(HWND hwnd) {
-    LOGFONTW lf{};
-    GetObjectW(HFONT(SendMessageW(hwnd, WM_GETFONT, 0, 0)), sizeof lf, &lf);
-    return lf;
-}
 
 TEST(Layout, TheScreenOfTheTestsHas120Dpi) {
     Application app;
@@ -100,12 +97,12 @@ TEST(Layout, SizesPositionsAndFontsScaleWithTheDpi) {
         EXPECT_EQ(window.top, c.form.top);
         EXPECT_EQ(client.right, c.form.right);
         EXPECT_EQ(client.bottom, c.form.bottom);
-        RECT button = ClientRectOnParent(Hwnd(form.button));
+        RECT button = testing::RectOnParent(Hwnd(form.button));
         EXPECT_EQ(button.left, c.button.left);
         EXPECT_EQ(button.top, c.button.top);
         EXPECT_EQ(button.right, c.button.right);
         EXPECT_EQ(button.bottom, c.button.bottom);
-        EXPECT_EQ(FontOf(Hwnd(form.button)).lfHeight, c.fontHeight);
+        EXPECT_EQ(testing::FontOf(Hwnd(form.button)).lfHeight, c.fontHeight);
     }
 }
 
@@ -126,7 +123,7 @@ TEST(Layout, FontsAreAskedByFaceHeightAndCharset) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LOGFONTW lf = FontOf(c.hwnd);
+        LOGFONTW lf = testing::FontOf(c.hwnd);
         EXPECT_EQ(lf.lfFaceName, c.face);
         EXPECT_EQ(lf.lfHeight, c.height);
         EXPECT_EQ(lf.lfCharSet, c.charset);
@@ -175,36 +172,13 @@ TEST(Layout, BordersGiveTheDesignedTitleBar) {
     }
 }
 
-// The colour a window paints at a point of its background, drawn into a bitmap of our own.
-COLORREF Background(HWND hwnd, UINT msg, HWND child) {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    COLORREF color;
-    if (msg == WM_ERASEBKGND) {
-        SendMessageW(hwnd, WM_ERASEBKGND, WPARAM(dc), 0);
-        color = GetPixel(dc, 1, 1);
-    } else {
-        auto brush = HBRUSH(SendMessageW(hwnd, msg, WPARAM(dc), LPARAM(child)));
-        RECT rc{0, 0, 8, 8};
-        FillRect(dc, &rc, brush);
-        color = GetPixel(dc, 1, 1);
-    }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    return color;
-}
-
 TEST(Layout, FaceColoursPaintTheFormItsLabelsAndEdits) {
     Application app;
     DesignForm& form = app.CreateForm<DesignForm>();
     ASSERT_NE(GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_BTNFACE));
-    EXPECT_EQ(Background(Hwnd(form), WM_ERASEBKGND, nullptr), GetSysColor(COLOR_3DLIGHT));
-    EXPECT_EQ(Background(Hwnd(form), WM_CTLCOLORSTATIC, Hwnd(form.label)), GetSysColor(COLOR_3DLIGHT));
-    EXPECT_EQ(Background(Hwnd(form), WM_CTLCOLOREDIT, Hwnd(form.edit)), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(testing::FormBackground(Hwnd(form)), GetSysColor(COLOR_3DLIGHT));
+    EXPECT_EQ(testing::ControlBackground(Hwnd(form), Hwnd(form.label)), GetSysColor(COLOR_3DLIGHT));
+    EXPECT_EQ(testing::ControlBackground(Hwnd(form), Hwnd(form.edit)), GetSysColor(COLOR_BTNFACE));
 }
 
 TEST(Layout, LabelWithoutAWidthIsAsWideAsItsCaption) {
@@ -231,6 +205,52 @@ TEST(Layout, LabelWithoutAWidthIsAsWideAsItsCaption) {
     EXPECT_EQ(rc.right, captionWidth());
     EXPECT_GT(rc.right, before);
     EXPECT_TRUE(GetWindowLongW(label, GWL_STYLE) & SS_NOPREFIX);
+}
+
+// The columns of a window's client area in which its own painting puts dark ink.
+std::vector<bool> InkedColumns(HWND hwnd) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, rc.right, rc.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    FillRect(dc, &rc, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    SendMessageW(hwnd, WM_PRINTCLIENT, WPARAM(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    std::vector<bool> inked(size_t(rc.right), false);
+    for (int x = 0; x < rc.right; ++x)
+        for (int y = 0; y < rc.bottom; ++y)
+            if (COLORREF c = GetPixel(dc, x, y); GetRValue(c) + GetGValue(c) + GetBValue(c) < 200) inked[size_t(x)] = true;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return inked;
+}
+
+TEST(Layout, ACentredLabelShowsOneLineCentredAndCutsWhatDoesNotFit) {
+    Application app;
+    DesignForm& form = app.CreateForm<DesignForm>();
+    HWND label = Hwnd(form.message);
+    auto inkIn = [](const std::vector<bool>& inked, size_t from, size_t to) {
+        return std::find(inked.begin() + long(from), inked.begin() + long(to), true) != inked.begin() + long(to);
+    };
+    form.message.SetCaption("WWW");
+    std::vector<bool> inked = InkedColumns(label);
+    size_t width = inked.size(), tenth = width / 10;
+    EXPECT_FALSE(inkIn(inked, 0, 4 * tenth)) << "a short text stands in the middle";
+    EXPECT_TRUE(inkIn(inked, 4 * tenth, 6 * tenth));
+    EXPECT_FALSE(inkIn(inked, 6 * tenth, width));
+
+    // Each half fits the width, the whole does not: wrapped, the first half would stand alone in the
+    // middle; on one line the text runs over both ends, and the middle shows the blank between the halves.
+    std::string half(12, 'W');
+    form.message.SetCaption(half + " " + half);
+    EXPECT_EQ(form.message.Caption(), half + " " + half);
+    inked = InkedColumns(label);
+    EXPECT_TRUE(inkIn(inked, 0, tenth)) << "cut at the left";
+    EXPECT_TRUE(inkIn(inked, width - tenth, width)) << "cut at the right";
+    EXPECT_FALSE(inkIn(inked, width / 2 - 1, width / 2 + 1)) << "the blank between the halves in the middle";
 }
 
 }  // namespace

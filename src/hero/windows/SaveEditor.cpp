@@ -117,7 +117,7 @@ TSaveEdit::TSaveEdit()
 
     Label1.Create(LabelAt(this, 8, 17, "Золото"));
     Label2.Create(LabelAt(this, 8, 42, "Опыт"));
-    Label3.Create(LabelAt(this, 256, 42, "Свободный опыт"));
+    Label3.Create(LabelAt(this, 248, 42, "Свободный опыт"));
     Label4.Create(LabelAt(this, 352, 17, "Уровень"));
     Label5.Create(LabelAt(this, 8, 67, "Харизма"));
     Label6.Create(LabelAt(this, 8, 91, "Сила"));
@@ -125,14 +125,14 @@ TSaveEdit::TSaveEdit()
     Label8.Create(LabelAt(this, 8, 139, "Выносливость"));
     Label9.Create(LabelAt(this, 8, 163, "Меткость"));
     Label10.Create(LabelAt(this, 8, 187, "Фехтование"));
-    Label11.Create(LabelAt(this, 216, 67, "Идентификация предметов"));
-    Label12.Create(LabelAt(this, 216, 91, "Умение торговатся"));
-    Label13.Create(LabelAt(this, 216, 115, "Знахарское искусство"));
-    Label14.Create(LabelAt(this, 216, 139, "Кузнечное дело"));
-    Label15.Create(LabelAt(this, 216, 163, "Строительные навыки"));
-    Label16.Create(LabelAt(this, 216, 187, "Базовая броня"));
+    Label11.Create(LabelAt(this, 208, 67, "Идентификация предметов"));
+    Label12.Create(LabelAt(this, 208, 91, "Умение торговатся"));
+    Label13.Create(LabelAt(this, 208, 115, "Знахарское искусство"));
+    Label14.Create(LabelAt(this, 208, 139, "Кузнечное дело"));
+    Label15.Create(LabelAt(this, 208, 163, "Строительные навыки"));
+    Label16.Create(LabelAt(this, 208, 187, "Базовая броня"));
     Label17.Create(LabelAt(this, 8, 211, "Отравление"));
-    Label18.Create(LabelAt(this, 216, 211, "Здоровье"));
+    Label18.Create(LabelAt(this, 208, 211, "Здоровье"));
     Label19.Create(LabelAt(this, 176, 17, "Класс"));
     Label20.Create(LabelAt(this, 241, 17, "-"));
 

@@ -132,8 +132,11 @@ TItems::TItems()
         row.exportButton.onClick = [this, letter] { ExportClick(letter); };
         row.importButton.onClick = [this, letter] { ImportClick(letter); };
     }
-    EnableByte1.Create({.parent = this, .left = 111, .top = 3, .width = 17, .height = 17, .tabOrder = tab++});
-    EnableByte4.Create({.parent = this, .left = 184, .top = 3, .width = 17, .height = 17, .tabOrder = tab++});
+    const ui::Font red{.color = ui::TextColor::Red};
+    EnableByte1.Create(
+        {.parent = this, .left = 111, .top = 3, .width = 17, .height = 17, .font = red, .tabOrder = tab++});
+    EnableByte4.Create(
+        {.parent = this, .left = 184, .top = 3, .width = 17, .height = 17, .font = red, .tabOrder = tab++});
     InventoryItem.Create({.parent = this,
                           .left = 8,
                           .top = 328,
@@ -143,7 +146,8 @@ TItems::TItems()
                           .max = kInventorySize,
                           .position = 1,
                           .horizontal = true,
-                          .tabOrder = tab++});
+                          .tabOrder = tab++,
+                          .hint = Win1251FromUtf8("Инвентарь")});
 
     Button26.onClick = [this] { Button26Click(); };
     Button1.onClick = [this] { Button1Click(); };

@@ -7,11 +7,13 @@
 namespace tarvel::ui {
 
 enum class Charset { Default, Russian, Oem };
+enum class TextColor { Default, Red };
 
 struct Font {
     std::string face;  // empty: the form's font
     int height = 0;    // character height in pixels at 120 dpi
     Charset charset = Charset::Default;
+    TextColor color = TextColor::Default;
 };
 
 // The system colours the windows are painted in.

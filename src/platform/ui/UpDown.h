@@ -3,6 +3,7 @@
 // edit. onClick runs after each click on an arrow, also when the position stays at an end of the range.
 
 #include <functional>
+#include <string>
 
 #include "platform/ui/Control.h"
 
@@ -14,6 +15,7 @@ struct UpDownArgs {
     int min = 0, max = 100, position = 0;
     bool horizontal = false;
     int tabOrder = -1;
+    std::string hint;  // Windows-1251; shown while the mouse rests on the arrows; empty: none
 };
 
 class UpDown : public Control {
@@ -23,6 +25,7 @@ public:
     void SetPosition(int position);  // kept within the range
     int Min() const { return min_; }
     int Max() const { return max_; }
+    std::string Hint() const { return hint_; }
     // Sets the maximum; the position is left where it is, as the arrows keep it within the range.
     void SetMax(int max);
 
@@ -30,6 +33,7 @@ public:
 
 protected:
     int min_ = 0, max_ = 100;
+    std::string hint_;
 };
 
 }  // namespace tarvel::ui

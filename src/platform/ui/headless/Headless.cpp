@@ -256,6 +256,7 @@ void UpDown::Create(const UpDownArgs& a) {
     max_ = a.max;
     native_->position = std::clamp(a.position, a.min, a.max);
     native_->horizontal = a.horizontal;
+    hint_ = a.hint;
 }
 int UpDown::Position() const { return native_->position; }
 void UpDown::SetPosition(int position) { native_->position = std::clamp(position, min_, max_); }

@@ -131,7 +131,7 @@ namespace backend {
 
 std::unique_ptr<AppNative, AppNativeDeleter> NewAppNative() {
     std::unique_ptr<AppNative, AppNativeDeleter> native(new AppNative);
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
     native->instance = GetModuleHandleW(nullptr);
     HDC screen = GetDC(nullptr);
@@ -142,7 +142,9 @@ std::unique_ptr<AppNative, AppNativeDeleter> NewAppNative() {
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = FormWindowProc;
     wc.hInstance = native->instance;
-    wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    // The program's own icon, resource 1 of the exe; the system's where a program has none.
+    wc.hIcon = LoadIconW(native->instance, MAKEINTRESOURCEW(1));
+    if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.lpszClassName = L"TarvelForm";  // the background is the form's own face, painted on WM_ERASEBKGND
     native->formClass = RegisterClassExW(&wc);

@@ -49,9 +49,26 @@ HWND CreateChild(Control& control, ControlNative& native, Form& parent, const Ch
                         Scale(args.left), Scale(args.top), Scale(args.width), Scale(args.height), form.hwnd,
                         HMENU(INT_PTR(id)), Native().instance, nullptr);
     native.hwnd = hwnd;
+    native.textColor = args.font.color;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, LONG_PTR(&control));
     SendMessageW(hwnd, WM_SETFONT, WPARAM(FontFor(args.font, form.font)), FALSE);
     return hwnd;
+}
+
+void AddHint(Form& parent, HWND control, std::string_view win1251) {
+    FormNative& form = *parent.Native();
+    if (!form.tooltip)
+        form.tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form.hwnd, nullptr,
+                                       Native().instance, nullptr);
+    std::wstring text = Wide(win1251);
+    TTTOOLINFOW info{};
+    info.cbSize = sizeof info;
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = form.hwnd;
+    info.uId = UINT_PTR(control);
+    info.lpszText = text.data();
+    SendMessageW(form.tooltip, TTM_ADDTOOLW, 0, LPARAM(&info));
 }
 
 }  // namespace win32

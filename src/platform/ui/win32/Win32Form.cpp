@@ -50,6 +50,53 @@ void HandOverActivation(Form& hiding) {
     }
 }
 
+HWND MainHwnd() {
+    Form* main = App().MainForm();
+    return main ? main->Native()->hwnd : nullptr;
+}
+
+// The program is one button on the task bar, the main form's, which is captioned with the application's
+// title: the other forms are owned by the main form and have none. Minimising any form minimises the main
+// form and takes the others along, hidden without their hidden events; restoring brings them back as they
+// were, the form that was active active again, so that no form hears of an activation in between.
+void MinimizeProgram() {
+    HWND main = MainHwnd();
+    if (!main || IsIconic(main)) return;
+    AppNative& app = win32::Native();
+    HWND active = GetActiveWindow();
+    app.activeBeforeMinimize = win32::IsOurForm(active) ? active : nullptr;
+    app.minimizing = true;
+    app.hiddenByMinimize.clear();
+    for (const auto& form : App().Forms())
+        if (HWND h = form->Native()->hwnd; h != main && IsWindowVisible(h)) {
+            app.hiddenByMinimize.push_back(h);
+            ShowWindow(h, SW_HIDE);
+        }
+    ShowWindow(main, SW_MINIMIZE);
+    app.minimizing = false;
+}
+
+void RestoreProgram() {
+    HWND main = MainHwnd();
+    if (!main || !IsIconic(main)) return;
+    AppNative& app = win32::Native();
+    app.minimizing = true;
+    ShowWindow(main, SW_SHOWNOACTIVATE);
+    for (HWND h : app.hiddenByMinimize) ShowWindow(h, SW_SHOWNA);
+    app.hiddenByMinimize.clear();
+    app.minimizing = false;
+    HWND target = app.activeBeforeMinimize;
+    app.activeBeforeMinimize = nullptr;
+    if (!target || !IsWindowVisible(target) || !IsWindowEnabled(target)) {
+        target = nullptr;
+        for (auto it = app.activationOrder.rbegin(); it != app.activationOrder.rend() && !target; ++it)
+            if (HWND h = (*it)->Native()->hwnd; IsWindowVisible(h) && IsWindowEnabled(h)) target = h;
+    }
+    if (!target) return;
+    SetForegroundWindow(target);
+    if (GetActiveWindow() != target) SetActiveWindow(target);
+}
+
 void OnActivate(Form& form, WPARAM wParam, HWND other) {
     AppNative& app = win32::Native();
     FormNative& native = *form.Native();
@@ -70,10 +117,27 @@ void OnActivate(Form& form, WPARAM wParam, HWND other) {
     }
 }
 
+// A centred label's one line, centred in its width; what does not fit is cut off at both ends.
+void DrawLabel(Form& form, const DRAWITEMSTRUCT& item) {
+    Control* control = ControlOf(form.Native()->hwnd, item.hwndItem);
+    if (!control) return;
+    HDC dc = item.hDC;
+    RECT rc = item.rcItem;
+    FillRect(dc, &rc, GetSysColorBrush(win32::FaceColorIndex(form.Native()->face)));
+    std::wstring text = win32::Wide(win32::WindowText(item.hwndItem));
+    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(IsWindowEnabled(item.hwndItem) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    if (control->Native()->textColor == TextColor::Red) SetTextColor(dc, RGB(255, 0, 0));
+    DrawTextW(dc, text.c_str(), int(text.size()), &rc, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+}
+
 LRESULT OnCtlColor(Form& form, HDC dc, HWND child) {
     Control* control = ControlOf(form.Native()->hwnd, child);
     if (!control) return 0;
     ControlNative& native = *control->Native();
+    if (native.textColor == TextColor::Red) SetTextColor(dc, RGB(255, 0, 0));
     if (native.transparent) {
         int face = win32::FaceColorIndex(form.Native()->face);
         SetBkMode(dc, TRANSPARENT);
@@ -99,7 +163,8 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 
     switch (msg) {
         case WM_SHOWWINDOW:
-            if (lParam != 0) break;  // an owner's minimise or restore, not ours
+            // An owner's minimise or restore, or the program's: the forms stay as they are.
+            if (lParam != 0 || win32::Native().minimizing) break;
             if (wParam) {
                 Raise(*form, form->onShow);
             } else {
@@ -119,6 +184,16 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         case WM_CLOSE:
             form->Close();
             return 0;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+                MinimizeProgram();
+                return 0;
+            }
+            if ((wParam & 0xFFF0) == SC_RESTORE && IsIconic(hwnd)) {
+                RestoreProgram();
+                return 0;
+            }
+            break;
         case WM_ERASEBKGND: {
             RECT rc;
             GetClientRect(hwnd, &rc);
@@ -166,6 +241,12 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             if (Control* control = ControlOf(hwnd, HWND(lParam)); control && control->Native()->onScroll)
                 control->Native()->onScroll(LOWORD(wParam));
             return 0;
+        case WM_DRAWITEM:
+            if (auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam); item->CtlType == ODT_STATIC) {
+                DrawLabel(*form, *item);
+                return TRUE;
+            }
+            break;
         case WM_SETCURSOR:
             // A child asks its form first: the arrow over the controls designed with it.
             if (Control* control = ControlOf(hwnd, HWND(wParam));
@@ -219,8 +300,9 @@ Form::Form(const FormArgs& args) : native_(std::make_unique<FormNative>()), desi
         x = win32::Scale(args.left.value_or(0));
         y = win32::Scale(args.top.value_or(0));
     }
+    // Owned by the main form: no button of its own on the task bar.
     CreateWindowExW(exStyle, win32::ClassAtom(app.formClass), win32::Wide(args.caption).c_str(), style, x, y,
-                    rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr, app.instance, this);
+                    rc.right - rc.left, rc.bottom - rc.top, MainHwnd(), nullptr, app.instance, this);
 }
 
 // Forms are destroyed only when the application ends; from here on activation raises nothing.
@@ -234,7 +316,8 @@ Form::~Form() {
 
 void Form::Show() {
     HWND hwnd = native_->hwnd;
-    ShowWindow(hwnd, IsIconic(hwnd) ? SW_RESTORE : SW_SHOW);
+    RestoreProgram();
+    ShowWindow(hwnd, SW_SHOW);
     SetForegroundWindow(hwnd);
     if (GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
 }

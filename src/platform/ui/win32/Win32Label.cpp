@@ -30,7 +30,8 @@ void FitToCaption(HWND hwnd, bool fitHeight) {
 
 void Label::Create(const LabelArgs& args) {
     parent_ = args.parent;
-    DWORD style = SS_NOPREFIX | (args.centered ? SS_CENTER : SS_LEFTNOWORDWRAP);
+    // The system's centred text wraps onto further lines; the form draws a centred label's one line.
+    DWORD style = SS_NOPREFIX | (args.centered ? SS_OWNERDRAW : SS_LEFTNOWORDWRAP);
     win32::CreateChild(*this, *native_, *args.parent,
                        {.className = L"STATIC",
                         .style = style,
@@ -41,6 +42,7 @@ void Label::Create(const LabelArgs& args) {
                         .text = args.caption,
                         .font = args.font});
     native_->transparent = true;
+    native_->drawsItself = args.centered;
     native_->autoSize = args.width == 0;
     if (native_->autoSize) FitToCaption(native_->hwnd, args.height == 0);
 }
@@ -50,7 +52,9 @@ std::string Label::Caption() const {
 }
 
 void Label::SetCaption(std::string_view caption) {
-    if (win32::SetWindowTextIfDiffers(native_->hwnd, caption) && native_->autoSize) FitToCaption(native_->hwnd, false);
+    if (!win32::SetWindowTextIfDiffers(native_->hwnd, caption)) return;
+    if (native_->autoSize) FitToCaption(native_->hwnd, false);
+    if (native_->drawsItself) InvalidateRect(native_->hwnd, nullptr, TRUE);
 }
 
 }  // namespace tarvel::ui

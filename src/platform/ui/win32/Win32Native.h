@@ -34,6 +34,11 @@ struct AppNative {
     HWND handingOverFrom = nullptr;
     // The forms are ending: activation moves among them without raising events.
     bool ending = false;
+    // While the program is minimised: the form that was active, to be active again when it is restored,
+    // and the forms that went away with the main form. Set while they go and come back, without events.
+    HWND activeBeforeMinimize = nullptr;
+    std::vector<HWND> hiddenByMinimize;
+    bool minimizing = false;
 };
 
 struct FormNative {
@@ -42,6 +47,7 @@ struct FormNative {
     HFONT font = nullptr;
     int nextControlId = 100;  // above IDOK and IDCANCEL, which IsDialogMessage sends on Enter and Esc
     HWND focusOnActivate = nullptr;
+    HWND tooltip = nullptr;  // the hints of its controls, made with the first one
     bool leftButtonDown = false;
     // The form's controls are being destroyed: its events must not reach the half-destroyed window.
     bool dying = false;
@@ -57,6 +63,9 @@ struct ControlNative {
     bool pushButton = false;
     bool autoSize = false;  // a label as wide as its caption
     bool arrowCursor = false;
+    TextColor textColor = TextColor::Default;
+    // A centred label draws its one line itself: the system's centred text would wrap.
+    bool drawsItself = false;
     // A combo box's entry picked from its list, while its change runs: the box shows it only afterwards.
     std::optional<std::string> pickedText;
     bool settingText = false;
@@ -98,6 +107,8 @@ struct ChildArgs {
 // Creates the control's window on its form, numbered in the order of creation, with its font, and keeps
 // the control in the window so that the form can route notifications to it.
 HWND CreateChild(Control& control, ControlNative& native, Form& parent, const ChildArgs& args);
+// Shows the text as the control's hint while the mouse rests on it.
+void AddHint(Form& parent, HWND control, std::string_view win1251);
 
 }  // namespace win32
 }  // namespace tarvel::ui

@@ -22,6 +22,8 @@ void UpDown::Create(const UpDownArgs& args) {
                         .height = args.height});
     SendMessageW(native_->hwnd, UDM_SETRANGE32, WPARAM(min_), LPARAM(max_));
     SetPosition(args.position);
+    hint_ = args.hint;
+    if (!hint_.empty()) win32::AddHint(*args.parent, native_->hwnd, hint_);
     native_->onScroll = [this](WORD code) {
         if (code == SB_THUMBPOSITION) App().Dispatch(onClick);
     };

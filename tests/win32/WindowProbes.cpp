@@ -1,0 +1,106 @@
+#include "WindowProbes.h"
+
+#include <commctrl.h>
+
+namespace tarvel::ui::testing {
+namespace {
+
+// Runs a paint into a small bitmap of our own and gives the colour at one of its points.
+template <class Paint>
+COLORREF PaintedColor(Paint paint) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    paint(dc);
+    COLORREF color = GetPixel(dc, 1, 1);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return color;
+}
+
+UINT CtlColorMessage(HWND child) {
+    wchar_t cls[16] = {};
+    GetClassNameW(child, cls, 16);
+    bool typable = lstrcmpiW(cls, L"Edit") == 0 && IsWindowEnabled(child) &&
+                   !(GetWindowLongW(child, GWL_STYLE) & ES_READONLY);
+    return typable ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC;
+}
+
+}  // namespace
+
+RECT RectOnParent(HWND child) {
+    RECT rc;
+    GetWindowRect(child, &rc);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+}
+
+LOGFONTW LogFontOf(HFONT font) {
+    LOGFONTW lf{};
+    GetObjectW(font, sizeof lf, &lf);
+    return lf;
+}
+
+COLORREF FormBackground(HWND form) {
+    return PaintedColor([&](HDC dc) { SendMessageW(form, WM_ERASEBKGND, WPARAM(dc), 0); });
+}
+
+COLORREF ControlBackground(HWND form, HWND child) {
+    return PaintedColor([&](HDC dc) {
+        auto brush = HBRUSH(SendMessageW(form, CtlColorMessage(child), WPARAM(dc), LPARAM(child)));
+        RECT rc{0, 0, 8, 8};
+        FillRect(dc, &rc, brush);
+    });
+}
+
+COLORREF TextColorOf(HWND form, HWND child) {
+    COLORREF color = CLR_INVALID;
+    PaintedColor([&](HDC dc) {
+        SetTextColor(dc, RGB(1, 2, 3));
+        SendMessageW(form, CtlColorMessage(child), WPARAM(dc), LPARAM(child));
+        color = GetTextColor(dc);
+    });
+    return color;
+}
+
+HCURSOR CursorOver(HWND hwnd) {
+    SetCursor(nullptr);
+    SendMessageW(hwnd, WM_SETCURSOR, WPARAM(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return GetCursor();
+}
+
+std::wstring HintOf(HWND form, HWND control) {
+    struct Search {
+        HWND form, control;
+        std::wstring text;
+    } search{form, control, {}};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(param);
+            wchar_t cls[32] = {};
+            GetClassNameW(hwnd, cls, 32);
+            if (lstrcmpiW(cls, TOOLTIPS_CLASSW) != 0) return TRUE;
+            wchar_t text[256] = {};
+            TTTOOLINFOW info{};
+            info.cbSize = sizeof info;
+            info.hwnd = s.form;
+            info.uId = UINT_PTR(s.control);
+            info.lpszText = text;
+            SendMessageW(hwnd, TTM_GETTEXTW, WPARAM(256), LPARAM(&info));
+            if (!text[0]) return TRUE;
+            s.text = text;
+            return FALSE;
+        },
+        LPARAM(&search));
+    return search.text;
+}
+
+HICON ProgramIcon() {
+    return LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+}
+
+}  // namespace tarvel::ui::testing

@@ -1,0 +1,29 @@
+#pragma once
+// What a test reads back from real windows: places, fonts, colours, cursors, hints and icons.
+
+#include <windows.h>
+
+#include <string>
+
+namespace tarvel::ui::testing {
+
+// A child's window rectangle on its parent's client area.
+RECT RectOnParent(HWND child);
+LOGFONTW LogFontOf(HFONT font);
+inline LOGFONTW FontOf(HWND hwnd) {
+    return LogFontOf(HFONT(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+}
+// The colour a form paints its background in.
+COLORREF FormBackground(HWND form);
+// The colour of the brush a form gives a child to paint its background with (WM_CTLCOLOREDIT for an edit
+// that can be typed into, WM_CTLCOLORSTATIC otherwise), and the text colour it sets for it.
+COLORREF ControlBackground(HWND form, HWND child);
+COLORREF TextColorOf(HWND form, HWND child);
+// The mouse pointer that the window puts up when the mouse moves over its client area.
+HCURSOR CursorOver(HWND hwnd);
+// The tooltip text of a control, from the tooltip windows of its form; empty when it has none.
+std::wstring HintOf(HWND form, HWND control);
+// The program's own icon, from its resources; null when it has none.
+HICON ProgramIcon();
+
+}  // namespace tarvel::ui::testing
