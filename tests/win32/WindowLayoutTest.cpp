@@ -67,14 +67,24 @@ protected:
     void CheckFont(HFONT font, HFONT formFont, const FontDesign& d, const std::string& what) {
         SCOPED_TRACE(what + " font");
         if (!d.face && !d.height && d.charset == Charset::NotGiven) {
-            if (formFont && !d.red) EXPECT_EQ(font, formFont) << "the window's font";
+            if (formFont && !d.red) {
+                EXPECT_EQ(font, formFont) << "the window's font";
+            }
             return;  // for a window: the system's, not given
         }
         LOGFONTW lf = LogFontOf(font);
-        if (d.face) EXPECT_EQ(std::wstring(lf.lfFaceName), Wide(d.face));
-        if (d.height) EXPECT_EQ(lf.lfHeight, FontHeight(d.height));
-        if (d.charset == Charset::Russian) EXPECT_EQ(lf.lfCharSet, RUSSIAN_CHARSET);
-        if (d.charset == Charset::Oem) EXPECT_EQ(lf.lfCharSet, OEM_CHARSET);
+        if (d.face) {
+            EXPECT_EQ(std::wstring(lf.lfFaceName), Wide(d.face));
+        }
+        if (d.height) {
+            EXPECT_EQ(lf.lfHeight, FontHeight(d.height));
+        }
+        if (d.charset == Charset::Russian) {
+            EXPECT_EQ(lf.lfCharSet, RUSSIAN_CHARSET);
+        }
+        if (d.charset == Charset::Oem) {
+            EXPECT_EQ(lf.lfCharSet, OEM_CHARSET);
+        }
     }
 
     void CheckForm(const FormDesign& d) {
@@ -87,8 +97,12 @@ protected:
         GetWindowRect(hwnd, &window);
         EXPECT_EQ(client.right, S(d.clientWidth));
         EXPECT_EQ(client.bottom, S(d.clientHeight));
-        if (d.left) EXPECT_EQ(window.left, S(*d.left));
-        if (d.top) EXPECT_EQ(window.top, S(*d.top));
+        if (d.left) {
+            EXPECT_EQ(window.left, S(*d.left));
+        }
+        if (d.top) {
+            EXPECT_EQ(window.top, S(*d.top));
+        }
         EXPECT_EQ(TextOf(hwnd), Wide(d.caption));
         LONG style = GetWindowLongW(hwnd, GWL_STYLE), exStyle = GetWindowLongW(hwnd, GWL_EXSTYLE);
         EXPECT_EQ((style & WS_CAPTION), WS_CAPTION);
@@ -116,7 +130,9 @@ protected:
             CheckControl(*form, c, controls);
         }
         CheckTabOrder(hwnd, d, controls);
-        if (!d.focus.empty()) EXPECT_EQ(form->Native()->focusOnActivate, Hwnd(*controls[d.focus]));
+        if (!d.focus.empty()) {
+            EXPECT_EQ(form->Native()->focusOnActivate, Hwnd(*controls[d.focus]));
+        }
     }
 
     void CheckControl(ui::Form& form, const ControlDesign& c, std::map<std::string, ui::Control*>& controls) {
@@ -129,7 +145,9 @@ protected:
             EXPECT_EQ(rc.top, S(c.top));
             EXPECT_EQ(rc.right - rc.left, S(c.width));
             // A combo box's field is as high as its font needs; the system keeps it so.
-            if (c.kind != Kind::ComboBox) EXPECT_EQ(rc.bottom - rc.top, S(c.height));
+            if (c.kind != Kind::ComboBox) {
+                EXPECT_EQ(rc.bottom - rc.top, S(c.height));
+            }
         } else if (c.left || c.top) {
             EXPECT_EQ(rc.left, S(c.left));
             EXPECT_EQ(rc.top, S(c.top));
@@ -139,24 +157,34 @@ protected:
             EXPECT_LE(rc.right, next.left) << "left of " << c.beside;
             EXPECT_LT(rc.top, next.bottom);
             EXPECT_GT(rc.bottom, next.top);
-            if (!c.before.empty()) EXPECT_GE(rc.left, RectOnParent(Hwnd(*controls[c.before])).right);
+            if (!c.before.empty()) {
+                EXPECT_GE(rc.left, RectOnParent(Hwnd(*controls[c.before])).right);
+            }
         }
-        if (c.caption) EXPECT_EQ(TextOf(hwnd), Wide(*c.caption));
+        if (c.caption) {
+            EXPECT_EQ(TextOf(hwnd), Wide(*c.caption));
+        }
         if (c.kind != Kind::UpDown)  // arrows without text
             CheckFont(HFONT(SendMessageW(hwnd, WM_GETFONT, 0, 0)), form.Native()->font, c.font, c.name);
-        if (c.font.red) EXPECT_EQ(TextColorOf(Hwnd(form), hwnd), RGB(255, 0, 0));
+        if (c.font.red) {
+            EXPECT_EQ(TextColorOf(Hwnd(form), hwnd), RGB(255, 0, 0));
+        }
         LONG style = GetWindowLongW(hwnd, GWL_STYLE);
         EXPECT_EQ(bool(IsWindowEnabled(hwnd)), c.enabled);
         EXPECT_EQ(bool(style & WS_TABSTOP), c.tab >= 0);
         if (c.kind == Kind::Edit) {
             LRESULT limit = SendMessageW(hwnd, EM_GETLIMITTEXT, 0, 0);
-            if (c.maxLength) EXPECT_EQ(limit, c.maxLength);
-            else EXPECT_GT(limit, 255) << "no maximum length";
+            if (c.maxLength) {
+                EXPECT_EQ(limit, c.maxLength);
+            } else {
+                EXPECT_GT(limit, 255) << "no maximum length";
+            }
             EXPECT_EQ(bool(style & ES_READONLY), c.readOnly);
             LONG exStyle = GetWindowLongW(hwnd, GWL_EXSTYLE);
             EXPECT_EQ(bool((exStyle & WS_EX_CLIENTEDGE) || (style & WS_BORDER)), c.border);
             EXPECT_EQ(ControlBackground(Hwnd(form), hwnd), GetSysColor(c.light3D ? COLOR_3DLIGHT : COLOR_BTNFACE));
-            EXPECT_EQ(CursorOver(hwnd), LoadCursorW(nullptr, c.arrowCursor ? reinterpret_cast<LPCWSTR>(IDC_ARROW) : reinterpret_cast<LPCWSTR>(IDC_IBEAM)));
+            auto cursor = reinterpret_cast<LPCWSTR>(c.arrowCursor ? IDC_ARROW : IDC_IBEAM);
+            EXPECT_EQ(CursorOver(hwnd), LoadCursorW(nullptr, cursor));
         }
         if (c.kind == Kind::UpDown) {
             int min = 0, max = 0;
@@ -167,8 +195,12 @@ protected:
             EXPECT_FALSE(style & UDS_WRAP);
             EXPECT_EQ(SendMessageW(hwnd, UDM_GETBUDDY, 0, 0), 0);
         }
-        if (c.kind == Kind::CheckBox) EXPECT_EQ(SendMessageW(hwnd, BM_GETCHECK, 0, 0), BST_UNCHECKED);
-        if (c.hint) EXPECT_EQ(HintOf(Hwnd(form), hwnd), Wide(*c.hint));
+        if (c.kind == Kind::CheckBox) {
+            EXPECT_EQ(SendMessageW(hwnd, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        }
+        if (c.hint) {
+            EXPECT_EQ(HintOf(Hwnd(form), hwnd), Wide(*c.hint));
+        }
     }
 
     // The tab stops in the order the dialog manager walks them (the windows' order of children), and the
