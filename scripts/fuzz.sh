@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the readers and runs each one on a small seed corpus made here, for RUNS
+# Builds the fuzz targets of the readers and the command line and runs each one on a small seed corpus made here, for RUNS
 # inputs or SECONDS seconds, whichever comes first. Fails on the first finding; its input is kept in
 # build/fuzz/artifacts/. The corpora grow in build/fuzz/corpus/ from run to run.
 #
@@ -15,7 +15,7 @@ cmake --build --preset fuzz -j "$(nproc)"
 
 corpus=build/fuzz/corpus
 artifacts=build/fuzz/artifacts
-mkdir -p "$corpus"/{index,hero,items,exchange} "$artifacts"
+mkdir -p "$corpus"/{index,hero,items,exchange,cli} "$artifacts"
 
 zeros() { head -c "$1" /dev/zero; }
 # A 50-byte slot name in DOS-866: the text, then spaces.
@@ -64,8 +64,13 @@ exchange 03 Axe 00 >"$corpus/exchange/axe"
 exchange 04 Ring 08 >"$corpus/exchange/short"
 truncate -s 30 "$corpus/exchange/short"
 
+# The command line: arguments split at NUL bytes.
+printf 'hero\0001\0002\000--set\000Money=5\000--dry-run' >"$corpus/cli/hero-set"
+printf 'item\0001\0001\000inventory:3\000--set\000Value5=-2.5e3\000--json' >"$corpus/cli/item-value"
+printf 'slots\000--colr\000\033]0;x\007\000\xc0\xaf' >"$corpus/cli/escapes"
+
 status=0
-for target in index hero items exchange; do
+for target in index hero items exchange cli; do
     log=build/fuzz/$target.log
     start=$SECONDS
     if build/fuzz/fuzz/fuzz_$target -runs="$runs" -max_total_time="$seconds" -print_final_stats=1 \

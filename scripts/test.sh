@@ -31,7 +31,8 @@ cmake --preset asan --log-level=WARNING >/dev/null
 cmake --build --preset asan -j "$(nproc)"
 ctest --preset asan 2>&1 | tee -a "$log" || status=1
 
-# The readers of the index, the heroes, the items and the exchange file on fuzzed bytes, briefly.
+# The readers of the index, the heroes, the items and the exchange file, and the command line, on fuzzed
+# bytes, briefly.
 scripts/fuzz.sh 50000 60 || status=1
 
 # One closing line for the four test runs.

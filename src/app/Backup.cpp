@@ -98,6 +98,11 @@ std::optional<CopyKey> KeyOf(const std::string& name, const std::string& saveNam
     return key;
 }
 
+// The separator the game folder's path uses, for the paths of its copies.
+char Separator(const std::string& gameFolder) {
+    return !gameFolder.empty() && gameFolder.back() == '\\' ? '\\' : '/';
+}
+
 bool Taken(const fs::path& p) {
     std::error_code ec;
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
@@ -154,8 +159,8 @@ void WritePartial(const fs::path& partial, const std::vector<uint8_t>& bytes, co
     }
 }
 
-// Removes the copies of saveName beyond the newest kBackupsKept. A copy that cannot be removed stays.
-void RemoveOldCopies(const fs::path& folder, const std::string& saveName) {
+// The copies of saveName in the folder, newest first.
+std::vector<fs::path> CopiesIn(const fs::path& folder, const std::string& saveName) {
     std::vector<std::pair<CopyKey, fs::path>> copies;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -164,11 +169,18 @@ void RemoveOldCopies(const fs::path& folder, const std::string& saveName) {
         if (std::optional<CopyKey> key = KeyOf(Utf8Of(it->path().filename()), saveName))
             copies.emplace_back(*key, it->path());
     }
-    if (copies.size() <= size_t(kBackupsKept)) return;
     std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<fs::path> paths;
+    for (auto& copy : copies) paths.push_back(std::move(copy.second));
+    return paths;
+}
+
+// Removes the copies of saveName beyond the newest kBackupsKept. A copy that cannot be removed stays.
+void RemoveOldCopies(const fs::path& folder, const std::string& saveName) {
+    const std::vector<fs::path> copies = CopiesIn(folder, saveName);
     for (size_t i = size_t(kBackupsKept); i < copies.size(); ++i) {
         std::error_code ignored;
-        fs::remove(copies[i].second, ignored);
+        fs::remove(copies[i], ignored);
     }
 }
 
@@ -196,13 +208,14 @@ std::string FileNameOf(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-void BackUpBeforeFirstWrite(const std::string& gameFolder, const std::string& saveName) {
-    BackUpBeforeFirstWrite(gameFolder, saveName, LocalTimeNow());
+std::string BackUpBeforeFirstWrite(const std::string& gameFolder, const std::string& saveName) {
+    return BackUpBeforeFirstWrite(gameFolder, saveName, LocalTimeNow());
 }
 
-void BackUpBeforeFirstWrite(const std::string& gameFolder, const std::string& saveName, const BackupTime& now) {
+std::string BackUpBeforeFirstWrite(const std::string& gameFolder, const std::string& saveName,
+                                   const BackupTime& now) {
     const std::string done = gameFolder + '\n' + UpperOf(saveName);
-    if (BackedUp().contains(done)) return;
+    if (BackedUp().contains(done)) return {};
 
     const std::vector<uint8_t> bytes = ReadSave(PathOf(gameFolder + saveName), saveName);
 
@@ -235,6 +248,14 @@ void BackUpBeforeFirstWrite(const std::string& gameFolder, const std::string& sa
 
     BackedUp().insert(done);
     RemoveOldCopies(folder, saveName);
+    return gameFolder + kBackupFolderName + Separator(gameFolder) + name;
+}
+
+std::vector<std::string> BackupCopiesOf(const std::string& gameFolder, const std::string& saveName) {
+    std::vector<std::string> paths;
+    for (const fs::path& copy : CopiesIn(PathOf(gameFolder + kBackupFolderName), saveName))
+        paths.push_back(gameFolder + kBackupFolderName + Separator(gameFolder) + Utf8Of(copy.filename()));
+    return paths;
 }
 
 void ResetBackups() {

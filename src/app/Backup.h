@@ -4,6 +4,7 @@
 // copies of each save are kept; older ones are removed.
 
 #include <string>
+#include <vector>
 
 namespace tarvel {
 
@@ -23,15 +24,20 @@ struct BackupTime {
 // Before the first write of this run into the save file `saveName` (e.g. "TARVEL.SA0") of the game folder:
 // copies it into the Backup folder and removes the copies of that save beyond the newest 20. Later calls
 // for the same save in the same run do nothing. Throws std::runtime_error with the reason (no room, no
-// rights) when the copy cannot be made; then nothing must be written into the save.
-void BackUpBeforeFirstWrite(const std::string& gameFolder, const std::string& saveName);
+// rights) when the copy cannot be made; then nothing must be written into the save. Returns the copy's
+// path, or an empty text when this run had backed the save up already.
+std::string BackUpBeforeFirstWrite(const std::string& gameFolder, const std::string& saveName);
 
 // The same at the given local time instead of the clock's. The copy is named by it: "TARVEL.SA0." and
 // the time as YYYYMMDD-HHMMSS; when a copy of that name exists already, "-2", "-3", ... is added. It is
 // written as that name with ".partial" added, checked for the save's size, then renamed; a failed copy
 // leaves nothing behind. Copies are ordered by the time in their names, then by the added number.
 // The error's text ("Backup of TARVEL.SA0 failed: ...") is in Windows-1251, as the program's texts are.
-void BackUpBeforeFirstWrite(const std::string& gameFolder, const std::string& saveName, const BackupTime& now);
+std::string BackUpBeforeFirstWrite(const std::string& gameFolder, const std::string& saveName, const BackupTime& now);
+
+// The paths of the copies of the save `saveName` in the game folder's Backup folder, newest first, in the
+// order the removal of old copies keeps them. Empty when there are none or the folder does not open.
+std::vector<std::string> BackupCopiesOf(const std::string& gameFolder, const std::string& saveName);
 
 // Forgets which saves this run has backed up (a new run, in tests).
 void ResetBackups();

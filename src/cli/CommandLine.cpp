@@ -5,17 +5,24 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 
+#include "TarvelVersion.h"
 #include "app/Backup.h"
 #include "cli/Commands.h"
+#include "cli/Texts.h"
 #include "cli/Values.h"
 #include "platform/text/ReportText.h"
 
 namespace tarvel::cli {
 namespace {
 
+const std::vector<std::string> kOptions = {"--game", "--json", "--set", "--dry-run", "--overwrite", "--help",
+                                           "--version"};
+
 CommandLine Parse(const std::vector<std::string>& args) {
     CommandLine line;
+    bool options = true;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto valueOf = [&](std::string_view option) -> std::string {
@@ -28,18 +35,27 @@ CommandLine Parse(const std::vector<std::string>& args) {
             return a == option ||
                    (a.size() > option.size() && a.compare(0, option.size(), option) == 0 && a[option.size()] == '=');
         };
-        if (a == "--help" || a == "-h") {
+        if (!options) {
+            (line.command.empty() ? line.command : line.operands.emplace_back()) = a;
+        } else if (a == "--") {
+            options = false;
+        } else if (a == "--help" || a == "-h") {
             line.help = true;
+        } else if (a == "--version" || a == "-V") {
+            line.version = true;
         } else if (a == "--json") {
             line.json = true;
         } else if (a == "--overwrite") {
             line.overwrite = true;
+        } else if (a == "--dry-run") {
+            line.dryRun = true;
         } else if (is("--game")) {
             line.game = valueOf("--game");
+            if (line.game->empty()) throw UsageError("--game needs a folder, not an empty text");
         } else if (is("--set")) {
             line.sets.push_back(valueOf("--set"));
         } else if (a.size() > 1 && a[0] == '-' && !WholeNumber(a)) {
-            throw UsageError("unknown option " + a);
+            throw UsageError(UnknownName("option", a.substr(0, a.find('=')), kOptions, "options", " "));
         } else if (line.command.empty()) {
             line.command = a;
         } else {
@@ -56,81 +72,101 @@ constexpr const char* kGeneralHelp =
     "Commands:\n"
     "  slots                              the ten save slots\n"
     "  heroes SLOT                        the heroes of a save\n"
+    "  hero SLOT HERO                     one hero, a field a line\n"
     "  hero SLOT HERO --set FIELD=VALUE   change a hero and save the heroes\n"
     "  items SLOT HERO                    a hero's equipment and inventory\n"
     "  item SLOT HERO ROW --set FIELD=VALUE\n"
     "                                     change an item and save the hero's items\n"
     "  export SLOT HERO ROW FILE          write an item into an exchange file (.tvx)\n"
     "  import SLOT HERO ROW FILE          take an item from an exchange file and save it\n"
+    "  diff SLOT [COPY|FILE]              a save against its newest backup, a backup or another save\n"
     "\n"
     "Options:\n"
-    "  --game DIR   the game folder (default: the game's own folder";
+    "  --game DIR     the game folder (default: the game's own folder";
 constexpr const char* kGeneralHelpEnd =
     ")\n"
-    "  --json       reading commands print one JSON document\n"
-    "  --help       help for a command: tarvel COMMAND --help\n"
+    "  --json         print one JSON document (\"format\": 1) instead of text\n"
+    "  --dry-run      a write command does everything but the write: the same report, nothing written\n"
+    "                 and no backup taken\n"
+    "  -h, --help     help for a command: tarvel COMMAND --help\n"
+    "  -V, --version  the program's version\n"
+    "  --             ends the options: what follows is the command and its operands\n"
     "\n"
-    "SLOT is 1 to 10, HERO 1 to the save's hero count. Exit status: 0 done, 1 a file operation failed or the\n"
-    "files refused the command (nothing was written), 2 a wrong command line (nothing was read or written).\n";
+    "SLOT is 1 to 10, HERO 1 to the save's hero count. FILE - is standard output for export and standard\n"
+    "input for import. A write prints each field it changes and the backup it took into the game folder's\n"
+    "Backup folder.\n"
+    "Exit status: 0 done; 1 a file could not be read or written, or the files refused the command (nothing\n"
+    "was written, unless the message says the save may be partly written: it then names the backup); 2 a\n"
+    "wrong command line, found before any file was touched.\n";
 
 struct Command {
     const char* name;
-    size_t operands;
-    bool json;
+    size_t operands;     // at least
+    size_t operandsMax;  // at most
     bool sets;
     bool overwrite;
+    bool dryRun;
     const char* help;
     CommandRun run;
 };
 
-// ---- The commands --------------------------------------------------------------------------------------------
-
-const std::array<Command, 7> kCommands = {{
-    {"slots", 0, true, false, false,
+const std::array<Command, 8> kCommands = {{
+    {"slots", 0, 0, false, false, false,
      "Usage: tarvel slots [--json] [--game DIR]\n"
      "The ten save slots: number, save file, whether it opens, and the name the game saved it under\n"
-     "(\"- пусто -\" for an empty slot).\n",
+     "(\"- пусто -\" for an empty slot). With --game the folder is told on standard error.\n",
      RunSlots},
-    {"heroes", 1, true, false, false,
+    {"heroes", 1, 1, false, false, false,
      "Usage: tarvel heroes SLOT [--json] [--game DIR]\n"
      "The heroes of the slot's save, 1 up to the first record not in use, with every field of the hero\n"
      "editor (scaled fields in whole units; --json adds FencingRaw, AccuracyRaw and DamageRaw).\n",
      RunHeroes},
-    {"hero", 2, false, true, false,
-     "Usage: tarvel hero SLOT HERO --set FIELD=VALUE [--set ...] [--game DIR]\n"
-     "Changes the hero's fields and saves every hero of the save, as the hero editor's Save does.\n"
+    {"hero", 2, 2, true, false, true,
+     "Usage: tarvel hero SLOT HERO [--json] [--game DIR]\n"
+     "       tarvel hero SLOT HERO --set FIELD=VALUE [--set ...] [--dry-run] [--json] [--game DIR]\n"
+     "Without --set: the hero's fields, one a line. With --set: changes the hero's fields and saves every\n"
+     "hero of the save, as the hero editor's Save does, and prints each change and the backup's path.\n"
      "Fields and their values:\n"
-     "  ClassID 1..5, or ClassName=NAME (Храбрец, Купец, Охотник, Вождь, Воин)\n"
+     "  ClassID 1..5, or ClassName=NAME (Храбрец, Купец, Охотник, Вождь, Воин; any case)\n"
      "  Level 0..13; Money, XP, FreeXP -2147483648..2147483647\n"
      "  Charisma, Strength, Dexterity, Endurance 0..65535 (the second value moves by as much)\n"
      "  Accuracy, Fencing 0..655; Identification, Bargain, Damage 0..100\n"
      "  Sorcery, Smithy, Construction, BaseSH, Poisoning 0..65535\n"
      "A scaled field left alone keeps its hundredths or sixteenths.\n",
      RunHero},
-    {"items", 2, true, false, false,
+    {"items", 2, 2, false, false, false,
      "Usage: tarvel items SLOT HERO [--json] [--game DIR]\n"
      "The hero's twelve equipment slots and inventory entries 1 to the entries in use: FileOffset, Byte1..Byte4,\n"
      "Value5, Value6 (floats for the weapon and armour kinds), Word7, Word8.\n",
      RunItems},
-    {"item", 3, false, true, false,
-     "Usage: tarvel item SLOT HERO ROW --set FIELD=VALUE [--set ...] [--game DIR]\n"
+    {"item", 3, 3, true, false, true,
+     "Usage: tarvel item SLOT HERO ROW --set FIELD=VALUE [--set ...] [--dry-run] [--json] [--game DIR]\n"
      "Changes the item in ROW and saves the hero's items, as the item editor's Save does.\n"
      "ROW: amulet helm plate shield sword axe bow arrows ring1 ring2 bracelet1 bracelet2, or inventory:N.\n"
      "Fields: Byte1..Byte4 0..255; Word7, Word8 0..65535; Value5, Value6 a decimal number for the weapon and\n"
      "armour kinds (an inventory entry by its Byte1, 0..5), else -2147483648..2147483647. The bytes are taken\n"
      "first; a Byte1 that changes an entry's kind reads its other values again as the new kind, from the\n"
-     "numbers that showed them, as the item editor does.\n",
+     "numbers that showed them, as the item editor does. When two rows share one record, the later one\n"
+     "decides its bytes; a change that leaves them as they were is told so.\n",
      RunItem},
-    {"export", 4, false, false, true,
-     "Usage: tarvel export SLOT HERO ROW FILE [--overwrite] [--game DIR]\n"
+    {"export", 4, 4, false, true, true,
+     "Usage: tarvel export SLOT HERO ROW FILE [--overwrite] [--dry-run] [--json] [--game DIR]\n"
      "Writes the item in ROW into the exchange file FILE, for the slot's kind (an inventory entry: the kind of\n"
-     "its type code). An existing FILE is kept unless --overwrite is given.\n",
+     "its type code). An existing FILE is kept unless --overwrite is given. FILE - writes it to standard\n"
+     "output, and the report to standard error.\n",
      RunExport},
-    {"import", 4, false, false, false,
-     "Usage: tarvel import SLOT HERO ROW FILE [--game DIR]\n"
+    {"import", 4, 4, false, false, true,
+     "Usage: tarvel import SLOT HERO ROW FILE [--dry-run] [--json] [--game DIR]\n"
      "Takes the item of the exchange file FILE into ROW, where ROW's item lies in the save, and saves the\n"
-     "hero's items. A slot takes only its own kind and only when it holds an item; the inventory takes any.\n",
+     "hero's items. A slot takes only its own kind and only when it holds an item; the inventory takes any.\n"
+     "FILE - reads it from standard input.\n",
      RunImport},
+    {"diff", 1, 2, false, false, false,
+     "Usage: tarvel diff SLOT [COPY|FILE] [--json] [--game DIR]\n"
+     "The heroes and items of the slot's save against a copy of it in the game folder's Backup folder\n"
+     "(COPY, such as TARVEL.SA0.20261216-093015; without it, the newest copy) or against another save\n"
+     "FILE, field by field: \"hero 1: Money 1007 -> 5000\" is 1007 in the copy and 5000 in the save.\n",
+     RunDiff},
 }};
 
 std::string GeneralHelp() {
@@ -138,7 +174,6 @@ std::string GeneralHelp() {
 }
 
 std::string WithSeparator(std::string folder) {
-    if (folder.empty()) return "./";
     if (folder.back() != '/' && folder.back() != '\\') {
 #ifdef _WIN32
         folder += '\\';
@@ -147,6 +182,81 @@ std::string WithSeparator(std::string folder) {
 #endif
     }
     return folder;
+}
+
+// The arguments are UTF-8. An overlong form or an encoded surrogate would hide the character it stands
+// for from every check made on the text, so such an argument is refused.
+void CheckArguments(const std::vector<std::string>& args) {
+    for (size_t i = 0; i < args.size(); ++i)
+        if (HoldsOverlongUtf8(args[i]))
+            throw UsageError("argument " + std::to_string(i + 1) +
+                             " holds an overlong or surrogate UTF-8 form; give the characters themselves");
+}
+
+int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    const Command* command = nullptr;
+    try {
+        CheckArguments(args);
+        CommandLine line = Parse(args);
+        if (line.version) {
+            out << "tarvel " << TARVEL_VERSION << '\n';
+            return kExitOk;
+        }
+        if (line.command.empty()) {
+            if (line.help) {
+                out << GeneralHelp();
+                return kExitOk;
+            }
+            err << GeneralHelp();
+            return kExitUsage;
+        }
+        for (const Command& c : kCommands)
+            if (line.command == c.name) command = &c;
+        if (command == nullptr) {
+            std::vector<std::string> names;
+            for (const Command& c : kCommands) names.push_back(c.name);
+            throw UsageError(UnknownName("command", line.command, names, "commands", " "));
+        }
+        if (line.help) {
+            out << command->help;
+            return kExitOk;
+        }
+        const size_t n = line.operands.size();
+        if (n < command->operands || n > command->operandsMax) {
+            const std::string count = command->operands == command->operandsMax
+                                          ? std::to_string(command->operands)
+                                          : std::to_string(command->operands) + " or " +
+                                                std::to_string(command->operandsMax);
+            throw UsageError(std::string(command->name) + " takes " + count + " operand" +
+                             (command->operandsMax == 1 ? "" : "s") + ", not " + std::to_string(n));
+        }
+        if (!line.sets.empty() && !command->sets) throw UsageError(std::string(command->name) + " has no --set");
+        if (line.overwrite && !command->overwrite) throw UsageError(std::string(command->name) + " has no --overwrite");
+        if (line.dryRun && !command->dryRun)
+            throw UsageError(std::string(command->name) + " has no --dry-run: it writes nothing");
+
+        // Every command is a run of its own: its first write into a save is backed up.
+        ResetBackups();
+        const Context context{.line = line,
+                              .gameFolder = WithSeparator(line.game ? *line.game : DefaultGameFolder()),
+                              .defaultFolder = !line.game,
+                              .in = in,
+                              .out = out,
+                              .err = err};
+        return command->run(context);
+    } catch (const UsageError& e) {
+        err << "tarvel: " << TerminalLines(e.what()) << "\n";
+        err << (command != nullptr ? "See: tarvel " + std::string(command->name) + " --help\n"
+                                   : std::string("See: tarvel --help\n"));
+        return kExitUsage;
+    } catch (const Refusal& e) {
+        err << TerminalLines(e.what()) << "\n";
+        return kExitFailed;
+    } catch (const std::exception& e) {
+        // The I/O error and the backup's error: the standard error report. Their texts are Windows-1251.
+        err << TerminalLines(U8(ReportText(e.what()))) << "\n";
+        return kExitFailed;
+    }
 }
 
 }  // namespace
@@ -167,49 +277,13 @@ std::string DefaultGameFolder() {
 #endif
 }
 
-int RunTarvel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const Command* command = nullptr;
-    try {
-        CommandLine line = Parse(args);
-        if (line.command.empty()) {
-            if (line.help) {
-                out << GeneralHelp();
-                return kExitOk;
-            }
-            err << GeneralHelp();
-            return kExitUsage;
-        }
-        for (const Command& c : kCommands)
-            if (line.command == c.name) command = &c;
-        if (command == nullptr) throw UsageError("unknown command \"" + line.command + "\"");
-        if (line.help) {
-            out << command->help;
-            return kExitOk;
-        }
-        if (line.operands.size() != command->operands)
-            throw UsageError(std::string(command->name) + " takes " + std::to_string(command->operands) + " operand" +
-                             (command->operands == 1 ? "" : "s") + ", not " + std::to_string(line.operands.size()));
-        if (line.json && !command->json) throw UsageError(std::string(command->name) + " has no --json");
-        if (!line.sets.empty() && !command->sets) throw UsageError(std::string(command->name) + " has no --set");
-        if (line.overwrite && !command->overwrite) throw UsageError(std::string(command->name) + " has no --overwrite");
+int RunTarvel(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    return Dispatch(args, in, out, err);
+}
 
-        // Every command is a run of its own: its first write into a save is backed up.
-        ResetBackups();
-        const std::string folder = WithSeparator(line.game ? *line.game : DefaultGameFolder());
-        return command->run(line, folder, out, err);
-    } catch (const UsageError& e) {
-        err << "tarvel: " << e.what() << "\n";
-        err << (command != nullptr ? "See: tarvel " + std::string(command->name) + " --help\n"
-                                   : std::string("See: tarvel --help\n"));
-        return kExitUsage;
-    } catch (const Refusal& e) {
-        err << e.what() << "\n";
-        return kExitFailed;
-    } catch (const std::exception& e) {
-        // The I/O error and the backup's error: the standard error report. Their texts are Windows-1251.
-        err << U8(ReportText(e.what())) << "\n";
-        return kExitFailed;
-    }
+int RunTarvel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::istringstream nothing;
+    return Dispatch(args, nothing, out, err);
 }
 
 }  // namespace tarvel::cli

@@ -1,10 +1,17 @@
-// What the commands share: opening a save, the operands and item rows, the text tables.
+// What the commands share: the game's files, opening a save, the operands and item rows, the fields as the
+// commands show them, the report of a write, and the text tables.
 
 #include "cli/Commands.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "app/Backup.h"
+#include "app/ParseInteger.h"
+#include "cli/Json.h"
+#include "cli/MemoryFile.h"
+#include "cli/Texts.h"
 #include "cli/Values.h"
 #include "platform/files/IoError.h"
 #include "platform/text/CodePage.h"
@@ -12,6 +19,36 @@
 #include "shell/format/SlotIndex.h"
 
 namespace tarvel::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path PathOf(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string UpperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+// Where the game folder came from, and how to give another.
+std::string FolderHint(const Context& context) {
+    if (!context.defaultFolder) return "Check the folder given with --game.";
+#ifdef _WIN32
+    return "Without --game the game's own folder is used; give another with --game DIR.";
+#else
+    const char* wine = std::getenv("WINEPREFIX");
+    const std::string prefix = wine != nullptr && *wine != '\0' ? std::string("$WINEPREFIX (") + wine + ")"
+                                                                : std::string("~/.wine ($WINEPREFIX is not set)");
+    return "Without --game the game folder is looked for in the Wine prefix " + prefix +
+           "; give the folder with --game DIR.";
+#endif
+}
+
+}  // namespace
 
 std::string U8(std::string_view win) {
     return Utf8FromWin1251(win);
@@ -34,13 +71,71 @@ uint32_t CheckedWhole(const std::string& name, const std::string& value, int64_t
     return uint32_t(*v);
 }
 
-// ---- Opening a save as the slot chooser and the hero editor do ----------------------------------------------
-
-FileSystem& Files() {
-    return PlatformFiles();
+std::string UnknownName(const std::string& what, const std::string& typed, const std::vector<std::string>& names,
+                        const std::string& listName, const std::string& listSeparator) {
+    const std::string near = NearestName(typed, names);
+    std::string text = "unknown " + what + " \"" + typed + "\" (";
+    if (!near.empty()) return text + "did you mean " + near + "?)";
+    text += listName + ": ";
+    for (size_t i = 0; i < names.size(); ++i) text += (i > 0 ? listSeparator : "") + names[i];
+    return text + ")";
 }
 
-// The name as the slot chooser's button shows it: up to its first NUL byte; Windows-1251.
+// ---- The game's files ------------------------------------------------------------------------------------
+
+std::string GamePath(const Context& context, const std::string& name) {
+    const std::string path = context.gameFolder + name;
+#ifndef _WIN32
+    std::error_code ec;
+    if (fs::symlink_status(PathOf(path), ec).type() != fs::file_type::not_found) return path;
+    const std::string wanted = UpperAscii(name);
+    for (fs::directory_iterator it(PathOf(context.gameFolder), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::u8string found = it->path().filename().u8string();
+        const std::string foundName(found.begin(), found.end());
+        if (UpperAscii(foundName) == wanted) return context.gameFolder + foundName;
+    }
+#endif
+    return path;
+}
+
+void RequireGameFolder(const Context& context) {
+    std::string folder = context.gameFolder;
+    if (folder.size() > 1) folder.pop_back();  // the separator
+    std::error_code ec;
+    const fs::file_status status = fs::status(PathOf(folder), ec);
+    if (status.type() == fs::file_type::directory) return;
+    const char* what = status.type() == fs::file_type::not_found || ec ? "the game folder does not exist"
+                                                                       : "the game folder is not a folder";
+    throw Refusal(folder + ": " + what + ".\n" + FolderHint(context));
+}
+
+std::string FileMessage(const Context& context, const std::string& path, int ioCode) {
+    std::string text = path + ": " + U8(ReportText(IoErrorText(ioCode)));
+    const bool gameFile = path.compare(0, context.gameFolder.size(), context.gameFolder) == 0;
+    switch (ioCode) {
+        case kIoFileNotFound:
+        case kIoInvalidFilename:
+            return text + "\n" + (gameFile ? "Is it the game folder? " + FolderHint(context) : "Check the path.");
+        case kIoAccessDenied:
+            return text + "\nCheck the file's rights: the read commands need only read access, the others also "
+                          "write access.";
+        case kIoSharingViolation:
+            return text + "\nAnother program holds the file: close it and try again.";
+        case kIoReadBeyondEnd:
+            return text + "\nThe file is shorter than the game writes it: it may be damaged, or not the game's.";
+        default:
+            return text;
+    }
+}
+
+void OnFile(const Context& context, const std::string& path, const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const IoError& e) {
+        throw Refusal(FileMessage(context, path, e.Code()));
+    }
+}
+
 std::string ShownName(const std::string& name) {
     return name.substr(0, name.find('\0'));
 }
@@ -48,26 +143,55 @@ bool SlotEmpty(const std::string& name) {
     return name.empty() || name[0] == '\0';
 }
 
-OpenSave Open(const std::string& gameFolder, int slot) {
+namespace {
+
+void ReadHeroes(const Context& context, OpenSave& save, FileSystem& files) {
+    save.file = files.NewFile();
+    save.file->Assign(save.path);
+    save.file->Reset(1);
+    if (int code = save.file->LastOpenResult(); code != 0) throw Refusal(FileMessage(context, save.path, code));
+    OnFile(context, save.path, [&] {
+        for (int n = 1; n <= kHeroCount; ++n) {
+            ReadCharacter(*save.file, n, save.heroes[size_t(n)]);
+            if (!InUse(save.heroes[size_t(n)].ClassID)) break;
+            save.count = n;
+        }
+    });
+}
+
+}  // namespace
+
+OpenSave Open(const Context& context, int slot, FileSystem& files) {
+    RequireGameFolder(context);
+    // The index is only ever read.
+    const std::string indexPath = GamePath(context, kSlotIndexName);
     SlotNameTable names;
-    if (!ReadSlotIndex(Files(), gameFolder + kSlotIndexName, names))
-        throw Refusal(std::string("The slot index ") + kSlotIndexName + " does not open: no slot holds a save.");
+    bool opens = false;
+    OnFile(context, indexPath, [&] { opens = ReadSlotIndex(PlatformReadOnlyFiles(), indexPath, names); });
+    if (!opens) {
+        auto probe = PlatformReadOnlyFiles().NewFile();
+        probe->Assign(indexPath);
+        probe->Reset(1);
+        throw Refusal(FileMessage(context, indexPath, probe->LastOpenResult()) +
+                      "\nWithout the slot index no slot holds a save.");
+    }
     if (SlotEmpty(names[size_t(slot)].Str()))
-        throw Refusal("Slot " + std::to_string(slot) + " is empty: the index names no save there.");
+        throw Refusal("Slot " + std::to_string(slot) + " is empty: " + indexPath +
+                      " names no save there.\nSee the slots: tarvel slots");
 
     OpenSave save;
     save.slot = slot;
-    save.saveName = SaveFileName(slot);
-    save.file = Files().NewFile();
-    save.file->Assign(gameFolder + save.saveName);
-    save.file->Reset(1);
-    if (int code = save.file->LastOpenResult(); code != 0)
-        throw Refusal(save.saveName + ": " + U8(ReportText(IoErrorText(code))));
-    for (int n = 1; n <= kHeroCount; ++n) {
-        ReadCharacter(*save.file, n, save.heroes[size_t(n)]);
-        if (!InUse(save.heroes[size_t(n)].ClassID)) break;
-        save.count = n;
-    }
+    save.path = GamePath(context, SaveFileName(slot));
+    save.saveName = FileNameOf(save.path);
+    ReadHeroes(context, save, files);
+    return save;
+}
+
+OpenSave OpenFile(const Context& context, const std::string& path, FileSystem& files) {
+    OpenSave save;
+    save.path = path;
+    save.saveName = FileNameOf(path);
+    ReadHeroes(context, save, files);
     return save;
 }
 
@@ -84,14 +208,10 @@ int HeroOperand(const std::string& text) {
 }
 
 void CheckHero(const OpenSave& save, int hero) {
-    if (save.count == 0) throw UsageError("slot " + std::to_string(save.slot) + " holds no heroes");
+    if (save.count == 0) throw Refusal(save.path + " holds no heroes.\nSee: tarvel heroes " + std::to_string(save.slot));
     if (hero > save.count)
-        throw UsageError("slot " + std::to_string(save.slot) + " holds heroes 1 to " + std::to_string(save.count) +
-                         ", not hero " + std::to_string(hero));
-}
-
-void BackUp(const std::string& gameFolder, const OpenSave& save) {
-    BackUpBeforeFirstWrite(gameFolder, save.saveName);
+        throw Refusal(save.path + " holds heroes 1 to " + std::to_string(save.count) + ", not hero " +
+                      std::to_string(hero) + ".\nSee: tarvel heroes " + std::to_string(save.slot));
 }
 
 // ---- Item rows ----------------------------------------------------------------------------------------------
@@ -120,25 +240,31 @@ RowRef RowOperand(const std::string& text) {
         if (!k) throw UsageError("the inventory entry must be 1 to 32, as in inventory:1, not \"" + text + "\"");
         return {.name = text, .entry = int(*k)};
     }
-    std::string names;
-    for (const ItemRow& r : kItemRows) names += std::string(r.name) + " ";
-    throw UsageError("unknown row \"" + text + "\" (rows: " + names + "inventory:N)");
+    std::vector<std::string> names;
+    for (const ItemRow& r : kItemRows) names.push_back(r.name);
+    names.push_back("inventory:N");
+    throw UsageError(UnknownName("row", text, names, "rows", " "));
 }
 
-HeroItems OpenItems(const std::string& gameFolder, const CommandLine& line) {
-    const int slot = SlotOperand(line.operands[0]);
-    const int hero = HeroOperand(line.operands[1]);
-    HeroItems items{.save = Open(gameFolder, slot), .hero = hero};
+std::string InventoryRowName(int entry) {
+    return "inventory:" + std::to_string(entry);
+}
+
+HeroItems OpenItems(const Context& context, FileSystem& files) {
+    const int slot = SlotOperand(context.line.operands[0]);
+    const int hero = HeroOperand(context.line.operands[1]);
+    HeroItems items{.save = Open(context, slot, files), .hero = hero};
     CheckHero(items.save, hero);
-    ReadItems(*items.save.file, hero, items.model, {});
+    OnFile(context, items.save.path, [&] { ReadItems(*items.save.file, hero, items.model, {}); });
     return items;
 }
 
 ItemRecord& RecordOf(HeroItems& items, const RowRef& row) {
     if (row.slot) return items.model[*row.slot];
     if (row.entry > items.model.inventoryMax)
-        throw UsageError("hero " + std::to_string(items.hero) + " has inventory entries 1 to " +
-                         std::to_string(items.model.inventoryMax) + ", not " + row.name);
+        throw Refusal("Hero " + std::to_string(items.hero) + " of " + items.save.path + " has inventory entries 1 to " +
+                      std::to_string(items.model.inventoryMax) + ", not " + row.name + ".\nSee: tarvel items " +
+                      std::to_string(items.save.slot) + " " + std::to_string(items.hero));
     return items.model.inventory[size_t(row.entry)];
 }
 
@@ -152,9 +278,173 @@ const char* LabelOf(EquipmentSlot slot) {
     return "";
 }
 
-void SaveBack(const std::string& gameFolder, HeroItems& items) {
-    BackUp(gameFolder, items.save);
-    SaveItems(*items.save.file, items.model, items.model.inventoryMax, {});
+// ---- Fields as the commands show them ------------------------------------------------------------------
+
+FieldValues HeroFieldsOf(const HeroRecord& h) {
+    auto whole = [](const char* name, int64_t v) { return FieldValue{name, DecimalText(v)}; };
+    return {
+        {"ClassName", U8(ClassNameOf(h.ClassID)), false},
+        whole("ClassID", h.ClassID),
+        whole("Level", h.Level),
+        whole("Money", h.Money),
+        whole("XP", h.XP),
+        whole("FreeXP", h.FreeXP),
+        whole("Charisma", h.Charisma),
+        whole("Charisma2", h.Charisma2),
+        whole("Strength", h.Strength),
+        whole("Strength2", h.Strength2),
+        whole("Dexterity", h.Dexterity),
+        whole("Dexterity2", h.Dexterity2),
+        whole("Endurance", h.Endurance),
+        whole("Endurance2", h.Endurance2),
+        whole("Accuracy", h.Accuracy),
+        whole("Fencing", h.Fencing),
+        whole("Identification", h.Identification),
+        whole("Bargain", h.Bargain),
+        whole("Sorcery", h.Sorcery),
+        whole("Smithy", h.Smithy),
+        whole("Construction", h.Construction),
+        whole("BaseSH", h.BaseSH),
+        whole("Poisoning", h.Poisoning),
+        whole("Damage", h.Damage),
+        whole("FencingRaw", h.FencingRaw),
+        whole("AccuracyRaw", h.AccuracyRaw),
+        whole("DamageRaw", h.DamageRaw),
+    };
+}
+
+FieldValues ItemFieldsOf(const ItemRecord& r, ValueKind kind) {
+    auto whole = [](const char* name, int64_t v) { return FieldValue{name, DecimalText(v)}; };
+    auto value = [kind](const char* name, uint32_t bits) {
+        if (kind == ValueKind::Integer) return FieldValue{name, IntegerText(bits)};
+        return FieldValue{name, FloatBitsText(bits), IsFiniteFloat(bits)};
+    };
+    return {
+        whole("FileOffset", r.FileOffset), whole("Byte1", r.Byte1), whole("Byte2", r.Byte2),
+        whole("Byte3", r.Byte3),           whole("Byte4", r.Byte4), value("Value5", r.Value5),
+        value("Value6", r.Value6),         whole("Word7", r.Word7), whole("Word8", r.Word8),
+    };
+}
+
+void JsonValue(JsonWriter& json, const FieldValue& value) {
+    if (value.number)
+        json.Number(value.text);
+    else
+        json.String(value.text);
+}
+
+void AddChanges(std::vector<Change>& changes, int hero, const std::string& row, const FieldValues& before,
+                const FieldValues& after, const std::vector<std::string>& skip) {
+    for (const FieldValue& a : after) {
+        if (std::find(skip.begin(), skip.end(), a.name) != skip.end()) continue;
+        for (const FieldValue& b : before)
+            if (b.name == a.name && (b.text != a.text || b.number != a.number))
+                changes.push_back({.hero = hero, .row = row, .field = a.name, .before = b, .after = a});
+    }
+}
+
+std::string ChangeText(const Change& c) {
+    return c.field + " " + TerminalText(c.before.text) + " -> " + TerminalText(c.after.text);
+}
+
+void ChangeJson(JsonWriter& json, const Change& c) {
+    json.BeginObject();
+    json.Field("Hero", int64_t(c.hero));
+    if (!c.row.empty()) json.Field("Row", c.row);
+    json.Field("Field", c.field);
+    json.Key("Before");
+    JsonValue(json, c.before);
+    json.Key("After");
+    JsonValue(json, c.after);
+    json.EndObject();
+}
+
+// ---- The report of a write ----------------------------------------------------------------------------------
+
+int FinishSaveWrite(const Context& context, OpenSave& save, const SaveWrite& write) {
+    // The write into memory, and whether it gives any byte of the save a new value.
+    MemoryFiles planned;
+    auto plan = planned.NewFile();
+    plan->Assign(save.path);
+    plan->Reset(1);
+    write.write(*plan);
+    bool changesBytes = false;
+    OnFile(context, save.path, [&] {
+        for (const auto& [offset, byte] : planned.Written()) {
+            save.file->Seek(offset);
+            uint8_t now = 0;
+            try {
+                now = save.file->ReadByte();
+            } catch (const IoError& e) {
+                if (e.Code() != kIoReadBeyondEnd) throw;
+                changesBytes = true;  // a write past the end grows the save
+                break;
+            }
+            if (now != byte) {
+                changesBytes = true;
+                break;
+            }
+        }
+    });
+
+    const bool writes = changesBytes && !context.line.dryRun;
+    std::string backup;
+    if (writes) {
+        try {
+            backup = BackUpBeforeFirstWrite(context.gameFolder, save.saveName);
+        } catch (const std::runtime_error& e) {
+            throw Refusal(U8(ReportText(e.what())) + "\nNothing was written into " + save.path + ".");
+        }
+        try {
+            write.write(*save.file);
+        } catch (const IoError& e) {
+            throw Refusal(FileMessage(context, save.path, e.Code()) + "\nThe save may be partly written." +
+                          (backup.empty() ? std::string() : " Its copy from before the write: " + backup + "."));
+        }
+    }
+
+    const std::string where = write.command + " " + std::to_string(save.slot);
+    if (context.line.json) {
+        JsonWriter json(context.out);
+        json.BeginObject();
+        FormatKey(json);
+        json.Field("Command", write.command);
+        json.Field("Slot", int64_t(save.slot));
+        json.Field("SaveFile", save.saveName);
+        json.Field("SavePath", save.path);
+        json.Key("Changes");
+        json.BeginArray();
+        for (const Change& c : write.changes) ChangeJson(json, c);
+        json.EndArray();
+        json.Field("BytesChange", changesBytes);
+        json.Field("DryRun", context.line.dryRun);
+        json.Field("Saved", writes);
+        json.Key("Backup");
+        if (backup.empty())
+            json.Null();
+        else
+            json.String(backup);
+        json.EndObject();
+        json.Finish();
+        return kExitOk;
+    }
+    std::ostream& out = context.out;
+    for (const Change& c : write.changes)
+        out << where << " " << c.hero << (c.row.empty() ? "" : " " + c.row) << ": " << ChangeText(c) << '\n';
+    const std::string savePath = TerminalText(save.path);
+    if (!changesBytes) {
+        out << "Nothing saved: the bytes of " << savePath << " stay as they were"
+            << (write.changes.empty() ? " (no field changes)"
+                                      : write.unchangedWhy.empty() ? "" : " (" + write.unchangedWhy + ")")
+            << ".\n";
+    } else if (context.line.dryRun) {
+        out << "Dry run: " << write.what << " of slot " << save.slot << " (" << savePath
+            << ") not saved; no backup taken.\n";
+    } else {
+        if (!backup.empty()) out << "Backup: " << TerminalText(backup) << '\n';
+        out << "Saved " << write.what << " of slot " << save.slot << " (" << savePath << ").\n";
+    }
+    return kExitOk;
 }
 
 // ---- Text tables --------------------------------------------------------------------------------------------
@@ -163,7 +453,10 @@ size_t Width(const std::string& utf8) {
     return size_t(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
 }
 
-void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
+void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& table) {
+    std::vector<std::vector<std::string>> rows = table;
+    for (auto& row : rows)
+        for (std::string& cell : row) cell = TerminalText(cell);
     std::vector<size_t> widths;
     for (const auto& row : rows)
         for (size_t c = 0; c < row.size(); ++c) {
@@ -178,6 +471,10 @@ void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
         }
         out << line << '\n';
     }
+}
+
+void FormatKey(JsonWriter& json) {
+    json.Field("format", int64_t(1));
 }
 
 }  // namespace tarvel::cli

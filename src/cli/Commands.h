@@ -1,9 +1,12 @@
 #pragma once
 // What the commands of the command-line program share: how a command ends other than with success, the
-// parsed command line, a save opened as the slot chooser and the hero editor open it, the operands and the
-// item rows, and the text tables. Inside the command line only.
+// parsed command line, the game's files found and a save opened as the slot chooser and the hero editor
+// open it, the operands and the item rows, fields as the commands show them, the report of a write, and
+// the text tables. Inside the command line only.
 
 #include <array>
+#include <functional>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -19,14 +22,17 @@
 
 namespace tarvel::cli {
 
+class JsonWriter;
+
 // ---- How a command ends other than with success -----------------------------------------------------------
 
-// A wrong command line; the text is UTF-8.
+// A wrong command line, found before any file is touched: exit status 2. The text is UTF-8.
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-// The files refused the command; the text is UTF-8 and is told as it is.
+// A file that could not be read or written, or files that refused the command: exit status 1. The text is
+// UTF-8 and is told as it is; it names the file.
 class Refusal : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -45,31 +51,55 @@ struct CommandLine {
     std::optional<std::string> game;
     bool json = false;
     bool help = false;
+    bool version = false;
     bool overwrite = false;
+    bool dryRun = false;
 };
 
-// One command: gameFolder ends with a path separator.
-using CommandRun = int (*)(const CommandLine& line, const std::string& gameFolder, std::ostream& out,
-                           std::ostream& err);
+// What a command runs with.
+struct Context {
+    const CommandLine& line;
+    std::string gameFolder;  // with a path separator at its end
+    bool defaultFolder;      // no --game was given
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+using CommandRun = int (*)(const Context& context);
 
 // The read commands.
-int RunSlots(const CommandLine& line, const std::string& gameFolder, std::ostream& out, std::ostream& err);
-int RunHeroes(const CommandLine& line, const std::string& gameFolder, std::ostream& out, std::ostream& err);
-int RunItems(const CommandLine& line, const std::string& gameFolder, std::ostream& out, std::ostream& err);
+int RunSlots(const Context& context);
+int RunHeroes(const Context& context);
+int RunShowHero(const Context& context);
+int RunItems(const Context& context);
+int RunDiff(const Context& context);
 // The write commands.
-int RunHero(const CommandLine& line, const std::string& gameFolder, std::ostream& out, std::ostream& err);
-int RunItem(const CommandLine& line, const std::string& gameFolder, std::ostream& out, std::ostream& err);
-int RunExport(const CommandLine& line, const std::string& gameFolder, std::ostream& out, std::ostream& err);
-int RunImport(const CommandLine& line, const std::string& gameFolder, std::ostream& out, std::ostream& err);
+int RunHero(const Context& context);
+int RunItem(const Context& context);
+int RunExport(const Context& context);
+int RunImport(const Context& context);
 
 // FIELD=VALUE of a --set, split at its first "=".
 std::pair<std::string, std::string> SplitSet(const std::string& set);
 // A whole number in [low, high] for the field name, or a UsageError that says so.
 uint32_t CheckedWhole(const std::string& name, const std::string& value, int64_t low, int64_t high);
+// "unknown WHAT "typed" (did you mean NAME?)" with the nearest of the names when one is near, else
+// "unknown WHAT "typed" (LISTNAME: the names)".
+std::string UnknownName(const std::string& what, const std::string& typed, const std::vector<std::string>& names,
+                        const std::string& listName, const std::string& listSeparator);
 
-// ---- Opening a save as the slot chooser and the hero editor do ----------------------------------------------
+// ---- The game's files ------------------------------------------------------------------------------------
 
-FileSystem& Files();
+// The path of the game's file `name` in the game folder. Elsewhere than on Windows the name is found
+// whatever the case of its letters, as Wine finds it ("tarvel.sav" for "TARVEL.SAV").
+std::string GamePath(const Context& context, const std::string& name);
+// Refuses a game folder that is not there, before any of its files is read.
+void RequireGameFolder(const Context& context);
+// "PATH: Reason." and, on the next line, what to do about it.
+std::string FileMessage(const Context& context, const std::string& path, int ioCode);
+// Runs f; an IoError it raises becomes a Refusal that names the file.
+void OnFile(const Context& context, const std::string& path, const std::function<void()>& f);
 
 // The name as the slot chooser's button shows it: up to its first NUL byte; Windows-1251.
 std::string ShownName(const std::string& name);
@@ -77,20 +107,24 @@ bool SlotEmpty(const std::string& name);
 
 struct OpenSave {
     int slot = 0;
-    std::string saveName;
+    std::string saveName;  // as the game folder holds it
+    std::string path;
     std::unique_ptr<RecordFile> file;
     HeroTable heroes{};
     int count = 0;  // heroes 1..count are in use
 };
 
 // Only a slot the index names holds a save the editor opens; its heroes are read up to the first record
-// not in use. A hero read that fails ends the command, so no partly read hero is ever written back.
-OpenSave Open(const std::string& gameFolder, int slot);
+// not in use. A hero read that fails ends the command, so no partly read hero is ever written back. The
+// read commands open through the read-only files, the write commands through the platform's.
+OpenSave Open(const Context& context, int slot, FileSystem& files);
+// The heroes of a save file at any path, read as Open reads them, without the index: for comparing.
+OpenSave OpenFile(const Context& context, const std::string& path, FileSystem& files);
 
 int SlotOperand(const std::string& text);
 int HeroOperand(const std::string& text);
+// Refuses a hero the save does not hold.
 void CheckHero(const OpenSave& save, int hero);
-void BackUp(const std::string& gameFolder, const OpenSave& save);
 
 // ---- Item rows ----------------------------------------------------------------------------------------------
 
@@ -111,6 +145,7 @@ struct RowRef {
 };
 
 RowRef RowOperand(const std::string& text);
+std::string InventoryRowName(int entry);
 
 struct HeroItems {
     OpenSave save;
@@ -118,16 +153,69 @@ struct HeroItems {
     ItemModel model;
 };
 
-HeroItems OpenItems(const std::string& gameFolder, const CommandLine& line);
+// The save of SLOT and the items of HERO, from the first two operands.
+HeroItems OpenItems(const Context& context, FileSystem& files);
 // The record a row shows; an inventory entry only within the entries in use, as the item editor's selector.
 ItemRecord& RecordOf(HeroItems& items, const RowRef& row);
 ValueKind KindOf(const RowRef& row, const ItemRecord& record);
 const char* LabelOf(EquipmentSlot slot);
-void SaveBack(const std::string& gameFolder, HeroItems& items);
+
+// ---- Fields as the commands show them ------------------------------------------------------------------
+
+// One field's value: its text, and whether that text is a JSON number (else it is written as a string).
+struct FieldValue {
+    std::string name;
+    std::string text;
+    bool number = true;
+};
+using FieldValues = std::vector<FieldValue>;
+
+// ClassName, the hero editor's fields with the scaled ones in whole units, and the save's own hundredths
+// and sixteenths (FencingRaw, AccuracyRaw, DamageRaw).
+FieldValues HeroFieldsOf(const HeroRecord& hero);
+// FileOffset, Byte1..Byte4, Value5 and Value6 as the kind shows them, Word7 and Word8.
+FieldValues ItemFieldsOf(const ItemRecord& item, ValueKind kind);
+void JsonValue(JsonWriter& json, const FieldValue& value);
+
+// A field that differs between two states of a hero or an item.
+struct Change {
+    int hero = 0;
+    std::string row;  // empty for a hero's field
+    std::string field;
+    FieldValue before, after;
+};
+// The fields of the same names whose texts differ; skip names a field left out.
+void AddChanges(std::vector<Change>& changes, int hero, const std::string& row, const FieldValues& before,
+                const FieldValues& after, const std::vector<std::string>& skip = {});
+// "Money 1007 -> 5000".
+std::string ChangeText(const Change& change);
+// {"Hero": 1, "Row": "sword", "Field": ..., "Before": ..., "After": ...}; no Row for a hero's field.
+void ChangeJson(JsonWriter& json, const Change& change);
+
+// ---- The report of a write ----------------------------------------------------------------------------------
+
+// A write into a save: what it changes, and the format half's write that does it.
+struct SaveWrite {
+    std::string command;  // "hero", "item", "import"
+    std::string what;     // "heroes 1 to 3", "the items of hero 2"
+    std::vector<Change> changes;
+    std::function<void(RecordFile&)> write;
+    // Why the save's bytes may stay as they were although a field changed (a later row writes the record).
+    std::string unchangedWhy;
+};
+
+// Runs the write first into memory, to see whether any byte of the save would change. Then, unless this is
+// a dry run or nothing would change, backs the save up and writes it for real. Prints the report: each
+// change ("hero 1 2: Money 1007 -> 5000"), the backup's path, and what became of the save; as one JSON
+// document with --json. A write that fails part-way says so, with the backup to go back to.
+int FinishSaveWrite(const Context& context, OpenSave& save, const SaveWrite& write);
 
 // ---- Text tables --------------------------------------------------------------------------------------------
 
 size_t Width(const std::string& utf8);
+// Columns two spaces apart; every cell shown as a terminal should get it.
 void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows);
+// "format": 1, the first key of every JSON document.
+void FormatKey(JsonWriter& json);
 
 }  // namespace tarvel::cli

@@ -2,13 +2,27 @@
 
 #include <stdexcept>
 
+#include "cli/Texts.h"
+
 namespace tarvel::cli {
 
 std::string JsonQuoted(std::string_view utf8) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text = "\"";
-    for (char ch : utf8) {
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char ch = utf8[i];
         const auto c = uint8_t(ch);
+        if (c >= 0x80) {
+            // A name or a path need not be UTF-8: a byte that does not begin a well-formed sequence becomes
+            // the replacement character, so the document stays valid UTF-8.
+            if (const size_t n = Utf8SequenceLength(utf8.substr(i)); n > 0) {
+                text.append(utf8.substr(i, n));
+                i += n - 1;
+            } else {
+                text += "\\ufffd";
+            }
+            continue;
+        }
         switch (c) {
             case '"':
                 text += "\\\"";
@@ -115,6 +129,11 @@ void JsonWriter::Integer(int64_t value) {
 void JsonWriter::Bool(bool value) {
     BeforeValue();
     out_ << (value ? "true" : "false");
+}
+
+void JsonWriter::Null() {
+    BeforeValue();
+    out_ << "null";
 }
 
 void JsonWriter::Number(std::string_view text) {

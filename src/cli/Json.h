@@ -10,7 +10,8 @@
 
 namespace tarvel::cli {
 
-// The JSON string literal of a UTF-8 text: quotes, backslashes and control characters escaped.
+// The JSON string literal of a UTF-8 text: quotes, backslashes and control characters escaped, and every
+// byte that is not part of well-formed UTF-8 replaced by \ufffd.
 std::string JsonQuoted(std::string_view utf8);
 
 class JsonWriter {
@@ -27,6 +28,7 @@ public:
     void String(std::string_view utf8);
     void Integer(int64_t value);
     void Bool(bool value);
+    void Null();
     // A number already in JSON's form, such as a float's shortest text.
     void Number(std::string_view text);
 

@@ -1,56 +1,27 @@
-// The read commands: slots, heroes and items. They change nothing.
+// The read commands: slots, heroes, hero without --set, items and diff. They open the game's files for
+// reading only and change nothing.
 
 #include <algorithm>
-#include <functional>
 
-#include "app/ParseInteger.h"
+#include "app/Backup.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
-#include "cli/Values.h"
+#include "cli/Texts.h"
 #include "hero/format/HeroBlock.h"
 #include "items/format/ItemTable.h"
-#include "platform/text/CodePage.h"
+#include "platform/files/IoError.h"
 #include "shell/format/SlotIndex.h"
 
 namespace tarvel::cli {
 namespace {
 
-struct HeroColumn {
-    const char* name;
-    std::function<int64_t(const HeroRecord&)> value;
-};
-
-const std::vector<HeroColumn>& HeroColumns() {
-    static const std::vector<HeroColumn> columns = {
-        {"ClassID", [](const HeroRecord& h) { return h.ClassID; }},
-        {"Level", [](const HeroRecord& h) { return h.Level; }},
-        {"Money", [](const HeroRecord& h) { return h.Money; }},
-        {"XP", [](const HeroRecord& h) { return h.XP; }},
-        {"FreeXP", [](const HeroRecord& h) { return h.FreeXP; }},
-        {"Charisma", [](const HeroRecord& h) { return h.Charisma; }},
-        {"Charisma2", [](const HeroRecord& h) { return h.Charisma2; }},
-        {"Strength", [](const HeroRecord& h) { return h.Strength; }},
-        {"Strength2", [](const HeroRecord& h) { return h.Strength2; }},
-        {"Dexterity", [](const HeroRecord& h) { return h.Dexterity; }},
-        {"Dexterity2", [](const HeroRecord& h) { return h.Dexterity2; }},
-        {"Endurance", [](const HeroRecord& h) { return h.Endurance; }},
-        {"Endurance2", [](const HeroRecord& h) { return h.Endurance2; }},
-        {"Accuracy", [](const HeroRecord& h) { return h.Accuracy; }},
-        {"Fencing", [](const HeroRecord& h) { return h.Fencing; }},
-        {"Identification", [](const HeroRecord& h) { return h.Identification; }},
-        {"Bargain", [](const HeroRecord& h) { return h.Bargain; }},
-        {"Sorcery", [](const HeroRecord& h) { return h.Sorcery; }},
-        {"Smithy", [](const HeroRecord& h) { return h.Smithy; }},
-        {"Construction", [](const HeroRecord& h) { return h.Construction; }},
-        {"BaseSH", [](const HeroRecord& h) { return h.BaseSH; }},
-        {"Poisoning", [](const HeroRecord& h) { return h.Poisoning; }},
-        {"Damage", [](const HeroRecord& h) { return h.Damage; }},
-    };
-    return columns;
+FileSystem& ReadFiles() {
+    return PlatformReadOnlyFiles();
 }
 
-std::string ValueShown(uint32_t bits, ValueKind kind) {
-    return kind == ValueKind::Float ? FloatBitsText(bits) : IntegerText(bits);
+// The fields of the heroes table: ClassName and the editor's fields, without the save's own fractions.
+bool InTable(const FieldValue& f) {
+    return f.name.size() < 3 || f.name.compare(f.name.size() - 3, 3, "Raw") != 0;
 }
 
 void ItemJson(JsonWriter& json, const std::string& row, const ItemRecord& r, ValueKind kind) {
@@ -59,44 +30,32 @@ void ItemJson(JsonWriter& json, const std::string& row, const ItemRecord& r, Val
     json.Field("FileOffset", int64_t(r.FileOffset));
     json.Field("HoldsItem", HoldsItem(r.FileOffset));
     json.Field("Kind", kind == ValueKind::Float ? "float" : "integer");
-    json.Field("Byte1", int64_t(r.Byte1));
-    json.Field("Byte2", int64_t(r.Byte2));
-    json.Field("Byte3", int64_t(r.Byte3));
-    json.Field("Byte4", int64_t(r.Byte4));
-    for (auto [name, bits] : {std::pair{"Value5", r.Value5}, std::pair{"Value6", r.Value6}}) {
-        json.Key(name);
-        if (kind == ValueKind::Integer)
-            json.Integer(int32_t(bits));
-        else if (IsFiniteFloat(bits))
-            json.Number(FloatBitsText(bits));
-        else
-            json.String(FloatBitsText(bits));
+    for (const FieldValue& f : ItemFieldsOf(r, kind)) {
+        if (f.name == "FileOffset") continue;
+        json.Key(f.name);
+        JsonValue(json, f);
     }
-    json.Field("Word7", int64_t(r.Word7));
-    json.Field("Word8", int64_t(r.Word8));
     json.EndObject();
 }
 
 std::vector<std::string> ItemCells(const std::string& row, const ItemRecord& r, ValueKind kind) {
-    return {row,
-            std::to_string(r.FileOffset),
-            std::to_string(r.Byte1),
-            std::to_string(r.Byte2),
-            std::to_string(r.Byte3),
-            std::to_string(r.Byte4),
-            ValueShown(r.Value5, kind),
-            ValueShown(r.Value6, kind),
-            std::to_string(r.Word7),
-            std::to_string(r.Word8)};
+    std::vector<std::string> cells = {row};
+    for (const FieldValue& f : ItemFieldsOf(r, kind)) cells.push_back(f.text);
+    return cells;
 }
 
 }  // namespace
 
 // ---- slots --------------------------------------------------------------------------------------------------
 
-int RunSlots(const CommandLine& line, const std::string& gameFolder, std::ostream& out, std::ostream& err) {
+int RunSlots(const Context& context) {
+    RequireGameFolder(context);
+    std::ostream& err = context.err;
+    if (!context.defaultFolder) err << "Game folder: " << TerminalText(context.gameFolder) << '\n';
+    const std::string indexPath = GamePath(context, kSlotIndexName);
     SlotNameTable names;
-    const bool indexOpens = ReadSlotIndex(Files(), gameFolder + kSlotIndexName, names);
+    bool indexOpens = false;
+    OnFile(context, indexPath, [&] { indexOpens = ReadSlotIndex(ReadFiles(), indexPath, names); });
     struct Slot {
         std::string saveFile, name;
         bool empty, opens;
@@ -106,17 +65,18 @@ int RunSlots(const CommandLine& line, const std::string& gameFolder, std::ostrea
         const std::string& name = names[size_t(k)].Str();
         Slot s{.saveFile = SaveFileName(k), .empty = SlotEmpty(name)};
         s.name = s.empty ? "- пусто -" : U8(ShownName(name));
-        auto save = Files().NewFile();
-        save->Assign(gameFolder + s.saveFile);
+        auto save = ReadFiles().NewFile();
+        save->Assign(GamePath(context, s.saveFile));
         save->Reset(1);
         s.opens = save->LastOpenResult() == 0;
         if (s.opens) save->Close();
         slots.push_back(s);
     }
-    if (line.json) {
-        JsonWriter json(out);
+    if (context.line.json) {
+        JsonWriter json(context.out);
         json.BeginObject();
-        json.Field("GameFolder", gameFolder);
+        FormatKey(json);
+        json.Field("GameFolder", context.gameFolder);
         json.Field("IndexOpens", indexOpens);
         json.Key("Slots");
         json.BeginArray();
@@ -136,33 +96,40 @@ int RunSlots(const CommandLine& line, const std::string& gameFolder, std::ostrea
         std::vector<std::vector<std::string>> rows = {{"Slot", "Save file", "Opens", "Name"}};
         for (size_t i = 0; i < slots.size(); ++i)
             rows.push_back({std::to_string(i + 1), slots[i].saveFile, slots[i].opens ? "yes" : "no", slots[i].name});
-        PrintTable(out, rows);
+        PrintTable(context.out, rows);
     }
-    if (!indexOpens) err << "The slot index " << kSlotIndexName << " does not open: every slot shows as empty.\n";
+    if (!indexOpens) {
+        auto probe = ReadFiles().NewFile();
+        probe->Assign(indexPath);
+        probe->Reset(1);
+        err << TerminalLines(FileMessage(context, indexPath, probe->LastOpenResult())) << '\n'
+            << "Without the slot index every slot shows as empty.\n";
+    }
     return kExitOk;
 }
 
-int RunHeroes(const CommandLine& line, const std::string& gameFolder, std::ostream& out, std::ostream&) {
-    const int slot = SlotOperand(line.operands[0]);
-    const OpenSave save = Open(gameFolder, slot);
-    if (line.json) {
-        JsonWriter json(out);
+// ---- heroes and hero ----------------------------------------------------------------------------------------
+
+int RunHeroes(const Context& context) {
+    const int slot = SlotOperand(context.line.operands[0]);
+    const OpenSave save = Open(context, slot, ReadFiles());
+    if (context.line.json) {
+        JsonWriter json(context.out);
         json.BeginObject();
+        FormatKey(json);
         json.Field("Slot", int64_t(slot));
         json.Field("SaveFile", save.saveName);
         json.Field("HeroCount", int64_t(save.count));
         json.Key("Heroes");
         json.BeginArray();
         for (int n = 1; n <= save.count; ++n) {
-            const HeroRecord& h = save.heroes[size_t(n)];
             json.BeginObject();
             json.Field("Hero", int64_t(n));
-            json.Field("ClassName", U8(ClassNameOf(h.ClassID)));
-            for (const HeroColumn& c : HeroColumns()) json.Field(c.name, c.value(h));
-            // The save's own hundredths and sixteenths, kept when the field is not changed.
-            json.Field("FencingRaw", int64_t(h.FencingRaw));
-            json.Field("AccuracyRaw", int64_t(h.AccuracyRaw));
-            json.Field("DamageRaw", int64_t(h.DamageRaw));
+            // The Raw fields are the save's own hundredths and sixteenths, kept when the field is not changed.
+            for (const FieldValue& f : HeroFieldsOf(save.heroes[size_t(n)])) {
+                json.Key(f.name);
+                JsonValue(json, f);
+            }
             json.EndObject();
         }
         json.EndArray();
@@ -170,25 +137,58 @@ int RunHeroes(const CommandLine& line, const std::string& gameFolder, std::ostre
         json.Finish();
         return kExitOk;
     }
-    std::vector<std::vector<std::string>> rows(1, {"Hero", "ClassName"});
-    for (const HeroColumn& c : HeroColumns()) rows[0].push_back(c.name);
+    std::vector<std::vector<std::string>> rows(1, {"Hero"});
+    for (const FieldValue& f : HeroFieldsOf(HeroRecord{}))
+        if (InTable(f)) rows[0].push_back(f.name);
     for (int n = 1; n <= save.count; ++n) {
-        const HeroRecord& h = save.heroes[size_t(n)];
-        std::vector<std::string> row = {std::to_string(n), U8(ClassNameOf(h.ClassID))};
-        for (const HeroColumn& c : HeroColumns()) row.push_back(DecimalText(c.value(h)));
+        std::vector<std::string> row = {std::to_string(n)};
+        for (const FieldValue& f : HeroFieldsOf(save.heroes[size_t(n)]))
+            if (InTable(f)) row.push_back(f.text);
         rows.push_back(row);
     }
-    PrintTable(out, rows);
-    if (save.count == 0) out << "(no heroes)\n";
+    PrintTable(context.out, rows);
+    if (save.count == 0) context.out << "(no heroes)\n";
     return kExitOk;
 }
 
-int RunItems(const CommandLine& line, const std::string& gameFolder, std::ostream& out, std::ostream&) {
-    HeroItems items = OpenItems(gameFolder, line);
-    const ItemModel& m = items.model;
-    if (line.json) {
-        JsonWriter json(out);
+int RunShowHero(const Context& context) {
+    const int slot = SlotOperand(context.line.operands[0]);
+    const int hero = HeroOperand(context.line.operands[1]);
+    const OpenSave save = Open(context, slot, ReadFiles());
+    CheckHero(save, hero);
+    const FieldValues fields = HeroFieldsOf(save.heroes[size_t(hero)]);
+    if (context.line.json) {
+        JsonWriter json(context.out);
         json.BeginObject();
+        FormatKey(json);
+        json.Field("Slot", int64_t(slot));
+        json.Field("SaveFile", save.saveName);
+        json.Field("Hero", int64_t(hero));
+        for (const FieldValue& f : fields) {
+            json.Key(f.name);
+            JsonValue(json, f);
+        }
+        json.EndObject();
+        json.Finish();
+        return kExitOk;
+    }
+    context.out << "Slot " << slot << " (" << TerminalText(save.path) << "), hero " << hero << " of " << save.count
+                << ":\n";
+    std::vector<std::vector<std::string>> rows;
+    for (const FieldValue& f : fields) rows.push_back({f.name, f.text});
+    PrintTable(context.out, rows);
+    return kExitOk;
+}
+
+// ---- items --------------------------------------------------------------------------------------------------
+
+int RunItems(const Context& context) {
+    HeroItems items = OpenItems(context, ReadFiles());
+    const ItemModel& m = items.model;
+    if (context.line.json) {
+        JsonWriter json(context.out);
+        json.BeginObject();
+        FormatKey(json);
         json.Field("Slot", int64_t(items.save.slot));
         json.Field("SaveFile", items.save.saveName);
         json.Field("Hero", int64_t(items.hero));
@@ -201,23 +201,152 @@ int RunItems(const CommandLine& line, const std::string& gameFolder, std::ostrea
         json.BeginArray();
         for (int k = 1; k <= m.inventoryMax; ++k) {
             const ItemRecord& e = m.inventory[size_t(k)];
-            ItemJson(json, "inventory:" + std::to_string(k), e, KindOfEntry(e.Byte1));
+            ItemJson(json, InventoryRowName(k), e, KindOfEntry(e.Byte1));
         }
         json.EndArray();
         json.EndObject();
         json.Finish();
         return kExitOk;
     }
-    std::vector<std::vector<std::string>> rows = {
-        {"Row", "FileOffset", "Byte1", "Byte2", "Byte3", "Byte4", "Value5", "Value6", "Word7", "Word8"}};
+    std::vector<std::vector<std::string>> rows = {{"Row"}};
+    for (const FieldValue& f : ItemFieldsOf(ItemRecord{}, ValueKind::Integer)) rows[0].push_back(f.name);
     for (const ItemRow& r : kItemRows) rows.push_back(ItemCells(r.name, m[r.slot], KindOfSlot(r.slot)));
     for (int k = 1; k <= m.inventoryMax; ++k) {
         const ItemRecord& e = m.inventory[size_t(k)];
-        rows.push_back(ItemCells("inventory:" + std::to_string(k), e, KindOfEntry(e.Byte1)));
+        rows.push_back(ItemCells(InventoryRowName(k), e, KindOfEntry(e.Byte1)));
     }
-    out << "Slot " << items.save.slot << " (" << items.save.saveName << "), hero " << items.hero
-        << ": inventory entries 1 to " << m.inventoryMax << "; a FileOffset of " << kNoItem << " holds no item.\n";
-    PrintTable(out, rows);
+    context.out << "Slot " << items.save.slot << " (" << items.save.saveName << "), hero " << items.hero
+                << ": inventory entries 1 to " << m.inventoryMax << "; a FileOffset of " << kNoItem
+                << " holds no item.\n";
+    PrintTable(context.out, rows);
+    return kExitOk;
+}
+
+// ---- diff ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The heroes of a save and the items of each.
+struct SaveContents {
+    OpenSave save;
+    std::vector<ItemModel> items;  // by hero, 1..count; 0 is not used
+};
+
+SaveContents ReadContents(const Context& context, OpenSave save) {
+    SaveContents contents{.save = std::move(save)};
+    contents.items.resize(size_t(contents.save.count) + 1);
+    for (int n = 1; n <= contents.save.count; ++n)
+        OnFile(context, contents.save.path,
+               [&] { ReadItems(*contents.save.file, n, contents.items[size_t(n)], {}); });
+    return contents;
+}
+
+// The copy or file to compare the save with: a copy in the Backup folder by its name, or any file by its
+// path; without one, the newest copy.
+std::string OtherPath(const Context& context, const OpenSave& save) {
+    const std::vector<std::string> copies = BackupCopiesOf(context.gameFolder, save.saveName);
+    if (context.line.operands.size() < 2) {
+        if (copies.empty())
+            throw Refusal("No copy of " + save.path + " in " + context.gameFolder + kBackupFolderName +
+                          ".\nCompare with a save file instead: tarvel diff " + std::to_string(save.slot) + " FILE");
+        return copies.front();
+    }
+    const std::string& given = context.line.operands[1];
+    if (given.find_first_of("/\\") == std::string::npos)
+        for (const std::string& copy : copies)
+            if (FileNameOf(copy) == given) return copy;
+    return given;
+}
+
+struct Difference {
+    Change change;
+    std::string onlyIn;  // "save" or "other" for a hero or an inventory entry on one side alone
+};
+
+std::vector<Difference> Compare(const SaveContents& other, const SaveContents& now) {
+    std::vector<Difference> differences;
+    auto add = [&](const std::vector<Change>& changes) {
+        for (const Change& c : changes) differences.push_back({c, ""});
+    };
+    const int common = std::min(other.save.count, now.save.count);
+    for (int n = 1; n <= common; ++n) {
+        std::vector<Change> changes;
+        // ClassName follows ClassID.
+        AddChanges(changes, n, "", HeroFieldsOf(other.save.heroes[size_t(n)]), HeroFieldsOf(now.save.heroes[size_t(n)]),
+                   {"ClassName"});
+        const ItemModel& a = other.items[size_t(n)];
+        const ItemModel& b = now.items[size_t(n)];
+        for (const ItemRow& r : kItemRows)
+            AddChanges(changes, n, r.name, ItemFieldsOf(a[r.slot], KindOfSlot(r.slot)),
+                       ItemFieldsOf(b[r.slot], KindOfSlot(r.slot)));
+        std::vector<Difference> entriesOnOneSide;
+        for (int k = 1; k <= std::max(a.inventoryMax, b.inventoryMax); ++k) {
+            if (k > a.inventoryMax || k > b.inventoryMax) {
+                entriesOnOneSide.push_back(
+                    {{.hero = n, .row = InventoryRowName(k)}, k > a.inventoryMax ? "save" : "other"});
+                continue;
+            }
+            const ItemRecord& ea = a.inventory[size_t(k)];
+            const ItemRecord& eb = b.inventory[size_t(k)];
+            AddChanges(changes, n, InventoryRowName(k), ItemFieldsOf(ea, KindOfEntry(ea.Byte1)),
+                       ItemFieldsOf(eb, KindOfEntry(eb.Byte1)));
+        }
+        add(changes);
+        differences.insert(differences.end(), entriesOnOneSide.begin(), entriesOnOneSide.end());
+    }
+    for (int n = common + 1; n <= std::max(other.save.count, now.save.count); ++n)
+        differences.push_back({{.hero = n}, n > other.save.count ? "save" : "other"});
+    return differences;
+}
+
+}  // namespace
+
+int RunDiff(const Context& context) {
+    const int slot = SlotOperand(context.line.operands[0]);
+    SaveContents now = ReadContents(context, Open(context, slot, ReadFiles()));
+    const std::string otherPath = OtherPath(context, now.save);
+    SaveContents other = ReadContents(context, OpenFile(context, otherPath, ReadFiles()));
+    const std::vector<Difference> differences = Compare(other, now);
+
+    if (context.line.json) {
+        JsonWriter json(context.out);
+        json.BeginObject();
+        FormatKey(json);
+        json.Field("Slot", int64_t(slot));
+        json.Field("SaveFile", now.save.saveName);
+        json.Field("SavePath", now.save.path);
+        json.Field("Against", otherPath);
+        json.Key("Differences");
+        json.BeginArray();
+        for (const Difference& d : differences) {
+            if (d.onlyIn.empty()) {
+                ChangeJson(json, d.change);
+                continue;
+            }
+            json.BeginObject();
+            json.Field("Hero", int64_t(d.change.hero));
+            if (!d.change.row.empty()) json.Field("Row", d.change.row);
+            json.Field("OnlyIn", d.onlyIn);
+            json.EndObject();
+        }
+        json.EndArray();
+        json.EndObject();
+        json.Finish();
+        return kExitOk;
+    }
+    std::ostream& out = context.out;
+    out << "Slot " << slot << ": " << TerminalText(now.save.path) << " against " << TerminalText(otherPath) << '\n';
+    for (const Difference& d : differences) {
+        out << "hero " << d.change.hero << (d.change.row.empty() ? "" : " " + d.change.row) << ": ";
+        if (d.onlyIn.empty())
+            out << ChangeText(d.change) << '\n';
+        else
+            out << "only in " << TerminalText(d.onlyIn == "save" ? now.save.path : otherPath) << '\n';
+    }
+    if (differences.empty())
+        out << "No differences.\n";
+    else
+        out << differences.size() << (differences.size() == 1 ? " difference" : " differences") << ".\n";
     return kExitOk;
 }
 

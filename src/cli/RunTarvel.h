@@ -2,6 +2,7 @@
 // The command-line program: the slots, heroes and items of the game's saves listed and changed by the
 // same format halves and rules as the editor's windows, and the item exchange files.
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -11,11 +12,13 @@ namespace tarvel::cli {
 
 // Exit statuses.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // a file operation failed, or the files refused the command
-inline constexpr int kExitUsage = 2;   // a wrong command line: nothing was read or written
+inline constexpr int kExitFailed = 1;  // a file could not be read or written, or the files refused the command
+inline constexpr int kExitUsage = 2;   // a wrong command line, found before any file was touched
 
-// Runs one command. args are the command line without the program's name, in UTF-8; out and err take
-// UTF-8 text. Returns the exit status.
+// Runs one command. args are the command line without the program's name, in UTF-8; in gives the bytes of
+// "import ... -"; out and err take UTF-8 text (and the bytes of "export ... -"). Returns the exit status.
+int RunTarvel(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+// The same with nothing on standard input.
 int RunTarvel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // The game folder without --game, with a path separator at the end: the game's fixed folder on Windows;

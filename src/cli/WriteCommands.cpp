@@ -1,12 +1,18 @@
-// The write commands: hero, item, import, and export, which writes an exchange file.
+// The write commands: hero with --set, item, import, and export, which writes an exchange file. Each one
+// checks its command line before it touches a file, tells what it changes, and with --dry-run stops short
+// of the write.
 
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 
 #include "app/Dialogs.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
+#include "cli/MemoryFile.h"
+#include "cli/Texts.h"
 #include "cli/Values.h"
 #include "exchange/format/ItemExchange.h"
 #include "hero/format/HeroBlock.h"
@@ -17,6 +23,13 @@
 
 namespace tarvel::cli {
 namespace {
+
+// A dry run reads through the read-only files: it needs no write access to tell what a write would do.
+FileSystem& SaveFiles(const Context& context) {
+    return context.line.dryRun ? PlatformReadOnlyFiles() : PlatformFiles();
+}
+
+// ---- hero ---------------------------------------------------------------------------------------------------
 
 // How a hero field takes a number, by the hero editor's rule for it. The command line is strict: a number
 // outside the field's range is refused instead of being brought into it.
@@ -56,11 +69,18 @@ const std::array<HeroField, 19> kHeroFields = {{
 // One checked change of a hero: applying it is the hero editor's change handler for the field.
 using HeroChange = std::function<void(HeroRecord&)>;
 
-
 std::string ClassList() {
     std::string list;
     for (int k = 1; k <= 5; ++k) list += (k > 1 ? ", " : "") + U8(HeroClassNames()[size_t(k)]);
     return list;
+}
+
+// The class of a name, its letters compared without case; 0 for none.
+uint8_t ClassOfName(const std::string& utf8) {
+    const std::string wanted = LowerWin1251(W(utf8));
+    for (int k = 1; k <= 5; ++k)
+        if (LowerWin1251(HeroClassNames()[size_t(k)]) == wanted) return uint8_t(k);
+    return 0;
 }
 
 HeroChange HeroChangeOf(const std::string& set) {
@@ -69,8 +89,7 @@ HeroChange HeroChangeOf(const std::string& set) {
     const std::string& name = split.first;
     const std::string& value = split.second;
     if (name == "ClassName") {
-        const std::string win = W(value);
-        const uint8_t id = ClassByName(win, 0);
+        const uint8_t id = ClassOfName(value);
         if (id == 0) throw UsageError("ClassName: no class is named \"" + value + "\" (" + ClassList() + ")");
         return [id](HeroRecord& h) { h.ClassID = id; };
     }
@@ -79,18 +98,12 @@ HeroChange HeroChangeOf(const std::string& set) {
     auto field =
         std::find_if(kHeroFields.begin(), kHeroFields.end(), [&](const HeroField& f) { return f.name == name; });
     if (field == kHeroFields.end()) {
-        std::string known = "ClassName";
-        for (const HeroField& f : kHeroFields) known += std::string(", ") + f.name;
-        throw UsageError("unknown hero field \"" + name + "\" (fields: " + known + ")");
+        std::vector<std::string> known = {"ClassName"};
+        for (const HeroField& f : kHeroFields) known.push_back(f.name);
+        throw UsageError(UnknownName("hero field", name, known, "fields", ", "));
     }
     const HeroField f = *field;
-    auto number = [&](int64_t low, int64_t high) {
-        std::optional<int64_t> v = WholeNumberIn(value, low, high);
-        if (!v)
-            throw UsageError(name + ": \"" + value + "\" is not a whole number from " + std::to_string(low) + " to " +
-                             std::to_string(high));
-        return int32_t(*v);
-    };
+    auto number = [&](int64_t low, int64_t high) { return int32_t(CheckedWhole(name, value, low, high)); };
     switch (f.rule) {
         case HeroRule::Class: {
             const int32_t v = number(1, 5);
@@ -120,6 +133,8 @@ HeroChange HeroChangeOf(const std::string& set) {
     throw std::logic_error("hero rule");
 }
 
+// ---- item ---------------------------------------------------------------------------------------------------
+
 // The fields of an item by name; Value5 and Value6 are taken by the row's kind.
 enum class ItemField { Byte1, Byte2, Byte3, Byte4, Value5, Value6, Word7, Word8 };
 
@@ -134,11 +149,60 @@ ItemField ItemFieldOf(const std::string& name) {
         {"Word7", ItemField::Word7},
         {"Word8", ItemField::Word8},
     }};
-    for (auto [n, f] : kFields)
-        if (name == n) return f;
-    throw UsageError("unknown item field \"" + name + "\" (fields: Byte1 Byte2 Byte3 Byte4 Value5 Value6 Word7 Word8)");
+    for (const auto& field : kFields)
+        if (name == field.first) return field.second;
+    std::vector<std::string> names;
+    for (const auto& field : kFields) names.push_back(field.first);
+    throw UsageError(UnknownName("item field", name, names, "fields", " "));
 }
 
+bool IsValue(ItemField field) {
+    return field == ItemField::Value5 || field == ItemField::Value6;
+}
+
+// A value's bits as the kind takes it, or nothing with the reason.
+std::optional<uint32_t> ValueBits(const std::string& value, ValueKind kind) {
+    if (kind == ValueKind::Float) return DecimalFloatBits(value);
+    std::optional<int64_t> v = WholeNumberIn(value, INT32_MIN, INT32_MAX);
+    return v ? std::optional<uint32_t>(uint32_t(int32_t(*v))) : std::nullopt;
+}
+std::string ValueProblem(const std::string& name, const std::string& value, ValueKind kind) {
+    if (kind == ValueKind::Float) return name + ": \"" + value + "\" is not a decimal number within the floats";
+    return name + ": \"" + value + "\" is not a whole number from -2147483648 to 2147483647";
+}
+
+// The row written after row onto the same record by the item editor's Save, which then decides its bytes.
+std::string LaterRowOnRecord(const HeroItems& items, const RowRef& row, int32_t offset) {
+    const ItemModel& m = items.model;
+    bool after = false;
+    for (EquipmentSlot s : kRecordOrder) {
+        if (row.slot && *row.slot == s) {
+            after = true;
+            continue;
+        }
+        if (after && HoldsItem(m[s].FileOffset) && m.equipmentRead[size_t(s)] && m[s].FileOffset == offset)
+            for (const ItemRow& r : kItemRows)
+                if (r.slot == s) return r.name;
+    }
+    for (int k = 1; k <= m.inventoryMax; ++k)
+        if ((row.slot || k > row.entry) && m.inventoryRead[size_t(k)] && m.inventory[size_t(k)].FileOffset == offset)
+            return InventoryRowName(k);
+    return {};
+}
+
+// The write of the hero's items, as the item editor's Save does it.
+SaveWrite ItemsWrite(const std::string& command, const HeroItems& items, const RowRef& row, const ItemRecord& before,
+                     const ItemRecord& after, ValueKind kindBefore, ValueKind kindAfter) {
+    SaveWrite write{.command = command, .what = "the items of hero " + std::to_string(items.hero)};
+    AddChanges(write.changes, items.hero, row.name, ItemFieldsOf(before, kindBefore), ItemFieldsOf(after, kindAfter),
+               {"FileOffset"});
+    const ItemModel model = items.model;
+    write.write = [model](RecordFile& file) { SaveItems(file, model, model.inventoryMax, {}); };
+    if (const std::string later = LaterRowOnRecord(items, row, after.FileOffset); !later.empty())
+        write.unchangedWhy = row.name + " shares its record at " + std::to_string(after.FileOffset) + " with " +
+                             later + ", which is written after it";
+    return write;
+}
 
 // The format half tells and asks through this: its texts go to standard error, and the question whether
 // to overwrite an exchange file is answered by --overwrite.
@@ -146,44 +210,63 @@ class ConsoleDialogs : public Dialogs {
 public:
     ConsoleDialogs(std::ostream& err, bool overwrite) : err_(err), overwrite_(overwrite) {}
     void ShowInfo(std::string_view text) override {
-        err_ << U8(text) << '\n';
+        err_ << TerminalLines(U8(text)) << '\n';
         told_ = true;
     }
     bool AskYesNo(std::string_view text) override {
-        err_ << U8(text) << (overwrite_ ? " Yes" : " No (--overwrite replaces it)") << '\n';
+        err_ << TerminalLines(U8(text)) << (overwrite_ ? " Yes" : " No (--overwrite replaces it)") << '\n';
         refused_ = refused_ || !overwrite_;
+        asked_ = true;
         return overwrite_;
     }
     bool Told() const { return told_; }
     bool Refused() const { return refused_; }
+    bool Asked() const { return asked_; }
 
 private:
     std::ostream& err_;
     bool overwrite_;
     bool told_ = false;
     bool refused_ = false;
+    bool asked_ = false;
 };
+
+// "-" as the FILE of export and import: standard output and standard input.
+bool IsStandardStream(const std::string& path) {
+    return path == "-";
+}
 
 }  // namespace
 
-int RunHero(const CommandLine& line, const std::string& gameFolder, std::ostream& out, std::ostream&) {
+int RunHero(const Context& context) {
+    const CommandLine& line = context.line;
     const int slot = SlotOperand(line.operands[0]);
     const int hero = HeroOperand(line.operands[1]);
-    if (line.sets.empty()) throw UsageError("hero needs at least one --set FIELD=VALUE");
+    if (line.sets.empty()) {
+        if (line.dryRun) throw UsageError("--dry-run goes with --set: hero without --set only shows the hero");
+        return RunShowHero(context);
+    }
     std::vector<HeroChange> changes;
     for (const std::string& set : line.sets) changes.push_back(HeroChangeOf(set));
 
-    OpenSave save = Open(gameFolder, slot);
+    OpenSave save = Open(context, slot, SaveFiles(context));
     CheckHero(save, hero);
+    const HeroRecord before = save.heroes[size_t(hero)];
     for (const HeroChange& change : changes) change(save.heroes[size_t(hero)]);
+
+    SaveWrite write{.command = "hero", .what = "heroes 1 to " + std::to_string(save.count)};
+    AddChanges(write.changes, hero, "", HeroFieldsOf(before), HeroFieldsOf(save.heroes[size_t(hero)]));
     // As the hero editor's Save: every hero of the save goes back, each with the save opened anew.
-    BackUp(gameFolder, save);
-    for (int n = 1; n <= save.count; ++n) SaveCharacter(*save.file, n, save.heroes[size_t(n)]);
-    out << "Saved heroes 1 to " << save.count << " of slot " << slot << " (" << save.saveName << ").\n";
-    return kExitOk;
+    const HeroTable heroes = save.heroes;
+    const int count = save.count;
+    write.write = [heroes, count](RecordFile& file) {
+        for (int n = 1; n <= count; ++n) SaveCharacter(file, n, heroes[size_t(n)]);
+    };
+    return FinishSaveWrite(context, save, write);
 }
 
-int RunItem(const CommandLine& line, const std::string& gameFolder, std::ostream& out, std::ostream&) {
+int RunItem(const Context& context) {
+    const CommandLine& line = context.line;
     SlotOperand(line.operands[0]);
     HeroOperand(line.operands[1]);
     const RowRef row = RowOperand(line.operands[2]);
@@ -192,18 +275,34 @@ int RunItem(const CommandLine& line, const std::string& gameFolder, std::ostream
         std::string name, value;
         ItemField field;
     };
-    // Bytes and words are checked before the save is read; the values once the row's kind is known.
+    // Everything is checked before the save is read. A value's kind is the slot's, or an inventory entry's
+    // by its type code: when the command sets that code, by the new one; else only the file knows it, and a
+    // value that is a number of neither kind is refused now, one of the other kind once the file is read.
     std::vector<Set> sets;
+    std::optional<uint8_t> newByte1;
     for (const std::string& s : line.sets) {
-        auto [name, value] = SplitSet(s);
-        const ItemField field = ItemFieldOf(name);
-        if (field != ItemField::Value5 && field != ItemField::Value6)
-            CheckedWhole(name, value, 0, field == ItemField::Word7 || field == ItemField::Word8 ? 65535 : 255);
-        sets.push_back({name, value, field});
+        auto split = SplitSet(s);
+        const ItemField field = ItemFieldOf(split.first);
+        if (!IsValue(field)) {
+            const uint32_t v = CheckedWhole(split.first, split.second, 0,
+                                            field == ItemField::Word7 || field == ItemField::Word8 ? 65535 : 255);
+            if (field == ItemField::Byte1) newByte1 = uint8_t(v);
+        }
+        sets.push_back({split.first, split.second, field});
+    }
+    for (const Set& s : sets) {
+        if (!IsValue(s.field)) continue;
+        if (row.slot || newByte1) {
+            const ValueKind kind = row.slot ? KindOfSlot(*row.slot) : KindOfEntry(*newByte1);
+            if (!ValueBits(s.value, kind)) throw UsageError(ValueProblem(s.name, s.value, kind));
+        } else if (!ValueBits(s.value, ValueKind::Float) && !ValueBits(s.value, ValueKind::Integer)) {
+            throw UsageError(s.name + ": \"" + s.value + "\" is neither a whole number nor a decimal number");
+        }
     }
 
-    HeroItems items = OpenItems(gameFolder, line);
-    ItemRecord changed = RecordOf(items, row);
+    HeroItems items = OpenItems(context, SaveFiles(context));
+    const ItemRecord before = RecordOf(items, row);
+    ItemRecord changed = before;
     // An inventory entry's type code, taken first, decides how its values are read, as in the item editor.
     for (const Set& s : sets) {
         auto byte = [&s] { return uint8_t(CheckedWhole(s.name, s.value, 0, 255)); };
@@ -227,28 +326,27 @@ int RunItem(const CommandLine& line, const std::string& gameFolder, std::ostream
     // A new type code that changes the kind makes the values left alone be read again as the new kind, from
     // the texts that showed them, as the item editor does with the texts still in its edits.
     const ValueKind kind = KindOf(row, changed);
-    const ValueKind before = KindOf(row, RecordOf(items, row));
-    if (kind != before) {
+    const ValueKind kindBefore = KindOf(row, before);
+    if (kind != kindBefore) {
         for (uint32_t* bits : {&changed.Value5, &changed.Value6}) {
-            const std::string shown = ValueText(*bits, before);
+            const std::string shown = ValueText(*bits, kindBefore);
             if (shown != ValueText(*bits, kind)) *bits = ValueFromText(shown, kind);
         }
     }
     for (const Set& s : sets) {
-        uint32_t bits = 0;
         switch (s.field) {
             case ItemField::Value5:
-            case ItemField::Value6:
-                if (kind == ValueKind::Float) {
-                    std::optional<uint32_t> f = DecimalFloatBits(s.value);
-                    if (!f)
-                        throw UsageError(s.name + ": \"" + s.value + "\" is not a decimal number within the floats");
-                    bits = *f;
-                } else {
-                    bits = CheckedWhole(s.name, s.value, INT32_MIN, INT32_MAX);
-                }
-                (s.field == ItemField::Value5 ? changed.Value5 : changed.Value6) = bits;
+            case ItemField::Value6: {
+                std::optional<uint32_t> bits = ValueBits(s.value, kind);
+                if (!bits)
+                    throw Refusal(ValueProblem(s.name, s.value, kind) + ": " + row.name + " of hero " +
+                                  std::to_string(items.hero) + " in " + items.save.path + " holds type code " +
+                                  std::to_string(changed.Byte1) + ", whose values are " +
+                                  (kind == ValueKind::Float ? "decimal numbers" : "whole numbers") +
+                                  ". Nothing written.");
+                (s.field == ItemField::Value5 ? changed.Value5 : changed.Value6) = *bits;
                 break;
+            }
             case ItemField::Word7:
                 changed.Word7 = uint16_t(CheckedWhole(s.name, s.value, 0, 65535));
                 break;
@@ -261,64 +359,127 @@ int RunItem(const CommandLine& line, const std::string& gameFolder, std::ostream
     }
     // The item editor's Save writes no equipment slot without an item: its fields have no place in the save.
     if (row.slot && !HoldsItem(changed.FileOffset))
-        throw Refusal(U8(W("Пустые слоты не сохранены: ") + W(LabelOf(*row.slot))) + " (" + row.name +
-                      " holds no item; nothing written)");
+        throw Refusal(U8(W("Пустые слоты не сохранены: ") + W(LabelOf(*row.slot))) + " (" + row.name + " of hero " +
+                      std::to_string(items.hero) + " in " + items.save.path + " holds no item; nothing written)");
     RecordOf(items, row) = changed;
-    SaveBack(gameFolder, items);
-    out << "Saved the items of hero " << items.hero << " of slot " << items.save.slot << " (" << row.name << " at "
-        << changed.FileOffset << ").\n";
-    return kExitOk;
+    return FinishSaveWrite(context, items.save, ItemsWrite("item", items, row, before, changed, kindBefore, kind));
 }
 
-int RunExport(const CommandLine& line, const std::string& gameFolder, std::ostream& out, std::ostream& err) {
+int RunExport(const Context& context) {
+    const CommandLine& line = context.line;
     SlotOperand(line.operands[0]);
     HeroOperand(line.operands[1]);
     const RowRef row = RowOperand(line.operands[2]);
     const std::string& path = line.operands[3];
-    HeroItems items = OpenItems(gameFolder, line);
+    const bool toOutput = IsStandardStream(path);
+    if (toOutput && line.json) throw UsageError("export to - has no --json: standard output takes the file");
+    HeroItems items = OpenItems(context, PlatformReadOnlyFiles());
     const ItemRecord& record = RecordOf(items, row);
     // A slot writes its own kind; an inventory entry the kind of its type code, and nothing without one.
     std::optional<std::string> kind = row.slot ? std::string(KindNameOfSlot(*row.slot)) : KindOfTypeCode(record.Byte1);
     if (!kind)
-        throw Refusal(row.name + ": type code " + std::to_string(record.Byte1) +
+        throw Refusal(row.name + ": type code " + std::to_string(record.Byte1) + " of hero " +
+                      std::to_string(items.hero) + " in " + items.save.path +
                       " has no exchange kind; nothing written.");
-    ConsoleDialogs dialogs(err, line.overwrite);
-    WriteItemFile(Files(), dialogs, record, *kind, path);
-    if (dialogs.Refused() || dialogs.Told()) return kExitFailed;
-    out << "Exported " << row.name << " of hero " << items.hero << " as " << *kind << " to " << path << ".\n";
+
+    ConsoleDialogs dialogs(context.err, line.overwrite);
+    bool written = false;
+    if (toOutput || line.dryRun) {
+        // Into memory: for standard output, or to see what the write would do.
+        bool exists = false;
+        if (!toOutput) {
+            auto probe = PlatformReadOnlyFiles().NewFile();
+            probe->Assign(path);
+            probe->Reset(kExchangeRecordSize);
+            exists = probe->LastOpenResult() == 0;
+        }
+        MemoryFiles memory({}, exists);
+        WriteItemFile(memory, dialogs, record, *kind, path);
+        if (dialogs.Refused() || dialogs.Told()) return kExitFailed;
+        if (toOutput && !line.dryRun) {
+            context.out.write(reinterpret_cast<const char*>(memory.Bytes().data()), std::streamsize(memory.Bytes().size()));
+            context.out.flush();
+            written = true;
+        }
+    } else {
+        OnFile(context, path, [&] { WriteItemFile(PlatformFiles(), dialogs, record, *kind, path); });
+        if (dialogs.Refused() || dialogs.Told()) return kExitFailed;
+        written = true;
+    }
+
+    const std::string shownPath = toOutput ? "standard output" : path;
+    if (line.json) {
+        JsonWriter json(context.out);
+        json.BeginObject();
+        FormatKey(json);
+        json.Field("Command", "export");
+        json.Field("Slot", int64_t(items.save.slot));
+        json.Field("SaveFile", items.save.saveName);
+        json.Field("Hero", int64_t(items.hero));
+        json.Field("Row", row.name);
+        json.Field("Kind", *kind);
+        json.Field("File", path);
+        json.Field("Replaced", dialogs.Asked());
+        json.Field("DryRun", line.dryRun);
+        json.Field("Written", written);
+        json.EndObject();
+        json.Finish();
+        return kExitOk;
+    }
+    // With standard output taken by the file, the report goes to standard error.
+    std::ostream& report = toOutput ? context.err : context.out;
+    if (line.dryRun)
+        report << "Dry run: " << row.name << " of hero " << items.hero << " would be exported as " << *kind << " to "
+               << TerminalText(shownPath) << (dialogs.Asked() ? ", replacing it" : "") << "; nothing written.\n";
+    else
+        report << "Exported " << row.name << " of hero " << items.hero << " as " << *kind << " to "
+               << TerminalText(shownPath) << ".\n";
     return kExitOk;
 }
 
-int RunImport(const CommandLine& line, const std::string& gameFolder, std::ostream& out, std::ostream& err) {
+int RunImport(const Context& context) {
+    const CommandLine& line = context.line;
     SlotOperand(line.operands[0]);
     HeroOperand(line.operands[1]);
     const RowRef row = RowOperand(line.operands[2]);
     const std::string& path = line.operands[3];
-    HeroItems items = OpenItems(gameFolder, line);
+    const bool fromInput = IsStandardStream(path);
+    std::optional<MemoryFiles> input;
+    if (fromInput) {
+        std::vector<uint8_t> bytes;
+        char chunk[4096];
+        while (context.in.read(chunk, sizeof chunk) || context.in.gcount() > 0)
+            bytes.insert(bytes.end(), chunk, chunk + context.in.gcount());
+        input.emplace(std::move(bytes));
+    }
+    FileSystem& exchangeFiles = fromInput ? static_cast<FileSystem&>(*input) : PlatformReadOnlyFiles();
+    const std::string shownPath = fromInput ? "standard input" : path;
+
+    HeroItems items = OpenItems(context, SaveFiles(context));
     ItemRecord& record = RecordOf(items, row);
     if (row.slot && !HoldsItem(record.FileOffset)) throw Refusal("Слот пуст: сюда нельзя импортировать предмет");
 
     // The format half passes over a file that does not open without a word; the command line says why.
-    {
-        auto probe = Files().NewFile();
+    if (!fromInput) {
+        auto probe = exchangeFiles.NewFile();
         probe->Assign(path);
         probe->Reset(kExchangeRecordSize);
-        if (int code = probe->LastOpenResult(); code != 0)
-            throw Refusal(path + ": " + U8(ReportText(IoErrorText(code))));
+        if (int code = probe->LastOpenResult(); code != 0) throw Refusal(FileMessage(context, path, code));
         probe->Close();
     }
-    ConsoleDialogs dialogs(err, false);
+    ConsoleDialogs dialogs(context.err, false);
     const std::string_view wanted = row.slot ? KindNameOfSlot(*row.slot) : kAnyKind;
-    ItemRecord taken = ReadItemFile(Files(), dialogs, wanted, path, record.FileOffset);
+    ItemRecord taken;
+    OnFile(context, shownPath,
+           [&] { taken = ReadItemFile(exchangeFiles, dialogs, wanted, path, record.FileOffset); });
     if (dialogs.Told()) return kExitFailed;
     // As the item editor: a record without a type or any of its first bytes brings no item.
     if (taken.Byte1 == 0 && taken.Byte2 == 0 && taken.Byte3 == 0 && taken.Byte4 == 0)
-        throw Refusal(path + " holds an empty item (its first four bytes are 0); nothing imported.");
+        throw Refusal(shownPath + " holds an empty item (its first four bytes are 0); nothing imported.");
+    const ItemRecord before = record;
     record = taken;
-    SaveBack(gameFolder, items);
-    out << "Imported " << path << " into " << row.name << " of hero " << items.hero << " (at " << record.FileOffset
-        << ") and saved the hero's items.\n";
-    return kExitOk;
+    return FinishSaveWrite(context, items.save,
+                           ItemsWrite("import", items, row, before, taken, KindOf(row, before), KindOf(row, taken)));
 }
 
 }  // namespace tarvel::cli

@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    int status = tarvel::cli::RunTarvel(args, std::cout, std::cerr);
+    int status = tarvel::cli::RunTarvel(args, std::cin, std::cout, std::cerr);
     std::cout.flush();
     return status;
 }

@@ -79,7 +79,7 @@ TEST_F(ReadCommands, SlotsShowTheNamesAsTheChooserDoes) {
 
     CliResult text = Run({"slots"});
     EXPECT_EQ(text.status, 0);
-    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(text.err, "Game folder: " + game.Path() + "\n") << "a folder other than the default is told";
     EXPECT_NE(text.out.find("1     TARVEL.SA0  yes    Один\n"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("3     TARVEL.SA2  yes    - пусто -\n"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("10    TARVEL.SA9  no     - пусто -\n"), std::string::npos) << text.out;
@@ -99,7 +99,9 @@ TEST_F(ReadCommands, AShortIndexIsAFailedRead) {
     CliResult r = Run({"slots"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Read beyond end of file.\n");
+    EXPECT_EQ(r.err, "Game folder: " + game.Path() + "\n" + (game / "TARVEL.SAV") +
+                         ": Read beyond end of file.\nThe file is shorter than the game writes it: it may be "
+                         "damaged, or not the game's.\n");
 }
 
 TEST_F(ReadCommands, HeroesAreReadUpToTheFirstRecordNotInUse) {
@@ -302,17 +304,25 @@ TEST_F(ReadCommands, ReadsThatFailEndWithTheErrorReport) {
         int status;
         std::string err;
     };
+    const std::string shortEnd = ": Read beyond end of file.\nThe file is shorter than the game writes it: it may be "
+                                 "damaged, or not the game's.\n";
     const Case cases[] = {
-        {{"heroes", "1"}, 1, "Read beyond end of file.\n"},
-        {{"items", "1", "1"}, 1, "Read beyond end of file.\n"},
-        {{"heroes", "2"}, 1, "TARVEL.SA1: File not found.\n"},
-        {{"heroes", "3"}, 1, "Slot 3 is empty: the index names no save there.\n"},
+        {{"heroes", "1"}, 1, game / "TARVEL.SA0" + shortEnd},
+        {{"items", "1", "1"}, 1, game / "TARVEL.SA0" + shortEnd},
+        {{"heroes", "2"}, 1,
+         game / "TARVEL.SA1" + ": File not found.\nIs it the game folder? Check the folder given with --game.\n"},
+        {{"heroes", "3"}, 1,
+         "Slot 3 is empty: " + (game / "TARVEL.SAV") + " names no save there.\nSee the slots: tarvel slots\n"},
         {{"heroes", "11"}, 2, "tarvel: SLOT must be a number from 1 to 10, not \"11\"\nSee: tarvel heroes --help\n"},
         {{"heroes"}, 2, "tarvel: heroes takes 1 operand, not 0\nSee: tarvel heroes --help\n"},
         {{"slots", "--set", "a=1"}, 2, "tarvel: slots has no --set\nSee: tarvel slots --help\n"},
-        {{"hero", "1", "1", "--set", "Money=1", "--json"}, 2, "tarvel: hero has no --json\nSee: tarvel hero --help\n"},
-        {{"frobnicate"}, 2, "tarvel: unknown command \"frobnicate\"\nSee: tarvel --help\n"},
-        {{"slots", "--colour"}, 2, "tarvel: unknown option --colour\nSee: tarvel --help\n"},
+        {{"items", "1", "1", "--dry-run"}, 2, "tarvel: items has no --dry-run: it writes nothing\nSee: tarvel items --help\n"},
+        {{"frobnicate"}, 2,
+         "tarvel: unknown command \"frobnicate\" (commands: slots heroes hero items item export import diff)\n"
+         "See: tarvel --help\n"},
+        {{"slots", "--colour"}, 2,
+         "tarvel: unknown option \"--colour\" (options: --game --json --set --dry-run --overwrite --help "
+         "--version)\nSee: tarvel --help\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -323,14 +333,14 @@ TEST_F(ReadCommands, ReadsThatFailEndWithTheErrorReport) {
     }
     WriteSave(4, fixtures::SaveWithHeroes(2, 4));
     CliResult r = Run({"items", "4", "3"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "tarvel: slot 4 holds heroes 1 to 2, not hero 3\nSee: tarvel items --help\n");
+    EXPECT_EQ(r.status, 1) << "found only once the save is read";
+    EXPECT_EQ(r.err, game / "TARVEL.SA3" + " holds heroes 1 to 2, not hero 3.\nSee: tarvel heroes 4\n");
 }
 
 TEST_F(ReadCommands, EveryCommandHasItsHelp) {
     CliResult general = RunCli({"--help"});
     EXPECT_EQ(general.status, 0);
-    for (const char* command : {"slots", "heroes", "hero", "items", "item", "export", "import"}) {
+    for (const char* command : {"slots", "heroes", "hero", "items", "item", "export", "import", "diff"}) {
         SCOPED_TRACE(command);
         EXPECT_NE(general.out.find(std::string("  ") + command + " "), std::string::npos);
         CliResult r = RunCli({command, "--help"});

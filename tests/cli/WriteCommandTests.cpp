@@ -112,6 +112,7 @@ TEST_F(CliAndWindows, HeroChangesAreSavedAsTheHeroEditorSavesThem) {
         {"health", 3, {"Damage=100"}, type(&TSaveEdit::Damage, "100")},
         {"health as it was keeps its sixteenths", 1, {"Damage=41"}, type(&TSaveEdit::Damage, "41")},
         {"class by name", 2, {"ClassName=Воин"}, [&w] { ASSERT_TRUE(hl::Pick(w->ClassName, 4)); }},
+        {"class by name in another case", 1, {"ClassName=оХОТНИК"}, [&w] { ASSERT_TRUE(hl::Pick(w->ClassName, 2)); }},
         {"class by number", 1, {"ClassID=3"}, [&w] { ASSERT_TRUE(hl::Pick(w->ClassName, 2)); }},
         {"several at once",
          3,
@@ -149,7 +150,7 @@ TEST_F(CliAndWindows, HeroRefusalsLeaveTheSaveAlone) {
     struct Case {
         std::vector<std::string> args;
         int status;
-        const char* err;  // its first line
+        std::string err;  // its first line
     };
     const Case cases[] = {
         {{"hero", "1", "1", "--set", "Money=abc"},
@@ -171,9 +172,9 @@ TEST_F(CliAndWindows, HeroRefusalsLeaveTheSaveAlone) {
          "tarvel: Charisma: \"65536\" is not a whole number from 0 to 65535"},
         {{"hero", "1", "1", "--set", "Sorcery= 5"}, 2, "tarvel: Sorcery: \" 5\" is not a whole number from 0 to 65535"},
         {{"hero", "1", "1", "--set", "ClassID=6"}, 2, "tarvel: ClassID: \"6\" is not a whole number from 1 to 5"},
-        {{"hero", "1", "1", "--set", "ClassName=воин"},
+        {{"hero", "1", "1", "--set", "ClassName=Воины"},
          2,
-         "tarvel: ClassName: no class is named \"воин\" (Храбрец, Купец, Охотник, Вождь, Воин)"},
+         "tarvel: ClassName: no class is named \"Воины\" (Храбрец, Купец, Охотник, Вождь, Воин)"},
         {{"hero", "1", "1", "--set", "Charisma2=5"}, 2, "tarvel: Charisma2 is not set: it moves with Charisma"},
         {{"hero", "1", "1", "--set", "Gold=5"},
          2,
@@ -184,10 +185,13 @@ TEST_F(CliAndWindows, HeroRefusalsLeaveTheSaveAlone) {
         {{"hero", "1", "1", "--set", "Money=1", "--set", "Level=99"},
          2,
          "tarvel: Level: \"99\" is not a whole number from 0 to 13"},
-        {{"hero", "1", "1"}, 2, "tarvel: hero needs at least one --set FIELD=VALUE"},
-        {{"hero", "1", "4", "--set", "Money=1"}, 2, "tarvel: slot 1 holds heroes 1 to 3, not hero 4"},
+        {{"hero", "1", "1", "--set", "Mony=1"}, 2, "tarvel: unknown hero field \"Mony\" (did you mean Money?)"},
+        {{"hero", "1", "1", "--dry-run"},
+         2,
+         "tarvel: --dry-run goes with --set: hero without --set only shows the hero"},
+        {{"hero", "1", "4", "--set", "Money=1"}, 1, cliGame / "TARVEL.SA0" + " holds heroes 1 to 3, not hero 4."},
         {{"hero", "1", "0", "--set", "Money=1"}, 2, "tarvel: HERO must be a number from 1 to 10, not \"0\""},
-        {{"hero", "2", "1", "--set", "Money=1"}, 1, "Slot 2 is empty: the index names no save there."},
+        {{"hero", "2", "1", "--set", "Money=1"}, 1, "Slot 2 is empty: " + (cliGame / "TARVEL.SAV") + " names no save there."},
         {{"hero", "1", "1", "--set"}, 2, "tarvel: --set needs a value"},
     };
     Prepare(ThreeHeroes());
@@ -205,8 +209,8 @@ TEST_F(CliAndWindows, HeroRefusalsLeaveTheSaveAlone) {
 TEST_F(CliAndWindows, ASaveWithoutHeroesTakesNoChange) {
     Prepare(fixtures::SaveWithHeroes(0, 4));
     CliResult r = Cli({"hero", "1", "1", "--set", "Money=1"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "tarvel: slot 1 holds no heroes");
+    EXPECT_EQ(r.status, 1) << "found only once the save is read";
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), cliGame / "TARVEL.SA0" + " holds no heroes.");
     EXPECT_EQ(CliSave(), original);
 }
 
@@ -322,8 +326,9 @@ TEST_F(CliAndWindows, ItemRefusalsLeaveTheSaveAlone) {
     struct Case {
         std::vector<std::string> args;
         int status;
-        const char* err;
+        std::string err;
     };
+    const std::string save = cliGame / "TARVEL.SA0";
     const Case cases[] = {
         {{"item", "1", "1", "sword", "--set", "Byte2=256"},
          2,
@@ -344,8 +349,17 @@ TEST_F(CliAndWindows, ItemRefusalsLeaveTheSaveAlone) {
          2,
          "tarvel: Value5: \"1.5\" is not a whole number from -2147483648 to 2147483647"},
         {{"item", "1", "1", "inventory:1", "--set", "Value5=1.5"},
+         1,
+         "Value5: \"1.5\" is not a whole number from -2147483648 to 2147483647: inventory:1 of hero 1 in " + save +
+             " holds type code 9, whose values are whole numbers. Nothing written."},  // pills, known from the file
+        {{"item", "1", "1", "inventory:1", "--set", "Byte1=2", "--set", "Value5=x"},
          2,
-         "tarvel: Value5: \"1.5\" is not a whole number from -2147483648 to 2147483647"},  // pills: integers
+         "tarvel: Value5: \"x\" is not a decimal number within the floats"},  // the new type code is a sword's
+        {{"item", "1", "1", "inventory:1", "--set", "Value5=1.5.1"},
+         2,
+         "tarvel: Value5: \"1.5.1\" is neither a whole number nor a decimal number"},
+        {{"item", "1", "1", "swrd", "--set", "Byte2=1"}, 2, "tarvel: unknown row \"swrd\" (did you mean sword?)"},
+        {{"item", "1", "1", "sword", "--set", "Bite2=1"}, 2, "tarvel: unknown item field \"Bite2\" (did you mean Byte2?)"},
         {{"item", "1", "1", "sword", "--set", "Byte1=1", "--set", "Colour=2"},
          2,
          "tarvel: unknown item field \"Colour\""},
@@ -354,11 +368,11 @@ TEST_F(CliAndWindows, ItemRefusalsLeaveTheSaveAlone) {
          2,
          "tarvel: the inventory entry must be 1 to 32, as in inventory:1, not \"inventory:33\""},
         {{"item", "1", "1", "inventory:5", "--set", "Byte2=1"},
-         2,
-         "tarvel: hero 1 has inventory entries 1 to 4, not inventory:5"},
+         1,
+         "Hero 1 of " + save + " has inventory entries 1 to 4, not inventory:5."},
         {{"item", "1", "2", "helm", "--set", "Byte2=1"},
          1,
-         "Пустые слоты не сохранены: Шлем (helm holds no item; nothing written)"},
+         "Пустые слоты не сохранены: Шлем (helm of hero 2 in " + save + " holds no item; nothing written)"},
         {{"item", "1", "1", "sword"}, 2, "tarvel: item needs at least one --set FIELD=VALUE"},
     };
     Prepare(ThreeHeroes());
@@ -366,7 +380,7 @@ TEST_F(CliAndWindows, ItemRefusalsLeaveTheSaveAlone) {
         SCOPED_TRACE(c.args[3] + " " + c.args.back());
         CliResult r = Cli(c.args);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err.substr(0, r.err.find('\n')).substr(0, std::string(c.err).size()), c.err);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')).substr(0, c.err.size()), c.err);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(CliSave(), original);
         EXPECT_FALSE(Backed(cliGame));
@@ -443,7 +457,8 @@ TEST_F(CliAndWindows, ExportRefusals) {
     Prepare(save);
     CliResult r = Cli({"export", "1", "1", "inventory:1", cliGame / "ten.tvx"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "inventory:1: type code 10 has no exchange kind; nothing written.\n");
+    EXPECT_EQ(r.err, "inventory:1: type code 10 of hero 1 in " + (cliGame / "TARVEL.SA0") +
+                         " has no exchange kind; nothing written.\n");
     EXPECT_FALSE(fixtures::Exists(cliGame / "ten.tvx"));
 
     CliResult missing = Cli({"export", "1", "1", "sword", cliGame / "no/such/folder.tvx"});
@@ -523,11 +538,16 @@ TEST_F(CliAndWindows, ImportRefusalsLeaveTheSaveAlone) {
         {{"import", "1", "1", "helm", blank},
          1,
          blank + " holds an empty item (its first four bytes are 0); nothing imported.\n"},
-        {{"import", "1", "1", "ring1", shortFile}, 1, "Read beyond end of file.\n"},
-        {{"import", "1", "1", "ring1", cliGame / "none.tvx"}, 1, cliGame / "none.tvx" + ": File not found.\n"},
+        {{"import", "1", "1", "ring1", shortFile},
+         1,
+         shortFile + ": Read beyond end of file.\nThe file is shorter than the game writes it: it may be damaged, or "
+                     "not the game's.\n"},
+        {{"import", "1", "1", "ring1", cliGame / "none.tvx"},
+         1,
+         cliGame / "none.tvx" + ": File not found.\nIs it the game folder? Check the folder given with --game.\n"},
         {{"import", "1", "1", "inventory:9", ring},
-         2,
-         "tarvel: hero 1 has inventory entries 1 to 4, not inventory:9\nSee: tarvel import --help\n"},
+         1,
+         "Hero 1 of " + (cliGame / "TARVEL.SA0") + " has inventory entries 1 to 4, not inventory:9.\nSee: tarvel items 1 1\n"},
         {{"import", "1", "1", "ring1", ring, "--overwrite"},
          2,
          "tarvel: import has no --overwrite\nSee: tarvel import --help\n"},

@@ -72,6 +72,54 @@ TEST(Files, ReadOnlyFileDoesNotOpenForWriting) {
 #endif
 }
 
+// What only reads opens through the read-only files: a file that may not be written still opens and
+// reads, and nothing can be written through them.
+TEST(Files, ReadOnlyFilesOpenWhatMayOnlyBeRead) {
+    TempFolder dir;
+    const std::string path = dir / "locked";
+    fixtures::WriteAll(path, {7, 8, 9});
+#ifdef _WIN32
+    ASSERT_TRUE(SetFileAttributesW(std::filesystem::path(path).wstring().c_str(), FILE_ATTRIBUTE_READONLY));
+    auto unlock = [&] { SetFileAttributesW(std::filesystem::path(path).wstring().c_str(), FILE_ATTRIBUTE_NORMAL); };
+#else
+    if (std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "this file system has no immutable files";
+    auto unlock = [&] { std::system(("chattr -i '" + path + "'").c_str()); };
+#endif
+    const int readWrite = Opened(path)->LastOpenResult();
+    auto f = PlatformReadOnlyFiles().NewFile();
+    f->Assign(path);
+    f->Reset(1);
+    const int readOnly = f->LastOpenResult();
+    unlock();
+    EXPECT_EQ(readWrite, kIoAccessDenied);
+    ASSERT_EQ(readOnly, 0);
+    f->Seek(1);
+    EXPECT_EQ(f->ReadByte(), 8);
+    f->Close();
+}
+
+TEST(Files, ReadOnlyFilesWriteNothing) {
+    TempFolder dir;
+    const std::string path = dir / "file";
+    fixtures::WriteAll(path, {1, 2, 3});
+    auto f = PlatformReadOnlyFiles().NewFile();
+    f->Assign(path);
+    f->Reset(1);
+    ASSERT_EQ(f->LastOpenResult(), 0);
+    f->Seek(0);
+    EXPECT_EQ(IoCodeOf([&] { f->WriteByte(9); }), kIoAccessDenied);
+    f->Rewrite(1);
+    EXPECT_EQ(f->LastOpenResult(), kIoAccessDenied);
+    EXPECT_FALSE(f->IsOpen());
+    auto create = PlatformReadOnlyFiles().NewFile();
+    create->Assign(dir / "new");
+    create->Rewrite(1);
+    EXPECT_EQ(create->LastOpenResult(), kIoAccessDenied);
+    EXPECT_EQ(fixtures::ReadAll(path), (Bytes{1, 2, 3}));
+    EXPECT_FALSE(fixtures::Exists(dir / "new"));
+}
+
 TEST(Files, SeekReadAndWriteRecords) {
     TempFolder dir;
     std::string path = dir / "save";

@@ -2,8 +2,12 @@
 // UTF-8 text: to a console it goes as UTF-16 through WriteConsoleW, so Cyrillic shows right whatever the
 // console's code page; to a file or a pipe it goes as the UTF-8 bytes.
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <iostream>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -78,7 +82,9 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) args.push_back(Utf8Of(argv[i]));
     ConsoleBuffer outBuffer(STD_OUTPUT_HANDLE), errBuffer(STD_ERROR_HANDLE);
     std::ostream out(&outBuffer), err(&errBuffer);
-    int status = tarvel::cli::RunTarvel(args, out, err);
+    // Standard input carries the bytes of an exchange file for "import ... -": no text-mode translation.
+    _setmode(_fileno(stdin), _O_BINARY);
+    int status = tarvel::cli::RunTarvel(args, std::cin, out, err);
     out.flush();
     err.flush();
     return status;

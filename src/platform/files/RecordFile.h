@@ -81,5 +81,9 @@ public:
 
 // The platform's files: CreateFileW and friends on Windows, open(2) and friends elsewhere.
 FileSystem& PlatformFiles();
+// The same files opened for reading only, for what only reads: Reset asks for no write access, so a file
+// that may only be read still opens, and a write raises the access error. Rewrite creates nothing and
+// fails with that error too.
+FileSystem& PlatformReadOnlyFiles();
 
 }  // namespace tarvel

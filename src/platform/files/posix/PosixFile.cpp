@@ -47,12 +47,20 @@ int OpenFailureCode(const std::string& path, int err) {
 
 class PosixFile final : public RecordFile {
 public:
+    explicit PosixFile(bool readOnly) : readOnly_(readOnly) {}
     ~PosixFile() override { CloseQuietly(); }
 
     void Assign(const std::string& path) override { path_ = path; }
 
-    void Reset(uint32_t recordSize) override { OpenWith(O_RDWR, recordSize); }
-    void Rewrite(uint32_t recordSize) override { OpenWith(O_RDWR | O_CREAT | O_TRUNC, recordSize); }
+    void Reset(uint32_t recordSize) override { OpenWith(readOnly_ ? O_RDONLY : O_RDWR, recordSize); }
+    void Rewrite(uint32_t recordSize) override {
+        if (readOnly_) {
+            CloseQuietly();
+            lastOpen_ = kIoAccessDenied;
+            return;
+        }
+        OpenWith(O_RDWR | O_CREAT | O_TRUNC, recordSize);
+    }
 
     void Seek(uint32_t record) override {
         RequireOpen();
@@ -73,6 +81,8 @@ public:
 
     void Write(std::span<const uint8_t> record) override {
         RequireOpen();
+        // write(2) on a descriptor opened for reading says EBADF; the program's word for it is access denied.
+        if (readOnly_) throw IoError(kIoAccessDenied);
         size_t done = 0;
         while (done < record.size()) {
             ssize_t n = write(fd_, record.data() + done, record.size() - done);
@@ -109,19 +119,29 @@ private:
         fd_ = -1;
     }
 
+    bool readOnly_;
     int fd_ = -1;
     uint32_t recordSize_ = 1;
 };
 
 class PosixFiles final : public FileSystem {
 public:
-    std::unique_ptr<RecordFile> NewFile() override { return std::make_unique<PosixFile>(); }
+    explicit PosixFiles(bool readOnly) : readOnly_(readOnly) {}
+    std::unique_ptr<RecordFile> NewFile() override { return std::make_unique<PosixFile>(readOnly_); }
+
+private:
+    bool readOnly_;
 };
 
 }  // namespace
 
 FileSystem& PlatformFiles() {
-    static PosixFiles files;
+    static PosixFiles files(false);
+    return files;
+}
+
+FileSystem& PlatformReadOnlyFiles() {
+    static PosixFiles files(true);
     return files;
 }
 

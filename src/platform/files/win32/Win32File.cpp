@@ -28,12 +28,20 @@ int CodeOf(DWORD err) {
 
 class Win32File final : public RecordFile {
 public:
+    explicit Win32File(bool readOnly) : readOnly_(readOnly) {}
     ~Win32File() override { CloseQuietly(); }
 
     void Assign(const std::string& path) override { path_ = path; }
 
     void Reset(uint32_t recordSize) override { OpenWith(OPEN_EXISTING, recordSize); }
-    void Rewrite(uint32_t recordSize) override { OpenWith(CREATE_ALWAYS, recordSize); }
+    void Rewrite(uint32_t recordSize) override {
+        if (readOnly_) {
+            CloseQuietly();
+            lastOpen_ = kIoAccessDenied;
+            return;
+        }
+        OpenWith(CREATE_ALWAYS, recordSize);
+    }
 
     void Seek(uint32_t record) override {
         RequireOpen();
@@ -72,8 +80,9 @@ private:
     void OpenWith(DWORD disposition, uint32_t recordSize) {
         CloseQuietly();
         recordSize_ = recordSize == 0 ? 1 : recordSize;
-        handle_ = CreateFileW(Wide(path_).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const DWORD access = readOnly_ ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+        handle_ = CreateFileW(Wide(path_).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
         lastOpen_ = handle_ != INVALID_HANDLE_VALUE ? 0 : CodeOf(GetLastError());
     }
 
@@ -86,19 +95,29 @@ private:
         handle_ = INVALID_HANDLE_VALUE;
     }
 
+    bool readOnly_;
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     uint32_t recordSize_ = 1;
 };
 
 class Win32Files final : public FileSystem {
 public:
-    std::unique_ptr<RecordFile> NewFile() override { return std::make_unique<Win32File>(); }
+    explicit Win32Files(bool readOnly) : readOnly_(readOnly) {}
+    std::unique_ptr<RecordFile> NewFile() override { return std::make_unique<Win32File>(readOnly_); }
+
+private:
+    bool readOnly_;
 };
 
 }  // namespace
 
 FileSystem& PlatformFiles() {
-    static Win32Files files;
+    static Win32Files files(false);
+    return files;
+}
+
+FileSystem& PlatformReadOnlyFiles() {
+    static Win32Files files(true);
     return files;
 }
 
