@@ -79,12 +79,18 @@ TEST(Files, ReadOnlyFilesOpenWhatMayOnlyBeRead) {
     const std::string path = dir / "locked";
     fixtures::WriteAll(path, {7, 8, 9});
 #ifdef _WIN32
-    ASSERT_TRUE(SetFileAttributesW(std::filesystem::path(path).wstring().c_str(), FILE_ATTRIBUTE_READONLY));
-    auto unlock = [&] { SetFileAttributesW(std::filesystem::path(path).wstring().c_str(), FILE_ATTRIBUTE_NORMAL); };
+    // Another program reads it and lets others only read it too (a read-only attribute does not stop an
+    // administrator under Wine).
+    HANDLE other = CreateFileW(std::filesystem::path(path).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    auto unlock = [&] { CloseHandle(other); };
+    const int refused = kIoSharingViolation;
 #else
     if (std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "this file system has no immutable files";
     auto unlock = [&] { std::system(("chattr -i '" + path + "'").c_str()); };
+    const int refused = kIoAccessDenied;
 #endif
     const int readWrite = Opened(path)->LastOpenResult();
     auto f = PlatformReadOnlyFiles().NewFile();
@@ -92,7 +98,7 @@ TEST(Files, ReadOnlyFilesOpenWhatMayOnlyBeRead) {
     f->Reset(1);
     const int readOnly = f->LastOpenResult();
     unlock();
-    EXPECT_EQ(readWrite, kIoAccessDenied);
+    EXPECT_EQ(readWrite, refused);
     ASSERT_EQ(readOnly, 0);
     f->Seek(1);
     EXPECT_EQ(f->ReadByte(), 8);
