@@ -125,7 +125,9 @@ TEST_F(Scripting, CommandLinesEndWithTheExitCodeTheHelpPromises) {
         CliResult r = RunCli(args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.out.substr(0, c.out.size()), c.out);
-        if (c.status != 0) EXPECT_EQ(r.out, "") << "a failed command prints no result";
+        if (c.status != 0) {
+            EXPECT_EQ(r.out, "") << "a failed command prints no result";
+        }
         EXPECT_EQ(FirstLine(r.err), c.err);
         ExpectUntouched();
     }

@@ -74,7 +74,7 @@ TEST(JsonQuoted, BytesThatAreNotUtf8BecomeReplacementCharacters) {
         SCOPED_TRACE(c.quoted);
         EXPECT_EQ(cli::JsonQuoted(c.text), c.quoted);
         // An independent parser takes it: it refuses any text that is not UTF-8.
-        EXPECT_NO_THROW((void)nlohmann::json::parse(c.quoted));
+        EXPECT_TRUE(nlohmann::json::parse(c.quoted).is_string());
     }
 }
 
