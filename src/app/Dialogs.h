@@ -14,6 +14,9 @@ public:
     virtual void ShowInfo(std::string_view text) = 0;
     // Asks the question and returns when the player has answered: true for Yes.
     virtual bool AskYesNo(std::string_view text) = 0;
+    // Whether the text shows whole on the one line of the message window, and of the question window.
+    virtual bool InfoFits(std::string_view) { return true; }
+    virtual bool QuestionFits(std::string_view) { return true; }
 };
 
 }  // namespace tarvel

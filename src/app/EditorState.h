@@ -30,6 +30,12 @@ struct EditorState {
     bool answerYes = false;
     // Set while the hero editor holds the heroes of the open save.
     bool heroEditorActive = false;
+    // Counts the successful opens of a save, so that a window can tell whether what it read belongs to the
+    // save that is open now.
+    uint32_t saveOpenings = 0;
+    // Set when the last refresh of the slot chooser stopped in the middle of the index: the slot names may
+    // then hold a name read only in part, untranslated.
+    bool slotNamesPartial = false;
 };
 
 // The state of this run.

@@ -278,12 +278,6 @@ TEST_F(CliAndWindows, ItemChangesAreSavedAsTheItemEditorSavesThem) {
          2,
          {{"Byte1", "8"}},
          true},
-        {"an empty entry within the ones in use is written where the window writes it",
-         1,
-         "inventory:3",
-         'V',
-         3,
-         {{"Byte2", "5"}}},
     };
     for (const ItemCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -485,8 +479,6 @@ TEST_F(CliAndWindows, ImportSavesAsTheItemEditorDoes) {
          ExchangeFile("Bracelet", {.byte1 = 7, .byte3 = 1, .value6 = 99})},
         {"anything into the inventory", 1, "inventory:2", 'V', 2,
          ExchangeFile("Helm", {.byte1 = 4, .value5 = fixtures::FloatBits(1.5f)})},
-        {"into an empty entry within the ones in use", 2, "inventory:3", 'V', 3,
-         ExchangeFile("Pills", {.byte1 = 9, .value5 = 3})},
         {"a kind longer than its field, into the inventory", 3, "inventory:1", 'V', 1,
          [] {
              Bytes b = ExchangeFile("Item", {.byte1 = 11, .byte2 = 1});

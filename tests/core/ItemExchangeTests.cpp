@@ -234,7 +234,7 @@ TEST(ItemExchange, ReaderReadsTheFirstFortyBytes) {
     }
 }
 
-TEST(ItemExchange, ReaderWithoutAFileTellsNothing) {
+TEST(ItemExchange, ReaderWithoutAFileSaysSo) {
     TempFolder dir;
     std::filesystem::create_directory(dir.Path() + "folder.tvx");
     for (const std::string& path : {dir / "missing.tvx", dir / "folder.tvx", dir / "no-such-folder/item.tvx"}) {
@@ -242,10 +242,46 @@ TEST(ItemExchange, ReaderWithoutAFileTellsNothing) {
         fixtures::WatchedFiles files;
         ScriptedDialogs dialogs(files);
         EXPECT_EQ(ReadItemFile(files, dialogs, "Ring", path, 5000), kEmptyRecord);
-        EXPECT_TRUE(dialogs.infos.empty());
+        EXPECT_EQ(dialogs.infos, std::vector<std::string>{W("Не удалось открыть файл ") + path});
         EXPECT_EQ(files.OpenNow(), 0);
     }
     EXPECT_FALSE(fixtures::Exists(dir / "missing.tvx")) << "reading creates nothing";
+}
+
+// A long path in a sentence gives way in the middle: folders first, keeping the drive, the last folder and
+// the file name; then characters. The sentence never has more than 255 characters.
+TEST(ItemExchange, LongPathsAreShortenedInTheMiddle) {
+    const std::string e = "\x85";  // "…"
+    std::string folders = "C:\\";
+    for (int k = 1; k <= 30; ++k) folders += "folder" + std::string(k < 10 ? "0" : "") + std::to_string(k) + "\\";
+    std::string first22 = "C:\\";
+    for (int k = 1; k <= 22; ++k) first22 += "folder" + std::string(k < 10 ? "0" : "") + std::to_string(k) + "\\";
+    const std::string longName = "C:\\a\\" + std::string(300, 'x') + ".tvx";
+    const std::string before = W("Файл "), after = W(" существует, записать наверх?");
+    struct Case {
+        const char* what;
+        std::string before, path, after;
+        size_t width;  // the most characters that fit the window's line
+        std::string expected;
+    } cases[] = {
+        {"fits whole", "<", "C:\\one\\two\\item.tvx", ">", 100, "<C:\\one\\two\\item.tvx>"},
+        {"one folder gives way", "<", "C:\\one\\two\\three\\item.tvx", ">", 25, "<C:\\one\\" + e + "\\three\\item.tvx>"},
+        {"all folders between the drive and the last give way", "<", "C:\\one\\two\\three\\item.tvx", ">", 24,
+         "<C:\\" + e + "\\three\\item.tvx>"},
+        {"a server and share stay", "", "\\\\srv\\share\\a\\b\\c\\f.tvx", "", 22, "\\\\srv\\share\\" + e + "\\c\\f.tvx"},
+        {"a path from the root", "", "/tmp/a/b/c/f.tvx", "", 12, "/" + e + "/c/f.tvx"},
+        {"255 characters at most", before, folders + "last\\name.tvx", after, 1000,
+         before + first22 + e + "\\last\\name.tvx" + after},
+        {"a name too long loses characters in the middle, more of its end kept", "", longName, "", 60,
+         "C:\\a\\" + std::string(16, 'x') + e + std::string(34, 'x') + ".tvx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto fits = [&c](std::string_view text) { return text.size() <= c.width; };
+        const std::string got = SentenceWithPath(c.before, c.path, c.after, fits);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_LE(got.size(), kMessageCapacity);
+    }
 }
 
 TEST(ItemExchange, WriterAsksBeforeOverwriting) {
@@ -349,7 +385,8 @@ TEST(ItemExchange, FileThatDoesNotOpenForWritingCountsAsAbsent) {
 
         dialogs.infos.clear();
         EXPECT_EQ(ReadItemFile(files, dialogs, "Ring", path, 5000), kEmptyRecord);
-        EXPECT_TRUE(dialogs.infos.empty()) << "the reader tells nothing of a file it cannot open";
+        EXPECT_EQ(dialogs.infos, std::vector<std::string>{W("Не удалось открыть файл ") + path})
+            << "the reader says that it cannot open the file";
         EXPECT_EQ(files.OpenNow(), 0);
     }
     EXPECT_EQ(fixtures::ReadAll(path), before);

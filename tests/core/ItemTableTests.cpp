@@ -498,10 +498,18 @@ TEST(ItemSave, UnchangedLeavesEveryByteAndWritesInOrder) {
 
     std::vector<uint32_t> seeks;
     for (Slot s : kOrder) seeks.push_back(uint32_t(OffsetOf(sample.lists.equipment[size_t(s)])));
-    for (int k = 1; k <= sample.max; ++k) seeks.push_back(uint32_t(OffsetOf(sample.lists.inventory[size_t(k - 1)])));
-    EXPECT_EQ(save.file.Seeks(), seeks) << "entry 3, empty, goes to 4424";
+    int emptyEntries = 0;
+    for (int k = 1; k <= sample.max; ++k) {
+        const uint16_t index = sample.lists.inventory[size_t(k - 1)];
+        if (index == 0)
+            ++emptyEntries;
+        else
+            seeks.push_back(uint32_t(OffsetOf(index)));
+    }
+    ASSERT_EQ(emptyEntries, 1) << "the sample has one empty entry within the maximum";
+    EXPECT_EQ(save.file.Seeks(), seeks) << "entry 3, empty, is not written over the record at 4424";
     ExpectOneByteSteps(save.file.log, "write");
-    EXPECT_EQ(Count(save.file.log, "write"), size_t(16 * (12 + sample.max)));
+    EXPECT_EQ(Count(save.file.log, "write"), size_t(16 * (12 + sample.max - emptyEntries)));
 
     SaveItems(save.file, model, model.inventoryMax, {});
     EXPECT_EQ(save.Image(), sample.image) << "and again";
@@ -518,7 +526,7 @@ TEST(ItemSave, RefillsAfterTheArmourAlsoWhenEmpty) {
     std::vector<size_t> writesAtRefill;
     SaveItems(save.file, model, model.inventoryMax, [&] { writesAtRefill.push_back(Count(save.file.log, "write")); });
     EXPECT_EQ(writesAtRefill, (std::vector<size_t>{0, 0, 0}));
-    EXPECT_EQ(Count(save.file.log, "write"), size_t(16 * (9 + sample.max)));
+    EXPECT_EQ(Count(save.file.log, "write"), size_t(16 * (9 + sample.max - 1))) << "entry 3, empty, is not written";
     EXPECT_EQ(save.Image(), sample.image);
 }
 
@@ -586,7 +594,7 @@ TEST(ItemSave, InventoryEntriesUpToTheMaximum) {
         std::vector<int> written;  // the entries that reach the file
     };
     const Case cases[] = {
-        {"maximum 3, entry 2 empty: to 4424", {5, 0, 7}, 3, {1, 2, 3}},
+        {"maximum 3, entry 2 empty: the record at 4424 stays", {5, 0, 7}, 3, {1, 3}},
         {"maximum 2: entries 3 on are not written", {5, 9, 0, 0}, 2, {1, 2}},
         {"all filled, saved with 4", all, 4, {1, 2, 3, 4}},
         {"all filled, saved with 32", all, 32, oneTo32},
@@ -862,6 +870,107 @@ TEST(ItemRules, TextsTakenOver) {
                 break;
         }
     }
+}
+
+// A new type code of an inventory entry carries the numbers shown into the other kind; what is shown as no
+// number at all keeps its bits.
+TEST(ItemRules, ValuesCarriedIntoAnotherKind) {
+    auto f = [](float v) { return fx::FloatBits(v); };
+    const uint32_t nan = 0x7FC00000, plusInf = 0x7F800000, minusInf = 0xFF800000;
+    struct Case {
+        const char* what;
+        uint32_t bits;
+        ValueKind from, to;
+        uint32_t carried;
+    } cases[] = {
+        {"float 12.0 to integer", f(12.0f), ValueKind::Float, ValueKind::Integer, 12},
+        {"float 12.5, shown 12", f(12.5f), ValueKind::Float, ValueKind::Integer, 12},
+        {"float -7.9, shown -7", f(-7.9f), ValueKind::Float, ValueKind::Integer, uint32_t(-7)},
+        {"float -3.0e+20 keeps its bits", f(-3.0e20f), ValueKind::Float, ValueKind::Integer, f(-3.0e20f)},
+        {"float 3.0e+09 keeps its bits", f(3.0e9f), ValueKind::Float, ValueKind::Integer, f(3.0e9f)},
+        {"NaN keeps its bits", nan, ValueKind::Float, ValueKind::Integer, nan},
+        {"+Inf keeps its bits", plusInf, ValueKind::Float, ValueKind::Integer, plusInf},
+        {"-Inf keeps its bits", minusInf, ValueKind::Float, ValueKind::Integer, minusInf},
+        {"integer 12 to float", 12, ValueKind::Integer, ValueKind::Float, f(12.0f)},
+        {"integer -5 to float", uint32_t(-5), ValueKind::Integer, ValueKind::Float, f(-5.0f)},
+        {"integer 16777217 to the nearest float", 16777217, ValueKind::Integer, ValueKind::Float, f(16777216.0f)},
+        {"the same kind keeps a fraction", f(12.5f), ValueKind::Float, ValueKind::Float, f(12.5f)},
+        {"the same kind keeps an integer", 0x7FC00000, ValueKind::Integer, ValueKind::Integer, 0x7FC00000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CarriedValue(c.bits, c.from, c.to), c.carried);
+    }
+}
+
+// The rows whose changes the write-back leaves out: those without an item, then those not read.
+TEST(ItemSave, RowsNotSavedAreNamed) {
+    const ItemRecord item = {.Byte1 = 8, .Byte2 = 1, .Value5 = 5};
+    // Hero with an amulet and a sword, no helm; entries 1 and 3 hold items, entry 2 is empty, maximum 3.
+    auto model = [&] {
+        ItemModel m;
+        m[Slot::Amulet] = At(item, 5000);
+        m[Slot::Sword] = At(item, 5016);
+        m.inventory[1] = At(item, 5032);
+        m.inventory[2] = At(item, kNoItem);
+        m.inventory[3] = At(item, 5048);
+        m.inventory[4] = At(kEmptyRecord, kNoItem);  // above the maximum
+        m.inventoryMax = 3;
+        m.equipmentRead[size_t(Slot::Amulet)] = m.equipmentRead[size_t(Slot::Sword)] = true;
+        for (int k = 1; k <= 3; ++k) m.inventoryRead[size_t(k)] = true;
+        m.equipmentAsRead = m.equipment;
+        m.inventoryAsRead = m.inventory;
+        return m;
+    };
+    using Rows = std::vector<UnsavedRow>;
+    struct Case {
+        const char* what;
+        std::function<void(ItemModel&)> change;
+        Rows expected;
+    } cases[] = {
+        {"nothing changed", [](ItemModel&) {}, {}},
+        {"changed rows that are saved", [](ItemModel& m) { m[Slot::Sword].Word7 = 9; m.inventory[3].Byte2 = 4; }, {}},
+        {"typed into the empty helm", [](ItemModel& m) { m[Slot::Helm].Byte2 = 5; },
+         {{.slot = Slot::Helm, .empty = true}}},
+        {"typed into the empty entry 2", [](ItemModel& m) { m.inventory[2].Word8 = 1; },
+         {{.entry = 2, .empty = true}}},
+        {"an empty entry above the maximum is not shown", [](ItemModel& m) { m.inventory[4].Word8 = 1; }, {}},
+        {"a sword not read, then changed",
+         [](ItemModel& m) {
+             m.equipmentRead[size_t(Slot::Sword)] = false;
+             m[Slot::Sword].Byte3 = 7;
+         },
+         {{.slot = Slot::Sword}}},
+        {"a sword not read and left alone is no change", [](ItemModel& m) { m.equipmentRead[size_t(Slot::Sword)] = false; },
+         {}},
+        {"empty rows first, then rows not read, each in the order of the write-back",
+         [](ItemModel& m) {
+             m.inventoryRead[3] = false;
+             m.inventory[3].Byte3 = 1;
+             m.equipmentRead[size_t(Slot::Amulet)] = false;
+             m[Slot::Amulet].Byte3 = 1;
+             m.inventory[2].Byte3 = 1;
+             m[Slot::Ring2].Byte3 = 1;
+             m[Slot::Helm].Byte3 = 1;
+         },
+         {{.slot = Slot::Helm, .empty = true},
+          {.slot = Slot::Ring2, .empty = true},
+          {.entry = 2, .empty = true},
+          {.slot = Slot::Amulet},
+          {.entry = 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ItemModel m = model();
+        c.change(m);
+        EXPECT_EQ(RowsNotSaved(m, m.inventoryMax), c.expected);
+    }
+}
+
+TEST(ItemRules, OnlyARowWithItsOwnItemTakesAnImport) {
+    EXPECT_TRUE(TakesImport({.FileOffset = kNoItem + 16}));
+    EXPECT_FALSE(TakesImport({.FileOffset = kNoItem, .Byte1 = 8}));
+    EXPECT_FALSE(TakesImport(kEmptyRecord));
 }
 
 TEST(ItemState, ResetStartsAfresh) {

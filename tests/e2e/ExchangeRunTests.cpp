@@ -75,5 +75,68 @@ TEST(ExchangeRun, ARingGoesFromOneHeroToAnother) {
     EXPECT_EQ(fixtures::ReadAll(game + "TARVEL.SA0"), expected);
 }
 
+// The visible window of the editor that shows this text in one of its labels.
+HWND MessageWindowWith(const EditorProcess& editor, const std::string& text) {
+    return editor.WaitForWindow([&](HWND h) {
+        for (const ChildWindow& label : editor.Children(h, L"Static"))
+            if (label.text == text) return true;
+        return false;
+    });
+}
+
+// A name typed into the import dialog that names no file comes back to the editor, which says so; what
+// was typed into the grid before stays, through the real dialogs, question and message, until "&Save"
+// writes it.
+TEST(ExchangeRun, TypedEditsSurviveTheRealDialogsAndAMissingFileIsTold) {
+    std::string game = FreshGameFolder();
+    fixtures::WriteAll(game + "TARVEL.SAV", fixtures::IndexOf({"Обмен"}));
+    Bytes original = fixtures::SaveWithHeroes(3, 17);
+    fixtures::EquipHeroes(original, 3);
+    fixtures::WriteAll(game + "TARVEL.SA0", original);
+    std::filesystem::create_directories(L"C:\\exchange");
+    const std::string existing = "C:\\exchange\\old.tvx";
+    fixtures::WriteAll(existing, Bytes(57, 0xEE));
+    std::filesystem::remove(L"C:\\exchange\\missing.tvx");
+
+    EditorProcess editor;
+    ASSERT_NE(editor.MainWindow(), nullptr);
+    editor.Click(editor.Children(editor.MainWindow(), L"Button")[0].hwnd);
+    HWND hero = editor.VisibleWindow("Editing - " + Win1251FromUtf8("Обмен"));
+    ASSERT_NE(hero, nullptr);
+    editor.ClickArrow(editor.ControlAt(hero, L"msctls_updown32", 408, 240), true);  // hero 2
+    editor.Click(editor.ControlAt(hero, L"Button", 272, 240));                      // "&Items"
+    HWND items = editor.VisibleWindow("Items");
+    ASSERT_NE(items, nullptr);
+    HWND swordWord7 = editor.ControlAt(items, L"Edit", 324, 120);
+    ASSERT_NE(swordWord7, nullptr);
+    editor.Type(swordWord7, "777");
+
+    // Export of the sword over an existing file, answered No.
+    editor.PostClick(editor.ControlAt(items, L"Button", 414, 120));
+    ASSERT_TRUE(editor.AnswerFileDialog("Export Item", L"C:\\exchange\\old.tvx"));
+    HWND question = MessageWindowWith(
+        editor, Win1251FromUtf8("Файл ") + existing + Win1251FromUtf8(" существует, записать наверх?"));
+    ASSERT_NE(question, nullptr);
+    editor.PostClick(editor.ControlAt(question, L"Button", 296, 48));  // "&No"
+    for (int i = 0; i < 100 && IsWindowVisible(question); ++i) Sleep(50);
+    Sleep(200);
+    EXPECT_EQ(fixtures::ReadAll(existing), Bytes(57, 0xEE));
+
+    // Import of a typed name that does not exist: the dialog lets it through, the editor tells it.
+    editor.PostClick(editor.ControlAt(items, L"Button", 484, 216));  // "Import" of ring 1
+    ASSERT_TRUE(editor.AnswerFileDialog("Import Item", L"C:\\exchange\\missing.tvx"));
+    HWND message = MessageWindowWith(editor, Win1251FromUtf8("Не удалось открыть файл ") + "C:\\exchange\\missing.tvx");
+    ASSERT_NE(message, nullptr) << "the editor names the file it could not open";
+    editor.Click(editor.ControlAt(message, L"Button", 208, 48));  // "&OK"
+    EXPECT_FALSE(IsWindowVisible(message));
+
+    EXPECT_EQ(TextOf(swordWord7), "777") << "no read in between";
+    editor.Click(editor.ControlAt(items, L"Button", 16, 358));  // "&Save"
+    EXPECT_FALSE(IsWindowVisible(items));
+    Bytes expected = original;
+    fixtures::PutLe(expected, fixtures::ItemStart(43) + 12, 777, 2);  // hero 2's sword is item 43
+    EXPECT_EQ(fixtures::ReadAll(game + "TARVEL.SA0"), expected);
+}
+
 }  // namespace
 }  // namespace tarvel::e2e

@@ -1,5 +1,7 @@
 // Export and import on the item editor's rows, with scripted file dialogs and answers.
 
+#include <filesystem>
+
 #include "EditorSession.h"
 #include "ItemTable.h"
 #include "SaveFile.h"
@@ -73,6 +75,10 @@ TEST_F(Exchange, ARingMovesToTheOtherRingAndIntoTheInventory) {
     EXPECT_TRUE(dialogs[0].save);
     EXPECT_EQ(dialogs[0].title, "Export Item");
     EXPECT_EQ(dialogs[1].title, "Import Item");
+    // The export dialog hides only the read-only box; the import dialog checks nothing itself.
+    EXPECT_EQ(dialogs[0].options, (ui::FileDialogOptions{.hideReadOnly = true}));
+    EXPECT_EQ(dialogs[1].options, ui::FileDialogOptions{});
+    EXPECT_EQ(dialogs[2].options, ui::FileDialogOptions{});
     for (const auto& d : dialogs) {
         EXPECT_EQ(d.filterName, "Tarvel Editos Item Files");
         EXPECT_EQ(d.filterPattern, "*.tvx");
@@ -108,14 +114,26 @@ TEST_F(Exchange, PillsAndItemsGoOnlyIntoTheInventory) {
     }
 }
 
-TEST_F(Exchange, TypeCodesWithoutAKindExportNothing) {
-    for (uint8_t code : {10, 13, 255}) {
-        SCOPED_TRACE(int(code));
-        ItemsModel().inventory[1].Byte1 = code;
-        std::string file = game / ("code" + std::to_string(code) + ".tvx");
-        ASSERT_TRUE(Export('V', file));
-        EXPECT_FALSE(fixtures::Exists(file));
-        EXPECT_FALSE(OKWin->Visible());
+// A type code without a kind name is told before any dialog opens; a code with one opens the dialog.
+TEST_F(Exchange, TypeCodesWithoutAKindAreToldWithoutADialog) {
+    struct Case {
+        uint8_t code;
+        bool exports;
+    } cases[] = {{9, true}, {10, false}, {11, true}, {12, true}, {13, false}, {255, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.code));
+        ItemsModel().inventory[1].Byte1 = c.code;
+        const size_t dialogsBefore = hl::FileDialogs().size();
+        std::string file = game / ("code" + std::to_string(c.code) + ".tvx");
+        if (c.exports) hl::AnswerFileDialog(file);
+        ASSERT_TRUE(hl::Click(Items->ExportButton('V')));
+        EXPECT_EQ(hl::FileDialogs().size(), dialogsBefore + (c.exports ? 1 : 0));
+        EXPECT_EQ(fixtures::Exists(file), c.exports);
+        EXPECT_EQ(OKWin->Visible(), !c.exports);
+        if (!c.exports) {
+            EXPECT_EQ(OKWin->Info.Caption(), W("Этот предмет нельзя экспортировать: код типа ") + std::to_string(c.code));
+            ASSERT_TRUE(hl::Click(OKWin->Button1));
+        }
     }
 }
 
@@ -163,23 +181,84 @@ TEST_F(Exchange, EditsSurviveTheWindowsOwnMessagesAndQuestions) {
     EXPECT_NE(Slot(EquipmentSlot::Sword).Word7, 777);
 }
 
-TEST_F(Exchange, AnEmptySlotTakesNoImport) {
-    ASSERT_FALSE(HoldsItem(Slot(EquipmentSlot::Helm).FileOffset)) << "hero 2 has no helm";
-    ASSERT_TRUE(Export('W', game / "sword.tvx"));
-    ASSERT_TRUE(hl::Click(Items->ImportButton('H')));
-    EXPECT_EQ(OKWin->Info.Caption(), W("Слот пуст: сюда нельзя импортировать предмет"));
-    EXPECT_EQ(Slot(EquipmentSlot::Helm), kEmptyRecord);
+// A name that the import dialog returns although no such file exists is told by the import.
+TEST_F(Exchange, AFileThatDoesNotOpenIsTold) {
+    const std::string missing = game / "no-such.tvx";
+    ASSERT_TRUE(hl::Type(Items->Cell('G', 7), "321"));
+    ASSERT_TRUE(Import('G', missing));
+    EXPECT_TRUE(OKWin->Visible());
+    EXPECT_EQ(OKWin->Info.Caption(), W("Не удалось открыть файл ") + missing);
+    EXPECT_EQ(Slot(EquipmentSlot::Ring1).Word7, 321) << "the typed value stays";
+    EXPECT_EQ(Items->Cell('G', 7).Text(), "321");
+    EXPECT_FALSE(fixtures::Exists(missing));
 }
 
+// No row whose record lies at 4424 takes an import: not the empty helm, nor the empty inventory entry 3
+// within the maximum, whose record every empty entry of every hero shares.
+TEST_F(Exchange, ARowWithoutAnItemTakesNoImport) {
+    ASSERT_FALSE(HoldsItem(Slot(EquipmentSlot::Helm).FileOffset)) << "hero 2 has no helm";
+    ASSERT_TRUE(Export('G', game / "ring.tvx"));
+    ASSERT_TRUE(hl::ClickArrow(Items->InventoryItem, true));
+    ASSERT_TRUE(hl::ClickArrow(Items->InventoryItem, true));
+    ASSERT_EQ(ItemsModel().inventory[3].FileOffset, kNoItem) << "entry 3 is empty, within the maximum 4";
+    const ItemModel before = ItemsModel();
+    for (char row : {'H', 'V'}) {
+        SCOPED_TRACE(row);
+        const size_t dialogs = hl::FileDialogs().size();
+        ASSERT_TRUE(hl::Click(Items->ImportButton(row)));
+        EXPECT_EQ(hl::FileDialogs().size(), dialogs) << "no dialog";
+        EXPECT_EQ(OKWin->Info.Caption(), W("Слот пуст: сюда нельзя импортировать предмет"));
+        EXPECT_EQ(ItemsModel(), before);
+        ASSERT_TRUE(hl::Click(OKWin->Button1));
+    }
+    ASSERT_TRUE(hl::Click(Items->Button26));
+    EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0"), original);
+}
+
+// Data typed into rows without an item stay out of the save, the shared record at 4424 included, and
+// "&Save" names those rows.
 TEST_F(Exchange, SaveTellsOfDataTypedIntoEmptySlots) {
     ASSERT_TRUE(hl::Type(Items->Cell('H', 2), "5"));
     ASSERT_TRUE(hl::Type(Items->Cell('W', 7), "9"));
+    ASSERT_TRUE(hl::ClickArrow(Items->InventoryItem, true));
+    ASSERT_TRUE(hl::ClickArrow(Items->InventoryItem, true));  // entry 3, empty
+    ASSERT_TRUE(hl::Type(Items->Cell('V', 3), "44"));
+    ASSERT_TRUE(hl::ClickArrow(Items->InventoryItem, true));  // entry 4, a ring
+    ASSERT_TRUE(hl::Type(Items->Cell('V', 3), "45"));
     ASSERT_TRUE(hl::Click(Items->Button26));
     EXPECT_FALSE(Items->Visible());
     EXPECT_TRUE(OKWin->Visible());
-    EXPECT_EQ(OKWin->Info.Caption(), W("Пустые слоты не сохранены: Шлем"));
+    EXPECT_EQ(OKWin->Info.Caption(), W("Пустые слоты не сохранены: Шлем, Инвентарь 3"));
     Bytes expected = original;
     expected[fixtures::ItemStart(43) + 12] = 9;  // hero 2's sword
+    expected[fixtures::ItemStart(43) + 13] = 0;
+    expected[fixtures::ItemStart(54) + 2] = 45;  // hero 2's ring in entry 4
+    EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0"), expected) << "the record at 4424 is as it was";
+}
+
+// After a read that stopped at an item beyond the end of the save, "&Save" names the changed rows it did
+// not read instead of dropping them without a word.
+TEST_F(Exchange, SaveTellsOfChangedRowsThatWereNotRead) {
+    ASSERT_TRUE(hl::Click(Items->Button1));
+    Bytes broken = original;
+    fixtures::PutSlot(broken, 2, fixtures::InventoryEntry(2), 65535);  // its record lies beyond the end
+    WriteSave(1, broken);
+    ASSERT_TRUE(hl::Click(SaveEdit->Button1));
+    ASSERT_EQ(hl::Errors().size(), 1u);
+    ASSERT_TRUE(Items->Visible());
+    ASSERT_EQ(Items->InventoryItem.Max(), 4);
+    ASSERT_TRUE(hl::Type(Items->Cell('W', 7), "9"));  // read: saved
+    ASSERT_TRUE(hl::ClickArrow(Items->InventoryItem, true));
+    ASSERT_TRUE(hl::Type(Items->Cell('V', 7), "10"));  // entry 2, not read
+    ASSERT_TRUE(hl::ClickArrow(Items->InventoryItem, true));
+    ASSERT_TRUE(hl::ClickArrow(Items->InventoryItem, true));
+    ASSERT_TRUE(Import('V', game / "nothing-here.tvx"));  // entry 4, not read: told, nothing taken
+    ASSERT_TRUE(hl::Click(OKWin->Button1));
+    ASSERT_TRUE(hl::Type(Items->Cell('V', 2), "11"));  // entry 4 changed after all
+    ASSERT_TRUE(hl::Click(Items->Button26));
+    EXPECT_EQ(OKWin->Info.Caption(), W("Непрочитанные слоты не сохранены: Инвентарь 2, Инвентарь 4"));
+    Bytes expected = broken;
+    expected[fixtures::ItemStart(43) + 12] = 9;
     expected[fixtures::ItemStart(43) + 13] = 0;
     EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0"), expected);
 }
@@ -192,6 +271,32 @@ TEST_F(Exchange, AnImportedItemIsSavedWhereTheSlotsItemLay) {
     std::copy(original.begin() + long(fixtures::ItemStart(47)), original.begin() + long(fixtures::ItemStart(48)),
               expected.begin() + long(fixtures::ItemStart(48)));
     EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0"), expected);
+}
+
+// A long file name is shortened in the middle so that the question and the message fit their window's
+// line, the last folder and the file name kept.
+TEST_F(Exchange, LongFileNamesAreShortenedToFitTheWindows) {
+    std::string folder = game.Path();
+    for (int k = 0; k < 6; ++k) folder += "a-rather-long-folder-name-" + std::to_string(k) + "/";
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "ring.tvx";
+    fixtures::WriteAll(file, Bytes(40, 0));
+    Answer(YNWin->No);
+    ASSERT_TRUE(Export('G', file));
+    const std::string question = Shared().messageText.Str();
+    EXPECT_TRUE(YNWin->Info.Fits(question));
+    EXPECT_FALSE(YNWin->Info.Fits(W("Файл ") + file + W(" существует, записать наверх?"))) << "the whole would not";
+    const std::string end = std::string("\x85") + "/a-rather-long-folder-name-5/ring.tvx" + W(" существует, записать наверх?");
+    ASSERT_GE(question.size(), end.size());
+    EXPECT_EQ(question.substr(question.size() - end.size()), end);
+    EXPECT_EQ(question.substr(0, 6), W("Файл /"));
+
+    const std::string missing = folder + "no-such-folder/ring.tvx";
+    ASSERT_TRUE(Export('G', missing));
+    EXPECT_TRUE(OKWin->Info.Fits(OKWin->Info.Caption()));
+    EXPECT_EQ(OKWin->Info.Caption().substr(0, 27), W("Ошибка при создании Файла /"));
+    const std::string tail = std::string("\x85") + "/no-such-folder/ring.tvx!";
+    EXPECT_EQ(OKWin->Info.Caption().substr(OKWin->Info.Caption().size() - tail.size()), tail);
 }
 
 }  // namespace

@@ -864,11 +864,17 @@ TEST_F(ItemFaults, Import) {
             ASSERT_EQ(before[EquipmentSlot::Ring1], RecordAt(save, ringAt));
             RunFailing(op.number, code, command);
             SameCourseAsClean(clean, op.number);
-            // A file that does not open is no file: nothing told. A failing read or close ends the command.
-            EXPECT_EQ(hl::Errors(), op.kind == FileOpKind::Open ? std::vector<std::string>{} : std::vector<std::string>{Told(code)});
+            // A file that does not open is told in the message window. A failing read or close ends the
+            // command with the error report.
+            const bool opens = op.kind != FileOpKind::Open;
+            EXPECT_EQ(hl::Errors(), opens ? std::vector<std::string>{Told(code)} : std::vector<std::string>{});
             EXPECT_EQ(ItemsModel(), before);
             EXPECT_EQ(Items->Cell('G', 2).Text(), std::to_string(before[EquipmentSlot::Ring1].Byte2));
-            EXPECT_FALSE(OKWin->Visible());
+            EXPECT_EQ(OKWin->Visible(), !opens);
+            if (!opens) {
+                EXPECT_EQ(OKWin->Info.Caption(), Win1251FromUtf8("Не удалось открыть файл ") + path);
+                ASSERT_TRUE(hl::Click(OKWin->Button1));
+            }
             EXPECT_EQ(fixtures::ReadAll(path), file);
             EXPECT_EQ(OnDisk(), save);
             ASSERT_TRUE(command());

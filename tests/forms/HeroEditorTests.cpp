@@ -314,5 +314,49 @@ TEST_F(HeroEditor, AnIndexReadHalfDoesNotCloseTheOpenSave) {
     EXPECT_EQ(OnDisk(), expected);
 }
 
+// A click that reaches the slot chooser while the hero editor holds it (a message sent to the disabled
+// button gets through) opens another save under the open window: "&Save" then writes nothing, neither
+// the heroes read from the first save into the second nor anything else.
+TEST_F(HeroEditor, NeverWritesHeroesIntoASaveTheyWereNotReadFrom) {
+    const Bytes second = fixtures::SaveWithHeroes(10, 8);
+    OpenWith(fixtures::SaveWithHeroes(3, 7), second);
+    ASSERT_EQ(SaveEdit->HeroCount(), 3);
+    ASSERT_TRUE(hl::Type(SaveEdit->MoneyX, "5000"));
+    ASSERT_FALSE(hl::Click(TarvelEdit->Button02)) << "the slot chooser takes no input";
+    TarvelEdit->Button02.onClick();
+    ASSERT_TRUE(SaveEdit->Visible());
+    ASSERT_TRUE(hl::Click(SaveEdit->Save));
+    EXPECT_EQ(OnDisk(2), second);
+    EXPECT_EQ(OnDisk(1), original);
+    EXPECT_TRUE(TarvelEdit->Enabled());
+}
+
+// A refresh that read the index only in part may give the open slot's name half read and untranslated;
+// the next whole read of the index puts the right name into the hero editor's caption.
+TEST_F(HeroEditor, TheCaptionFollowsTheNextWholeReadOfTheIndex) {
+    const std::array<std::string, 10> names = {"Один", "Два", "Три", "Четыре", "Пять",
+                                               "Шесть", "Семь", "Восемь", "Девять", "Десятый поход"};
+    WriteIndex(names);
+    WriteSave(10, fixtures::SaveWithHeroes(2, 7));
+    Start();
+    const Bytes index = fixtures::ReadAll(game / "TARVEL.SAV");
+    fixtures::WriteAll(game / "TARVEL.SAV", Bytes(index.begin(), index.begin() + 455));
+    ASSERT_TRUE(hl::Click(TarvelEdit->Button10));
+    ASSERT_EQ(hl::Errors().size(), 1u);
+    ASSERT_TRUE(SaveEdit->Visible());
+    const std::string good = "Editing - " + W("Десятый поход");
+    EXPECT_NE(SaveEdit->Caption(), good) << "the name was read in part";
+    EXPECT_EQ(SaveEdit->HeroCount(), 2);
+
+    ASSERT_TRUE(hl::Paint(*TarvelEdit));  // a refresh that still finds the index short
+    EXPECT_NE(SaveEdit->Caption(), good);
+    fixtures::WriteAll(game / "TARVEL.SAV", index);
+    ASSERT_TRUE(hl::Paint(*TarvelEdit));
+    EXPECT_EQ(SaveEdit->Caption(), good);
+    ASSERT_TRUE(hl::Click(SaveEdit->Cancel));
+    EXPECT_TRUE(TarvelEdit->Enabled());
+    EXPECT_EQ(hl::Errors().size(), 1u);
+}
+
 }  // namespace
 }  // namespace tarvel

@@ -159,6 +159,43 @@ TEST_F(ItemEditor, RowVTakesItsKindFromTheEntrysTypeCode) {
     EXPECT_FALSE(hl::Type(Items->Cell('V', 1), "3"));
 }
 
+// A new type code carries the numbers shown into the other kind; a value shown as no number of it (NaN,
+// an infinity, scientific) keeps its bits.
+TEST_F(ItemEditor, ANewTypeCodeCarriesTheShownNumbersOver) {
+    OpenItems();
+    ASSERT_TRUE(hl::ClickArrow(Items->InventoryItem, true));
+    ASSERT_TRUE(hl::ClickArrow(Items->InventoryItem, true));  // entry 3, plate armour
+    ASSERT_TRUE(hl::Click(Items->EnableByte1));
+    struct Case {
+        uint8_t from;
+        const char* to;
+        uint32_t bits;
+        const char* shown;
+        uint32_t carried;
+    } cases[] = {
+        {3, "9", FloatBits(12.75f), "12", 12},
+        {3, "9", FloatBits(-7.5f), "-7", uint32_t(-7)},
+        {3, "9", 0x7FC00000, "NaN", 0x7FC00000},
+        {3, "9", 0x7F800000, "+Inf", 0x7F800000},
+        {3, "9", 0xFF800000, "-Inf", 0xFF800000},
+        {3, "9", FloatBits(-3.0e20f), "-3.0e+20", FloatBits(-3.0e20f)},
+        {3, "9", FloatBits(3.0e9f), "3.0e+09", FloatBits(3.0e9f)},
+        {9, "3", 12, "12", FloatBits(12.0f)},
+        {9, "3", uint32_t(-5), "-5", FloatBits(-5.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ItemRecord& entry = Model().inventory[3];
+        entry.Byte1 = c.from;
+        entry.Value5 = entry.Value6 = c.bits;
+        ASSERT_TRUE(hl::Paint(*Items));
+        ASSERT_EQ(Items->Cell('V', 5).Text(), c.shown);
+        ASSERT_TRUE(hl::Type(Items->Cell('V', 1), c.to));
+        EXPECT_EQ(entry.Value5, c.carried);
+        EXPECT_EQ(entry.Value6, c.carried);
+    }
+}
+
 TEST_F(ItemEditor, TheSelectorShowsAnEntryAndChangesNothing) {
     OpenItems();
     const ItemModel before = Model();

@@ -29,9 +29,12 @@ public:
     std::vector<std::string> events;
 };
 
+constexpr int kReadOnlyBox = 0x410;  // chx1 of the file dialog
+
 struct Seen {
     std::wstring title;
     HWND owner = nullptr;
+    bool readOnlyBox = false;  // the read-only check box is shown
 };
 
 // Answers the next file dialog: types the name and presses the button, or cancels when the name is empty.
@@ -41,6 +44,8 @@ WhileWaiting Answer(const std::wstring& name, Seen& seen) {
         if (!dialog) return false;
         seen.title = testing::TextOf(dialog);
         seen.owner = GetWindow(dialog, GW_OWNER);
+        HWND box = GetDlgItem(dialog, kReadOnlyBox);
+        seen.readOnlyBox = box != nullptr && IsWindowVisible(box);
         if (name.empty()) {
             SendMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
         } else {
@@ -111,6 +116,34 @@ TEST_F(FileDialogs, OpenGivesAnExistingFileAndCancelGivesNothing) {
     DeleteFileW(file.c_str());
     PumpUntilIdle();
     EXPECT_EQ(form.events, std::vector<std::string>{});
+}
+
+// The options reach the system's dialog: without any, the open dialog shows its read-only box and gives
+// back a name that does not exist; the box hidden, it is gone.
+TEST_F(FileDialogs, OptionsReachTheDialog) {
+    const std::wstring missing = folder + L"tarvel-no-such-file.tvx";
+    DeleteFileW(missing.c_str());
+    struct Case {
+        const char* what;
+        bool save;
+        FileDialogOptions options;
+        bool readOnlyBox;
+    } cases[] = {
+        {"open, no options", false, {}, true},
+        {"open, read-only box hidden", false, {.hideReadOnly = true}, false},
+        {"save, read-only box hidden", true, {.hideReadOnly = true}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileDialogArgs args = Args();
+        args.options = c.options;
+        Seen seen;
+        auto answer = Answer(missing, seen);
+        std::optional<std::string> path = c.save ? AskFileToSave(args) : AskFileToOpen(args);
+        EXPECT_TRUE(answer.Done());
+        EXPECT_EQ(path, Utf8(missing)) << "a name that does not exist comes back";
+        EXPECT_EQ(seen.readOnlyBox, c.readOnlyBox);
+    }
 }
 
 }  // namespace

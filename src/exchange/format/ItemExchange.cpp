@@ -1,6 +1,7 @@
 #include "exchange/format/ItemExchange.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/EditorState.h"
 #include "platform/text/CodePage.h"
@@ -30,7 +31,73 @@ void CloseAfterError(RecordFile& file) {
     }
 }
 
+constexpr char kEllipsis = '\x85';  // "…" in Windows-1251
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// How long the part of a path is that always stays: "C:\", "\\server\share\", a leading "/", or nothing.
+size_t RootLength(std::string_view path) {
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        size_t at = 2;
+        for (int part = 0; part < 2 && at < path.size(); ++part) {
+            while (at < path.size() && !IsSeparator(path[at])) ++at;
+            if (at < path.size()) ++at;
+        }
+        return at;
+    }
+    if (path.size() >= 2 && path[1] == ':') return path.size() >= 3 && IsSeparator(path[2]) ? 3 : 2;
+    return !path.empty() && IsSeparator(path[0]) ? 1 : 0;
+}
+
 }  // namespace
+
+std::string SentenceWithPath(std::string_view before, std::string_view path, std::string_view after,
+                             const std::function<bool(std::string_view)>& fits) {
+    auto sentence = [&](std::string_view shown) {
+        std::string s(before);
+        s.append(shown).append(after);
+        return s;
+    };
+    auto good = [&](const std::string& s) { return s.size() <= kMessageCapacity && (!fits || fits(s)); };
+    std::string whole = sentence(path);
+    if (good(whole)) return whole;
+
+    // The folders after the root, each with the separator behind it; the file name is what follows the last.
+    const size_t root = RootLength(path);
+    std::vector<std::string_view> folders;
+    size_t start = root;
+    for (size_t i = root; i < path.size(); ++i) {
+        if (!IsSeparator(path[i])) continue;
+        folders.push_back(path.substr(start, i + 1 - start));
+        start = i + 1;
+    }
+    const std::string_view name = path.substr(start);
+    std::string shortest(path);
+    if (folders.size() >= 2) {
+        const std::string_view last = folders.back();
+        const char separator = last.back();
+        for (size_t kept = folders.size() - 1; kept-- > 0;) {
+            std::string shown(path.substr(0, root));
+            for (size_t i = 0; i < kept; ++i) shown.append(folders[i]);
+            shown.append(1, kEllipsis).append(1, separator).append(last).append(name);
+            std::string s = sentence(shown);
+            if (good(s)) return s;
+            shortest = shown;
+        }
+    }
+
+    // Characters give way in the middle of what follows the root, two thirds of what stays at the end.
+    const std::string_view head = std::string_view(shortest).substr(0, root);
+    const std::string_view rest = std::string_view(shortest).substr(head.size());
+    for (size_t keep = rest.size(); keep-- > 0;) {
+        const size_t front = keep / 3, back = keep - front;
+        std::string shown(head);
+        shown.append(rest.substr(0, front)).append(1, kEllipsis).append(rest.substr(rest.size() - back));
+        std::string s = sentence(shown);
+        if (good(s) || keep == 0) return s;
+    }
+    return sentence(std::string(head) + kEllipsis);
+}
 
 ExchangeBytes EncodeExchangeRecord(const ItemExchangeRecord& record) {
     ExchangeBytes b{};
@@ -130,6 +197,8 @@ void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, 
     Shared().answerYes = true;
     bool overwrite = true;
     const std::string fileName = Win1251FromUtf8(path);
+    auto question = [&dialogs](std::string_view text) { return dialogs.QuestionFits(text); };
+    auto info = [&dialogs](std::string_view text) { return dialogs.InfoFits(text); };
 
     auto file = files.NewFile();
     file->Assign(path);
@@ -138,14 +207,14 @@ void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, 
     file->Reset(kExchangeRecordSize);
     if (file->LastOpenResult() == 0) {
         file->Close();
-        overwrite =
-            dialogs.AskYesNo(Win1251FromUtf8("Файл ") + fileName + Win1251FromUtf8(" существует, записать наверх?"));
+        overwrite = dialogs.AskYesNo(SentenceWithPath(Win1251FromUtf8("Файл "), fileName,
+                                                      Win1251FromUtf8(" существует, записать наверх?"), question));
     }
     if (!overwrite) return;
 
     file->Rewrite(kExchangeRecordSize);
     if (file->LastOpenResult() != 0) {
-        dialogs.ShowInfo(Win1251FromUtf8("Ошибка при создании Файла ") + fileName + "!");
+        dialogs.ShowInfo(SentenceWithPath(Win1251FromUtf8("Ошибка при создании Файла "), fileName, "!", info));
         return;
     }
     const ExchangeBytes bytes = EncodeExchangeRecord(ExchangeRecordOf(item, kindName));
@@ -164,7 +233,11 @@ ItemRecord ReadItemFile(FileSystem& files, Dialogs& dialogs, std::string_view wa
     auto file = files.NewFile();
     file->Assign(path);
     file->Reset(kExchangeRecordSize);
-    if (file->LastOpenResult() != 0) return result;
+    if (file->LastOpenResult() != 0) {
+        dialogs.ShowInfo(SentenceWithPath(Win1251FromUtf8("Не удалось открыть файл "), Win1251FromUtf8(path), "",
+                                          [&dialogs](std::string_view text) { return dialogs.InfoFits(text); }));
+        return result;
+    }
 
     ExchangeBytes bytes{};
     try {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,10 +79,21 @@ std::optional<std::string> KindOfTypeCode(uint8_t typeCode);
 
 // ---- The file ------------------------------------------------------------------------------------------
 
+// The most characters a message or a question of the editor holds.
+inline constexpr size_t kMessageCapacity = 255;
+// The sentence before + path + after (Windows-1251), with the path shortened in the middle by "…" until the
+// whole sentence has at most 255 characters and fits(sentence) holds. First whole folders give way, from
+// the one before the last folder back to the first after the drive, so that the drive (or the server and
+// share), the last folder and the file name stay: "C:\…\Items\ring.tvx". When even that is too long,
+// characters give way in the middle of what is left, the end kept longer than the start. fits may be empty.
+std::string SentenceWithPath(std::string_view before, std::string_view path, std::string_view after,
+                             const std::function<bool(std::string_view)>& fits);
+
 // Writes item into the exchange file at path (UTF-8) for kindName. A file that already opens for reading
 // and writing is closed again and the player is asked whether to overwrite it; No leaves it as it was. A
 // file that exists but does not open so counts as absent. A file that cannot be created is told to the
-// player and nothing is written. Otherwise the file becomes exactly the one record. Sets the editor's
+// player and nothing is written. A long path is shortened in the question and the message so that they
+// fit their window (SentenceWithPath). Otherwise the file becomes exactly the one record. Sets the editor's
 // AnswerYes first, so that a file written without a question leaves it at Yes. Writing or closing after
 // the creation raises IoError.
 void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
@@ -89,8 +101,8 @@ void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, 
 
 // Reads the exchange file at path (UTF-8) for a slot that wants wantedKind (or kAnyKind) and lies at
 // fileOffset. Returns the file's item at fileOffset when its kind is taken. Returns the empty record when
-// the file does not open (telling nothing) or holds another kind (telling the player which kind it holds
-// and which was wanted). A file shorter than one record raises IoError 100. The file is closed in every
+// the file does not open (telling the player that it could not be opened) or holds another kind (telling
+// which kind it holds and which was wanted). A file shorter than one record raises IoError 100. The file is closed in every
 // case; only its first 40 bytes are read.
 ItemRecord ReadItemFile(FileSystem& files, Dialogs& dialogs, std::string_view wantedKind, const std::string& path,
                         int32_t fileOffset);

@@ -173,14 +173,17 @@ bool TSaveEdit::SaveIsNamed() {
     return s.currentSlot != 0 && !s.slotNames[s.currentSlot].Empty();
 }
 
+// An activation that arrives after the window was hidden (the platform may deliver it late, behind a
+// message box's loop) takes nothing over: it would disable the slot chooser under no visible window.
 void TSaveEdit::OnStart() {
     EditorState& s = Shared();
-    if (s.heroEditorActive) return;
+    if (s.heroEditorActive || !Visible()) return;
     s.heroEditorActive = true;
     TarvelEdit->SetEnabled(false);
     if (!SaveIsNamed()) return;  // the next paint closes the window
     saveName_ = s.slotNames[s.currentSlot].Str();
     LoadHeroes();
+    OnShow();  // a paint that came before this activation showed nothing yet
 }
 
 // Reads heroes 1, 2, ... up to the first record not in use. A failing read ends the load there: the
@@ -189,6 +192,7 @@ void TSaveEdit::LoadHeroes() {
     HeroTable& table = Heroes().heroTable;
     RecordFile& save = *Shared().saveFile;
     heroesRead_ = 0;
+    readInOpening_ = Shared().saveOpenings;
     int count = kHeroCount;
     for (int i = 1; i <= kHeroCount; ++i) {
         ReadCharacter(save, i, table[i]);
@@ -204,23 +208,34 @@ void TSaveEdit::LoadHeroes() {
     CharPos.SetPosition(std::clamp(CharPos.Position(), 1, top));
 }
 
+// A paint before the activation that takes the save over (it can come first, from inside a message box's
+// loop) leaves the window open for it; only a window with no save to show closes.
 void TSaveEdit::OnShow() {
     if (!saveName_) {
-        Close();
+        if (!SaveIsNamed() || Shared().heroEditorActive) Close();
         return;
     }
     Heroes().currentHero = uint8_t(CharPos.Position());
+    ShowSaveName();
+    ShowCharacter(CharPos.Position());
+}
+
+void TSaveEdit::ShowSaveName() {
+    if (!saveName_) return;
+    const EditorState& s = Shared();
+    if (!s.slotNamesPartial && SaveIsNamed() && s.slotNames[s.currentSlot][0] != '\0')
+        saveName_ = s.slotNames[s.currentSlot].Str();
     std::string caption = "Editing - ";
     caption.append(*saveName_);
     caption.resize(std::min(caption.size(), kCaptionLength));
     SetCaption(caption);
-    ShowCharacter(CharPos.Position());
 }
 
 void TSaveEdit::OnExit() {
     TarvelEdit->SetEnabled(true);
     Shared().heroEditorActive = false;
     saveName_.reset();
+    heroesRead_ = 0;
 }
 
 // The order is the window's own: each control's change handler may run, nested, before the next is set,
@@ -260,7 +275,7 @@ void TSaveEdit::CharPosClick() {
 
 void TSaveEdit::SaveClick() {
     RecordFile& save = *Shared().saveFile;
-    const int count = std::min(heroCount_, heroesRead_);
+    const int count = readInOpening_ == Shared().saveOpenings ? std::min(heroCount_, heroesRead_) : 0;
     if (count >= 1) BackUpBeforeFirstWrite(Shared().gameFolder, FileNameOf(save.Path()));
     for (int n = 1; n <= count; ++n) SaveCharacter(save, n, Heroes().heroTable[n]);
     Close();

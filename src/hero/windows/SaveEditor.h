@@ -30,6 +30,9 @@ public:
     void OnExit();
     // Fills the hero's controls from the hero table; a control already showing its text is left alone.
     void ShowCharacter(int n);
+    // Captions the window with the name of the save it holds, taken afresh from the slot names when the
+    // slot chooser's last refresh read the whole index. Nothing while no save is held.
+    void ShowSaveName();
 
     void CharPosClick();
     void SaveClick();
@@ -78,11 +81,13 @@ private:
 
     // The hero count of the loaded save, which is the selector's maximum: 10, as designed, until a load.
     int heroCount_ = kHeroCount;
-    // Heroes read completely from the open save; no other hero is ever written into it.
+    // Heroes read completely from the open save, and the opening of the save they were read in
+    // (EditorState::saveOpenings); no other hero is ever written into it.
     int heroesRead_ = 0;
+    uint32_t readInOpening_ = 0;
     // The name of the save this window took over at its activation; none while no save is open. Kept
     // from then on, so that an index the game is rewriting, read half by a refresh meanwhile, does not
-    // close the window over the player's unsaved heroes.
+    // close the window over the player's unsaved heroes; a later whole read of the index renews it.
     std::optional<std::string> saveName_;
 };
 

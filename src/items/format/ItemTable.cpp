@@ -1,5 +1,6 @@
 #include "items/format/ItemTable.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -57,18 +58,13 @@ void Call(const std::function<void()>& f) {
     if (f) f();
 }
 
-}  // namespace
-
-ItemState& ItemsModel() {
-    static ItemState state;
-    return state;
+// The model's records as they stand once the read ends, well or not.
+void KeepAsRead(ItemModel& model) {
+    model.equipmentAsRead = model.equipment;
+    model.inventoryAsRead = model.inventory;
 }
 
-void ResetItems() {
-    ItemsModel() = ItemState{};
-}
-
-void ReadItems(RecordFile& save, int hero, ItemModel& model, const std::function<void()>& refill) {
+void ReadInto(RecordFile& save, int hero, ItemModel& model, const std::function<void()>& refill) {
     model.equipmentRead.fill(false);
     model.inventoryRead.fill(false);
     model.equipment.fill(kEmptyRecord);
@@ -106,7 +102,37 @@ void ReadItems(RecordFile& save, int hero, ItemModel& model, const std::function
         model.inventoryRead[size_t(i)] = true;
     }
 
+    KeepAsRead(model);
     Call(refill);
+}
+
+}  // namespace
+
+ItemState& ItemsModel() {
+    static ItemState state;
+    return state;
+}
+
+void ResetItems() {
+    ItemsModel() = ItemState{};
+}
+
+bool SameData(const ItemRecord& a, const ItemRecord& b) {
+    return a.Byte1 == b.Byte1 && a.Byte2 == b.Byte2 && a.Byte3 == b.Byte3 && a.Byte4 == b.Byte4 &&
+           a.Value5 == b.Value5 && a.Value6 == b.Value6 && a.Word7 == b.Word7 && a.Word8 == b.Word8;
+}
+
+bool TakesImport(const ItemRecord& record) {
+    return HoldsItem(record.FileOffset);
+}
+
+void ReadItems(RecordFile& save, int hero, ItemModel& model, const std::function<void()>& refill) {
+    try {
+        ReadInto(save, hero, model, refill);
+    } catch (...) {
+        KeepAsRead(model);
+        throw;
+    }
 }
 
 // After a read that an I/O error ended, the records it did not reach hold zeros beside their real
@@ -123,10 +149,33 @@ void SaveItems(RecordFile& save, const ItemModel& model, int inventoryMax, const
 
     const int last = inventoryMax < 0 ? 0 : inventoryMax > kInventorySize ? kInventorySize : inventoryMax;
     for (int i = 1; i <= last; ++i) {
-        if (!model.inventoryRead[size_t(i)]) continue;
         const ItemRecord& entry = model.inventory[size_t(i)];
+        if (!model.inventoryRead[size_t(i)] || !HoldsItem(entry.FileOffset)) continue;
         WriteRecord(save, entry);
     }
+}
+
+std::vector<UnsavedRow> RowsNotSaved(const ItemModel& model, int inventoryMax) {
+    const int last = std::clamp(inventoryMax, 0, kInventorySize);
+    std::vector<UnsavedRow> empty, unread;
+    for (EquipmentSlot s : kRecordOrder) {
+        const ItemRecord& item = model[s];
+        if (SameData(item, model.equipmentAsRead[size_t(s)])) continue;
+        if (!HoldsItem(item.FileOffset))
+            empty.push_back({.slot = s, .empty = true});
+        else if (!model.equipmentRead[size_t(s)])
+            unread.push_back({.slot = s});
+    }
+    for (int i = 1; i <= last; ++i) {
+        const ItemRecord& entry = model.inventory[size_t(i)];
+        if (SameData(entry, model.inventoryAsRead[size_t(i)])) continue;
+        if (!HoldsItem(entry.FileOffset))
+            empty.push_back({.entry = i, .empty = true});
+        else if (!model.inventoryRead[size_t(i)])
+            unread.push_back({.entry = i});
+    }
+    empty.insert(empty.end(), unread.begin(), unread.end());
+    return empty;
 }
 
 // ---- Rules ----------------------------------------------------------------------------------------------
@@ -214,6 +263,12 @@ void TakeFieldText(const ItemField& field, ItemRecord& item, ValueKind kind, std
                           : field.width == 2 ? WordFromText(text)
                                              : ValueFromText(text, kind);
     field.member.Set(item, bits);
+}
+
+uint32_t CarriedValue(uint32_t bits, ValueKind from, ValueKind to) {
+    if (from == to) return bits;
+    if (from == ValueKind::Float && !FloatWhole(bits)) return bits;
+    return ValueFromText(ValueText(bits, from), to);
 }
 
 uint8_t ByteFromText(std::string_view text) {

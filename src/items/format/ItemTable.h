@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files/RecordFile.h"
 
@@ -91,6 +92,13 @@ struct ItemRecord {
 
 inline constexpr ItemRecord kEmptyRecord{};
 
+// Whether two records hold the same 16 data bytes, wherever they lie.
+bool SameData(const ItemRecord& a, const ItemRecord& b);
+// Whether a row takes an imported item: only one whose record is an item of its own. Every empty slot and
+// every empty inventory entry points at the record at 4424, which is no item of any hero; an item put
+// there would reach nobody.
+bool TakesImport(const ItemRecord& record);
+
 // The items of the current hero as of the last read.
 struct ItemModel {
     std::array<ItemRecord, kEquipmentCount> equipment{};     // by EquipmentSlot
@@ -105,11 +113,20 @@ struct ItemModel {
     // (an import) leaves the mark as it is.
     std::array<bool, kEquipmentCount> equipmentRead{};
     std::array<bool, kInventorySize + 1> inventoryRead{};
+    // The records as the last read left them (zeros for those it did not reach), to tell what the player
+    // has changed since.
+    std::array<ItemRecord, kEquipmentCount> equipmentAsRead{};
+    std::array<ItemRecord, kInventorySize + 1> inventoryAsRead{};
 
     ItemRecord& operator[](EquipmentSlot slot) { return equipment[size_t(slot)]; }
     const ItemRecord& operator[](EquipmentSlot slot) const { return equipment[size_t(slot)]; }
 
-    bool operator==(const ItemModel&) const = default;
+    // Two models are the same when they hold the same items, maximum and read marks; the copies as read
+    // only serve to tell the changes.
+    bool operator==(const ItemModel& other) const {
+        return equipment == other.equipment && inventory == other.inventory && inventoryMax == other.inventoryMax &&
+               equipmentRead == other.equipmentRead && inventoryRead == other.inventoryRead;
+    }
 };
 
 // The item unit's part of the program's state: the equipment, the inventory and its maximum live for the
@@ -141,17 +158,33 @@ inline constexpr std::array<EquipmentSlot, kEquipmentCount> kRecordOrder = {
 //  8. refill().
 // An IoError ends the read where it happens: what was read stays, the records not read yet hold zeros with
 // their positions from the lists, and no further refill() runs. The read marks are cleared at the start and
-// set for each record as soon as all its 16 bytes are in. refill may be empty.
+// set for each record as soon as all its 16 bytes are in; the records as read are kept on the way out, an
+// error's way too. refill may be empty.
 void ReadItems(RecordFile& save, int hero, ItemModel& model, const std::function<void()>& refill);
 
 // Writes the records of model back to their positions, one byte per write, the values as their exact bits:
 // the equipment in kRecordOrder, each only when its slot holds an item, refill() after the helm, the plate
 // armour and the shield, written or not; then inventory entries 1 to inventoryMax (the maximum the window's
-// selector holds now, kept to 0..32), each at its position whatever it is, so an empty entry goes to 4424
-// and the later of two entries on one position decides. Only the records that the last read marked as
-// read are written. An IoError ends the write-back where it happens; the bytes written stay. The slot lists
-// and the model are not changed. refill may be empty.
+// selector holds now, kept to 0..32), each at its position, the later of two entries on one position
+// deciding; an empty entry is not written, so the record at 4424 that every empty entry shares stays as it
+// was. Only the records that the last read marked as read are written. An IoError ends the write-back where
+// it happens; the bytes written stay. The slot lists and the model are not changed. refill may be empty.
 void SaveItems(RecordFile& save, const ItemModel& model, int inventoryMax, const std::function<void()>& refill);
+
+// A row whose changes the write-back cannot bring to the hero: a slot (entry 0) or an inventory entry.
+struct UnsavedRow {
+    std::optional<EquipmentSlot> slot;  // none: inventory entry `entry`
+    int entry = 0;
+    // True for a row without an item (its record at 4424); false for a row whose record the last read did
+    // not reach.
+    bool empty = false;
+
+    bool operator==(const UnsavedRow&) const = default;
+};
+// The rows, among the equipment in kRecordOrder and then inventory entries 1 to inventoryMax, whose data
+// differ from what the last read left there and that SaveItems does not write: those without an item
+// first, then those the read did not reach.
+std::vector<UnsavedRow> RowsNotSaved(const ItemModel& model, int inventoryMax);
 
 // ---- The rules of the edited fields --------------------------------------------------------------------
 
@@ -185,6 +218,10 @@ uint16_t WordOf(int32_t number);
 uint32_t FloatBitsOf(int32_t number);
 // A 32-bit field: the number's own bits for an integer, FloatBitsOf for a float.
 uint32_t ValueOf(int32_t number, ValueKind kind);
+// A value shown as `from` and taken as `to`, as when an inventory entry's type code changes its kind: the
+// number shown is carried over (a float shown as 12 becomes the integer 12); a float shown in a form that
+// is no number of the other kind ("NaN", "+Inf", "-Inf", scientific) keeps its bits.
+uint32_t CarriedValue(uint32_t bits, ValueKind from, ValueKind to);
 
 // Text to field: ParseInteger, then the rule above.
 uint8_t ByteFromText(std::string_view text);

@@ -161,6 +161,12 @@ TItems::TItems()
 
 TItems::~TItems() { Items = nullptr; }
 
+int TItems::RowOf(EquipmentSlot slot) {
+    for (int r = 0; r < kItemRows; ++r)
+        if (kRows[r].slot == slot) return r;
+    return kInventoryRow;
+}
+
 int TItems::RowIndex(char row) const {
     for (int r = 0; r < kItemRows; ++r)
         if (kRows[r].letter == row) return r;
@@ -215,9 +221,18 @@ void TItems::EditItems() {
     if (!itemsShown_) return;
     for (int r = 0; r < kItemRows; ++r) {
         ItemRecord& record = RecordOf(r);
-        // The kind is asked again for every column: the inventory entry's type code, taken first, decides
-        // how its values 5 and 6 are read.
-        for (int c = 0; c < kItemColumns; ++c) TakeOver(kItemFields[c], record, KindOf(r), rows_[r].cells[c].Text());
+        // The inventory entry's type code, taken first, decides how its values 5 and 6 are read. When it
+        // changes their kind, the values still shown as before are carried over into the new kind.
+        const ValueKind shown = KindOf(r);
+        for (int c = 0; c < kItemColumns; ++c) {
+            const ItemField& field = kItemFields[c];
+            const ValueKind kind = KindOf(r);
+            const std::string& text = rows_[r].cells[c].Text();
+            if (field.width == 4 && kind != shown && text == FieldText(field, record, shown))
+                field.member.Set(record, CarriedValue(field.member.Get(record), shown, kind));
+            else
+                TakeOver(field, record, kind, text);
+        }
     }
     ShowItems();
 }
@@ -230,58 +245,71 @@ void TItems::EnableByte1Click() { SetReadOnlyColumn(1, !EnableByte1.Checked()); 
 void TItems::EnableByte4Click() { SetReadOnlyColumn(4, !EnableByte4.Checked()); }
 void TItems::InventoryItemClick() { ShowItems(); }
 
-// Writes the items back; then tells of data typed into rows without an item, which have no place in the
-// save to go to.
+// Writes the items back; then names the rows whose changes have no place in the save to go to: rows
+// without an item of their own, and after a read that stopped short, rows it did not reach.
 void TItems::Button26Click() {
     BackUpBeforeFirstWrite(Shared().gameFolder, FileNameOf(Shared().saveFile->Path()));
-    SaveItems(*Shared().saveFile, ItemsModel(), InventoryItem.Max(), [this] { ShowItems(); });
-    std::string unsaved;
-    for (int r = 0; r < kInventoryRow; ++r) {
-        const ItemRecord& record = RecordOf(r);
-        if (HoldsItem(record.FileOffset) || record == kEmptyRecord) continue;
-        if (!unsaved.empty()) unsaved += ", ";
-        unsaved += Win1251FromUtf8(kRows[r].label);
+    const int inventoryMax = InventoryItem.Max();
+    SaveItems(*Shared().saveFile, ItemsModel(), inventoryMax, [this] { ShowItems(); });
+    std::string empty, unread;
+    for (const UnsavedRow& row : RowsNotSaved(ItemsModel(), inventoryMax)) {
+        std::string& list = row.empty ? empty : unread;
+        if (!list.empty()) list += ", ";
+        list += row.slot ? Win1251FromUtf8(kRows[RowOf(*row.slot)].label)
+                         : Win1251FromUtf8("Инвентарь ") + std::to_string(row.entry);
     }
     Close();
-    if (!unsaved.empty()) ShowInfo(Win1251FromUtf8("Пустые слоты не сохранены: ") + unsaved);
+    std::string message;
+    if (!empty.empty()) message = Win1251FromUtf8("Пустые слоты не сохранены: ") + empty;
+    if (!unread.empty()) {
+        if (!message.empty()) message += "; ";
+        message += Win1251FromUtf8("Непрочитанные слоты не сохранены: ") + unread;
+    }
+    if (!message.empty()) ShowInfo(message);
 }
 
 void TItems::Button1Click() { Close(); }
 
+// The export dialog hides only the read-only check box; the import dialog checks nothing itself, so a
+// name that does not exist comes back and is told by the import.
 ui::FileDialogArgs TItems::ExportItem() {
     return {.owner = this,
             .title = "Export Item",
             .filterName = "Tarvel Editos Item Files",
             .filterPattern = "*.tvx",
-            .defaultExt = "tvx"};
+            .defaultExt = "tvx",
+            .options = {.hideReadOnly = true}};
 }
 
 ui::FileDialogArgs TItems::ImportItem() {
     ui::FileDialogArgs args = ExportItem();
     args.title = "Import Item";
+    args.options = {};
     return args;
 }
 
-// A slot exports under its kind; the inventory entry under the kind of its type code, and not at all for
-// a code without one.
+// A slot exports under its kind; the inventory entry under the kind of its type code, and a code without
+// one is told at once, before any dialog.
 void TItems::ExportClick(char letter) {
+    int r = RowIndex(letter);
+    std::optional<std::string> kind =
+        kRows[r].slot ? std::string(KindNameOfSlot(*kRows[r].slot)) : KindOfTypeCode(RecordOf(r).Byte1);
+    if (!kind) {
+        ShowInfo(Win1251FromUtf8("Этот предмет нельзя экспортировать: код типа ") + ByteText(RecordOf(r).Byte1));
+        return;
+    }
     std::optional<std::string> path = ui::AskFileToSave(ExportItem());
     if (!path) return;
-    int r = RowIndex(letter);
-    const ItemRecord& record = RecordOf(r);
-    std::optional<std::string> kind =
-        kRows[r].slot ? std::string(KindNameOfSlot(*kRows[r].slot)) : KindOfTypeCode(record.Byte1);
-    if (!kind) return;
     WindowDialogs dialogs;
-    WriteItemFile(*Shared().files, dialogs, record, *kind, *path);
+    WriteItemFile(*Shared().files, dialogs, RecordOf(r), *kind, *path);
 }
 
 // The item of an exchange file replaces the row's, keeping the row's place in the save; the inventory
-// entry takes any kind. An equipment slot without an item has no place in the save, so it takes none.
+// entry takes any kind. A row without an item of its own has no place in the save, so it takes none.
 void TItems::ImportClick(char letter) {
     int r = RowIndex(letter);
     ItemRecord& record = RecordOf(r);
-    if (kRows[r].slot && !HoldsItem(record.FileOffset)) {
+    if (!TakesImport(record)) {
         ShowInfo(Win1251FromUtf8("Слот пуст: сюда нельзя импортировать предмет"));
         ShowItems();
         return;

@@ -63,6 +63,7 @@ private:
         ui::Button exportButton, importButton;
     };
     int RowIndex(char row) const;
+    static int RowOf(EquipmentSlot slot);
     // The record a row shows: its equipment slot, or for row V the inventory entry at the selector.
     ItemRecord& RecordOf(int row);
     ValueKind KindOf(int row);

@@ -21,6 +21,9 @@ public:
     void Create(const LabelArgs& args);
     std::string Caption() const;
     void SetCaption(std::string_view caption);
+    // Whether the text (Windows-1251) shows whole on the label's line, in its font and within its width; a
+    // label as wide as its caption fits every text.
+    bool Fits(std::string_view text) const;
 };
 
 }  // namespace tarvel::ui

@@ -66,11 +66,15 @@ void TTarvelEdit::OnOpen() {
     for (int k = 1; k <= kSlotCount; ++k) s.slotEnabled[k] = true;
     try {
         if (ReadSlotIndex(*s.files, GamePath(kSlotIndexName), s.slotNames)) toldIndexFailure_.reset();
+        s.slotNamesPartial = false;
     } catch (const IoError& e) {
+        s.slotNamesPartial = true;
         if (toldIndexFailure_ == e.Code()) return;  // told already; this refresh ends here all the same
         toldIndexFailure_ = e.Code();
         throw;
     }
+    // The index read whole: the hero editor's caption follows the open save's name again.
+    if (SaveEdit != nullptr) SaveEdit->ShowSaveName();
     for (int k = 1; k <= kSlotCount; ++k) {
         const std::string& name = s.slotNames[k].Str();
         if (name.empty() || name[0] == '\0') {
@@ -90,7 +94,10 @@ bool TTarvelEdit::OpenSave(const std::string& path) {
     EditorState& s = Shared();
     s.saveFile->Assign(path);
     s.saveFile->Reset(1);
-    if (s.saveFile->LastOpenResult() == 0) return true;
+    if (s.saveFile->LastOpenResult() == 0) {
+        ++s.saveOpenings;
+        return true;
+    }
     int k = s.currentSlot;
     if (k >= 1 && k <= kSlotCount) {
         s.slotNames[k].Assign(std::string(1, '\0'));

@@ -9,6 +9,8 @@ class WindowDialogs final : public Dialogs {
 public:
     void ShowInfo(std::string_view text) override;
     bool AskYesNo(std::string_view text) override;
+    bool InfoFits(std::string_view text) override;
+    bool QuestionFits(std::string_view text) override;
 };
 
 }  // namespace tarvel

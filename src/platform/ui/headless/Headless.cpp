@@ -214,6 +214,13 @@ void Label::Create(const LabelArgs& a) {
 }
 std::string Label::Caption() const { return native_->text; }
 void Label::SetCaption(std::string_view caption) { native_->text = CaptionText(caption); }
+// Without a screen every character counts as two fifths of the font's height wide, about a proportional
+// font's average letter.
+bool Label::Fits(std::string_view text) const {
+    const ControlNative& n = *native_;
+    if (n.width == 0) return true;
+    return int(text.size()) * std::max(1, n.font.height * 2 / 5) <= n.width;
+}
 
 void Edit::Create(const EditArgs& a) {
     parent_ = a.parent;
@@ -276,7 +283,7 @@ void CheckBox::SetChecked(bool checked) { native_->checked = checked; }
 namespace {
 std::optional<std::string> AskFile(bool save, const FileDialogArgs& args) {
     AppNative& a = A();
-    a.fileDialogs.push_back({save, args.title, args.filterName, args.filterPattern, args.defaultExt});
+    a.fileDialogs.push_back({save, args.title, args.filterName, args.filterPattern, args.defaultExt, args.options});
     if (a.fileAnswers.empty()) throw std::logic_error("a file dialog waits for an answer that the test did not give");
     auto answer = a.fileAnswers.front();
     a.fileAnswers.erase(a.fileAnswers.begin());

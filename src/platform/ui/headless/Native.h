@@ -8,6 +8,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/Types.h"
 
 namespace tarvel::ui {
@@ -57,6 +58,7 @@ struct FormNative {
 struct FileDialogSeen {
     bool save = false;
     std::string title, filterName, filterPattern, defaultExt;
+    FileDialogOptions options;
 };
 
 struct AppNative {

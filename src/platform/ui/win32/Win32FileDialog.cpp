@@ -25,6 +25,16 @@ FileDialogFunction DialogFunction(bool save) {
     return reinterpret_cast<FileDialogFunction>(reinterpret_cast<void*>(f));
 }
 
+// The process's current folder stays where it was whatever the options: the program names its files by
+// full paths, and a dialog that moved it would hold the chosen folder open.
+DWORD FileDialogFlags(bool save, const FileDialogOptions& options) {
+    DWORD flags = OFN_NOCHANGEDIR;
+    if (options.hideReadOnly) flags |= OFN_HIDEREADONLY;
+    if (options.pathMustExist) flags |= OFN_PATHMUSTEXIST;
+    if (options.fileMustExist && !save) flags |= OFN_FILEMUSTEXIST;
+    return flags;
+}
+
 std::optional<std::string> AskFile(bool save, const FileDialogArgs& args) {
     // The filter is pairs of zero-ended texts, ended by an empty one; '|' is not understood.
     std::wstring filter = win32::Wide(args.filterName) + L'\0' + win32::Wide(args.filterPattern) + L'\0' + L'\0';
@@ -40,7 +50,7 @@ std::optional<std::string> AskFile(bool save, const FileDialogArgs& args) {
     ofn.nMaxFile = MAX_PATH;
     ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
     ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
-    ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | (save ? 0 : OFN_FILEMUSTEXIST);
+    ofn.Flags = FileDialogFlags(save, args.options);
     FileDialogFunction dialog = DialogFunction(save);
     if (!dialog || !dialog(&ofn)) return std::nullopt;
     return Utf8(path);

@@ -57,4 +57,19 @@ void Label::SetCaption(std::string_view caption) {
     if (native_->drawsItself) InvalidateRect(native_->hwnd, nullptr, TRUE);
 }
 
+bool Label::Fits(std::string_view text) const {
+    if (native_->autoSize) return true;
+    HWND hwnd = native_->hwnd;
+    std::wstring wide = win32::Wide(text);
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide.c_str(), int(wide.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    return size.cx <= rc.right;
+}
+
 }  // namespace tarvel::ui
