@@ -323,16 +323,12 @@ int RunItem(const Context& context) {
                 break;
         }
     }
-    // A new type code that changes the kind makes the values left alone be read again as the new kind, from
-    // the texts that showed them, as the item editor does with the texts still in its edits.
+    // A new type code that changes the kind carries the values left alone over into the new kind, as the item
+    // editor does with the texts still in its edits.
     const ValueKind kind = KindOf(row, changed);
     const ValueKind kindBefore = KindOf(row, before);
-    if (kind != kindBefore) {
-        for (uint32_t* bits : {&changed.Value5, &changed.Value6}) {
-            const std::string shown = ValueText(*bits, kindBefore);
-            if (shown != ValueText(*bits, kind)) *bits = ValueFromText(shown, kind);
-        }
-    }
+    if (kind != kindBefore)
+        for (uint32_t* bits : {&changed.Value5, &changed.Value6}) *bits = CarriedValue(*bits, kindBefore, kind);
     for (const Set& s : sets) {
         switch (s.field) {
             case ItemField::Value5:
@@ -357,11 +353,16 @@ int RunItem(const Context& context) {
                 break;
         }
     }
-    // The item editor's Save writes no equipment slot without an item: its fields have no place in the save.
-    if (row.slot && !HoldsItem(changed.FileOffset))
-        throw Refusal(U8(W("Пустые слоты не сохранены: ") + W(LabelOf(*row.slot))) + " (" + row.name + " of hero " +
-                      std::to_string(items.hero) + " in " + items.save.path + " holds no item; nothing written)");
+    // As the item editor's Save: a change of a row without an item of its own (an empty slot, or an empty
+    // inventory entry, which shares the record at 4424 with all others) has no place in the save.
     RecordOf(items, row) = changed;
+    const std::vector<UnsavedRow> lost = RowsNotSaved(items.model, items.model.inventoryMax);
+    if (!lost.empty()) {
+        const std::string label =
+            lost[0].slot ? W(LabelOf(*lost[0].slot)) : W("Инвентарь ") + std::to_string(lost[0].entry);
+        throw Refusal(U8(W("Пустые слоты не сохранены: ") + label) + " (" + row.name + " of hero " +
+                      std::to_string(items.hero) + " in " + items.save.path + " holds no item; nothing written)");
+    }
     return FinishSaveWrite(context, items.save, ItemsWrite("item", items, row, before, changed, kindBefore, kind));
 }
 
@@ -457,7 +458,7 @@ int RunImport(const Context& context) {
 
     HeroItems items = OpenItems(context, SaveFiles(context));
     ItemRecord& record = RecordOf(items, row);
-    if (row.slot && !HoldsItem(record.FileOffset)) throw Refusal("Слот пуст: сюда нельзя импортировать предмет");
+    if (!TakesImport(record)) throw Refusal("Слот пуст: сюда нельзя импортировать предмет");
 
     // The format half passes over a file that does not open without a word; the command line says why.
     if (!fromInput) {

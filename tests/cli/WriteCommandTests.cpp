@@ -367,6 +367,9 @@ TEST_F(CliAndWindows, ItemRefusalsLeaveTheSaveAlone) {
         {{"item", "1", "2", "helm", "--set", "Byte2=1"},
          1,
          "Пустые слоты не сохранены: Шлем (helm of hero 2 in " + save + " holds no item; nothing written)"},
+        {{"item", "1", "1", "inventory:3", "--set", "Byte2=5"},
+         1,
+         "Пустые слоты не сохранены: Инвентарь 3 (inventory:3 of hero 1 in " + save + " holds no item; nothing written)"},
         {{"item", "1", "1", "sword"}, 2, "tarvel: item needs at least one --set FIELD=VALUE"},
     };
     Prepare(ThreeHeroes());
@@ -525,6 +528,7 @@ TEST_F(CliAndWindows, ImportRefusalsLeaveTheSaveAlone) {
     };
     const Case cases[] = {
         {{"import", "1", "2", "helm", ring}, 1, "Слот пуст: сюда нельзя импортировать предмет\n"},
+        {{"import", "1", "2", "inventory:3", ring}, 1, "Слот пуст: сюда нельзя импортировать предмет\n"},
         {{"import", "1", "1", "bracelet1", ring}, 1, "В данном файле находятся данные для Ring, а нужны - Bracelet\n"},
         {{"import", "1", "1", "ring1", lower}, 1, "В данном файле находятся данные для ring, а нужны - Ring\n"},
         {{"import", "1", "1", "helm", blank},
