@@ -26,6 +26,8 @@ public:
     }
     void Reset(uint32_t recordSize) override { Open(recordSize, false); }
     void Rewrite(uint32_t recordSize) override { Open(recordSize, true); }
+    void CreateNew(uint32_t recordSize) override { Open(recordSize, true, true); }
+    void Flush() override { inner_->Flush(); }
     void Seek(uint32_t record) override {
         ++owner_.counts_.seeks;
         inner_->Seek(record);
@@ -60,14 +62,16 @@ public:
     bool IsOpen() const override { return inner_->IsOpen(); }
 
 private:
-    void Open(uint32_t recordSize, bool create) {
+    void Open(uint32_t recordSize, bool create, bool createNew = false) {
         if (inner_->IsOpen()) {
             ++owner_.counts_.closes;
             owner_.Note(FileOp::Close, path_, 0, {});
         }
         ++owner_.counts_.opens;
         owner_.Note(create ? FileOp::Create : FileOp::Open, path_, 0, {});
-        if (create) {
+        if (createNew) {
+            inner_->CreateNew(recordSize);
+        } else if (create) {
             inner_->Rewrite(recordSize);
         } else {
             inner_->Reset(recordSize);

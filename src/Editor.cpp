@@ -2,6 +2,7 @@
 
 #include "app/Backup.h"
 #include "app/EditorState.h"
+#include "app/SaveGuard.h"
 #include "hero/format/HeroBlock.h"
 #include "items/format/ItemTable.h"
 #include "hero/windows/SaveEditor.h"
@@ -23,6 +24,10 @@ void CreateEditor(ui::Application& app, FileSystem& files, const std::string& ga
     app.CreateForm<TItems>();
     app.CreateForm<TOKWin>();
     app.CreateForm<TYNWin>();
+    // A write that was cut short (the program or the machine stopped in the middle of a Save) left its
+    // mark: the player learns which save may be half-written and where the copy from before it is.
+    const std::vector<InterruptedWrite> interrupted = InterruptedWrites(files, gameFolder);
+    if (!interrupted.empty()) ShowInfo(InterruptedWritesText(interrupted, gameFolder));
 }
 
 }  // namespace tarvel

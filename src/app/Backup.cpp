@@ -1,190 +1,362 @@
 #include "app/Backup.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
+#include <map>
 #include <optional>
-#include <set>
+#include <random>
 #include <stdexcept>
-#include <system_error>
-#include <vector>
 
+#include "platform/files/IoError.h"
 #include "platform/text/CodePage.h"
 
 namespace tarvel {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr const char* kPartialSuffix = ".partial";
+constexpr const char* kOriginalWord = "original";
 
-// Game folders and names are UTF-8; so are the paths the platform's file functions are given.
-fs::path PathOf(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-std::string Utf8Of(const fs::path& p) {
-    std::u8string s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
-
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 std::string UpperOf(std::string s) {
     for (char& c : s) c = Upper(c);
     return s;
 }
-
-// The saves backed up in this run, by game folder and name.
-std::set<std::string>& BackedUp() {
-    static std::set<std::string> saves;
-    return saves;
+bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
+    return s.size() >= prefix.size() && UpperOf(s.substr(0, prefix.size())) == UpperOf(prefix);
 }
-
-// The system's words for an error, without the line end and full stop that some systems add.
-std::string Reason(const std::error_code& ec) {
-    std::string text = ec.message();
-    while (!text.empty() && (text.back() == '.' || text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text.empty() ? "error " + std::to_string(ec.value()) : text;
-}
-std::string ReasonOfErrno(int error) {
-    if (error == 0) return "the file system refused it";
-    return Reason(std::error_code(error, std::generic_category()));
+bool EndsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // The texts name files by their paths, which are UTF-8, and are shown as the program's texts are.
-std::string Shown(const std::string& utf8Path) {
-    return Win1251FromUtf8(utf8Path);
-}
+std::string Shown(const std::string& utf8Path) { return Win1251FromUtf8(utf8Path); }
 
 [[noreturn]] void Fail(const std::string& saveName, const std::string& why) {
     throw std::runtime_error("Backup of " + Shown(saveName) + " failed: " + why);
 }
 
-// The order of a copy's name among the copies of saveName: its time stamp and its added number (1 for
-// none); nothing for a name that is not a copy of that save.
-struct CopyKey {
-    std::string stamp;
-    unsigned long number = 1;
-    auto operator<=>(const CopyKey&) const = default;
+std::string Reason(int code) { return IoErrorText(code); }
+
+// The copy of each save taken in this run, by game folder and name.
+std::map<std::string, std::string>& BackedUp() {
+    static std::map<std::string, std::string> saves;
+    return saves;
+}
+
+bool AllDigits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::vector<std::string> SplitDashes(const std::string& s) {
+    std::vector<std::string> parts(1);
+    for (char c : s) {
+        if (c == '-')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+// A copy's name of saveName: "<save>.original-<stamp>", "<save>.<sequence>-<stamp>", or the older
+// "<save>.<stamp>" and "<save>.<stamp>-<number>".
+std::optional<BackupCopy> CopyOf(const std::string& name, const std::string& saveName) {
+    const std::string prefix = saveName + ".";
+    if (!StartsWithNoCase(name, prefix)) return std::nullopt;
+    std::string rest = name.substr(prefix.size());
+    BackupCopy copy{.name = name};
+    const std::string original = std::string(kOriginalWord) + "-";
+    if (rest.compare(0, original.size(), original) == 0) {
+        copy.original = true;
+        rest = rest.substr(original.size());
+    }
+    const std::vector<std::string> parts = SplitDashes(rest);
+    for (const std::string& p : parts)
+        if (!AllDigits(p) || p.size() > 9) return std::nullopt;
+    auto stampAt = [&](size_t i) {
+        return parts.size() > i + 1 && parts[i].size() == 8 && parts[i + 1].size() == 6;
+    };
+    if (copy.original) {
+        if (parts.size() != 2 || !stampAt(0)) return std::nullopt;
+        copy.stamp = parts[0] + "-" + parts[1];
+    } else if (parts.size() == 3 && stampAt(1)) {
+        copy.sequence = std::stoull(parts[0]);
+        if (copy.sequence == 0) return std::nullopt;
+        copy.stamp = parts[1] + "-" + parts[2];
+    } else if ((parts.size() == 2 || parts.size() == 3) && stampAt(0)) {
+        copy.stamp = parts[0] + "-" + parts[1];
+        if (parts.size() == 3) copy.number = std::stoul(parts[2]);
+    } else {
+        return std::nullopt;
+    }
+    return copy;
+}
+
+bool Newer(const BackupCopy& a, const BackupCopy& b) {
+    if (a.sequence != b.sequence) return a.sequence > b.sequence;
+    if (a.stamp != b.stamp) return a.stamp > b.stamp;
+    return a.number > b.number;
+}
+
+// Opens a file of the game folder for reading in blocks; code of the open, 0 when it is open.
+int OpenForBlocks(RecordFile& file, const std::string& path) {
+    file.Assign(path);
+    file.Reset(1);
+    return file.LastOpenResult();
+}
+
+void CloseQuietly(RecordFile& file) {
+    if (!file.IsOpen()) return;
+    try {
+        file.Close();
+    } catch (const IoError&) {
+        // the first failure is the one to tell
+    }
+}
+
+std::string RandomName() {
+    static std::mt19937_64 next{std::random_device{}() ^ uint64_t(std::time(nullptr))};
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(next()));
+    return text;
+}
+
+// Copies in the making that a crash left behind: "<save>.<anything>.partial", regular files only.
+void RemoveLeftovers(FileSystem& files, const std::string& folder, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        if (!EndsWith(name, kPartialSuffix) || SaveNameOfCopy(name).empty()) continue;
+        if (files.KindOf(folder + name) == PathKind::File) files.Remove(folder + name);
+    }
+}
+
+// The copies a mark of an interrupted write names; they stay.
+bool Marked(const std::vector<std::string>& names, const std::string& copy) {
+    return std::find(names.begin(), names.end(), copy + kMarkSuffix) != names.end();
+}
+
+struct Made {
+    std::string partial;
+    bool sameAsNewest = false;
 };
 
-bool Digits(const std::string& s, size_t from, size_t count) {
-    if (from + count > s.size()) return false;
-    for (size_t i = from; i < from + count; ++i)
-        if (s[i] < '0' || s[i] > '9') return false;
-    return true;
-}
+// Writes the save into a new file of a name of its own, block by block, and compares it with the newest
+// copy on the way. The new file is flushed; on a failure nothing of it stays.
+Made CopyBlocks(FileSystem& files, const std::string& gameFolder, const std::string& folder,
+                const std::string& saveName, const std::optional<BackupCopy>& newest) {
+    const std::string savePath = gameFolder + saveName;
+    const FileStamp before = files.StampOf(savePath);
+    auto save = files.NewFile();
+    if (int code = OpenForBlocks(*save, savePath); code != 0) Fail(saveName, "cannot read the save (" + Reason(code) + ")");
 
-std::optional<CopyKey> KeyOf(const std::string& name, const std::string& saveName) {
-    const std::string prefix = UpperOf(saveName) + ".";
-    if (name.size() < prefix.size() || UpperOf(name.substr(0, prefix.size())) != prefix) return std::nullopt;
-    const size_t at = prefix.size();
-    // YYYYMMDD-HHMMSS
-    if (!Digits(name, at, 8) || name.size() < at + 15 || name[at + 8] != '-' || !Digits(name, at + 9, 6))
-        return std::nullopt;
-    CopyKey key{name.substr(at, 15), 1};
-    const size_t rest = at + 15;
-    if (rest == name.size()) return key;
-    if (name[rest] != '-' || rest + 1 == name.size() || name.size() - rest - 1 > 9 ||
-        !Digits(name, rest + 1, name.size() - rest - 1))
-        return std::nullopt;
-    key.number = std::stoul(name.substr(rest + 1));
-    return key;
-}
+    auto other = files.NewFile();
+    bool comparing = newest && newest->size == before.size && OpenForBlocks(*other, folder + newest->name) == 0;
 
-// The separator the game folder's path uses, for the paths of its copies.
-char Separator(const std::string& gameFolder) {
-    return !gameFolder.empty() && gameFolder.back() == '\\' ? '\\' : '/';
-}
-
-bool Taken(const fs::path& p) {
-    std::error_code ec;
-    return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
-}
-
-std::vector<uint8_t> ReadSave(const fs::path& path, const std::string& saveName) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(saveName, "cannot read the save (" + ReasonOfErrno(errno) + ")");
-    std::vector<uint8_t> bytes;
-    char chunk[65536];
-    while (in) {
-        in.read(chunk, sizeof chunk);
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-    }
-    if (in.bad()) Fail(saveName, "cannot read the save (" + ReasonOfErrno(errno) + ")");
-    std::error_code ec;
-    uintmax_t size = fs::file_size(path, ec);
-    if (ec) Fail(saveName, "cannot read the save (" + Reason(ec) + ")");
-    if (size != bytes.size())
-        Fail(saveName, "the save changed while it was read (" + std::to_string(bytes.size()) + " of " +
-                           std::to_string(size) + " bytes)");
-    return bytes;
-}
-
-// Writes the copy under its partial name and checks its size; removes it again when that fails.
-void WritePartial(const fs::path& partial, const std::vector<uint8_t>& bytes, const std::string& saveName,
-                  const std::string& shownFolder) {
-    const std::string cannotWrite = "cannot write the copy into " + shownFolder;
-    std::string why;
-    {
-        errno = 0;
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            // Nothing was created: a folder or a file that could not be opened stays as it was.
-            Fail(saveName, cannotWrite + " (" + ReasonOfErrno(errno) + ")");
+    auto copy = files.NewFile();
+    Made made;
+    for (int attempt = 0; !copy->IsOpen(); ++attempt) {
+        made.partial = folder + saveName + "." + RandomName() + kPartialSuffix;
+        copy->Assign(made.partial);
+        copy->CreateNew(1);
+        int code = copy->LastOpenResult();
+        if (code == 0) break;
+        if (code != kIoFileExists || attempt >= 8) {
+            CloseQuietly(*save);
+            CloseQuietly(*other);
+            Fail(saveName, "cannot write the copy into " + Shown(folder.substr(0, folder.size() - 1)) + " (" +
+                               Reason(code) + ")");
         }
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) why = cannotWrite + " (" + ReasonOfErrno(errno) + ")";
     }
-    if (why.empty()) {
-        std::error_code ec;
-        uintmax_t size = fs::file_size(partial, ec);
-        if (ec)
-            why = "cannot check the copy in " + shownFolder + " (" + Reason(ec) + ")";
-        else if (size != bytes.size())
-            why = "the copy holds " + std::to_string(size) + " bytes of " + std::to_string(bytes.size());
-    }
-    if (!why.empty()) {
-        std::error_code ignored;
-        fs::remove(partial, ignored);
+
+    std::vector<uint8_t> block(kCopyBlock), theirs(comparing ? kCopyBlock : 0);
+    std::string why;
+    try {
+        for (uint64_t done = 0; done < before.size;) {
+            const size_t n = size_t(std::min<uint64_t>(kCopyBlock, before.size - done));
+            try {
+                save->Read({block.data(), n});
+            } catch (const IoError& e) {
+                why = "cannot read the save (" + std::string(e.what()) + ")";
+                throw;
+            }
+            copy->Write({block.data(), n});
+            if (comparing) {
+                // A newest copy that does not read is not the same, and the new copy is made whole.
+                try {
+                    other->Read({theirs.data(), n});
+                    comparing = std::equal(block.begin(), block.begin() + ptrdiff_t(n), theirs.begin());
+                } catch (const IoError&) {
+                    comparing = false;
+                }
+            }
+            done += n;
+        }
+        copy->Flush();
+        copy->Close();
+    } catch (const IoError& e) {
+        CloseQuietly(*save);
+        CloseQuietly(*other);
+        CloseQuietly(*copy);
+        files.Remove(made.partial);
+        if (why.empty())
+            why = "cannot write the copy into " + Shown(folder.substr(0, folder.size() - 1)) + " (" + e.what() + ")";
         Fail(saveName, why);
     }
+    CloseQuietly(*other);
+    try {
+        save->Close();
+    } catch (const IoError&) {
+        // the bytes are copied; a save that will not close is the write's to tell
+    }
+    if (files.StampOf(savePath) != before) {
+        files.Remove(made.partial);
+        Fail(saveName, "the save changed while it was copied");
+    }
+    made.sameAsNewest = comparing;
+    return made;
 }
 
-// The copies of saveName in the folder, newest first.
-std::vector<fs::path> CopiesIn(const fs::path& folder, const std::string& saveName) {
-    std::vector<std::pair<CopyKey, fs::path>> copies;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError)) continue;
-        if (std::optional<CopyKey> key = KeyOf(Utf8Of(it->path().filename()), saveName))
-            copies.emplace_back(*key, it->path());
+std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
+                     const BackupTime& now);
+
+}  // namespace
+
+std::string BackupFolderOf(const std::string& gameFolder) {
+    const char separator = !gameFolder.empty() && gameFolder.back() == '\\' ? '\\' : '/';
+    return gameFolder + kBackupFolderName + separator;
+}
+
+std::string SaveNameOfCopy(const std::string& name) {
+    // "TARVEL.SA" and a digit, then a dot.
+    const std::string prefix = "TARVEL.SA";
+    if (name.size() < prefix.size() + 2 || !StartsWithNoCase(name, prefix)) return {};
+    const char digit = name[prefix.size()];
+    if (digit < '0' || digit > '9' || name[prefix.size() + 1] != '.') return {};
+    return UpperOf(name.substr(0, prefix.size() + 1));
+}
+
+std::vector<BackupCopy> ListBackups(FileSystem& files, const std::string& gameFolder, const std::string& saveName) {
+    const std::string folder = BackupFolderOf(gameFolder);
+    std::vector<BackupCopy> copies;
+    if (files.KindOf(folder.substr(0, folder.size() - 1)) != PathKind::Folder) return copies;
+    for (const std::string& name : files.NamesIn(folder)) {
+        std::optional<BackupCopy> copy = CopyOf(name, saveName);
+        if (!copy || files.KindOf(folder + name) != PathKind::File) continue;
+        copy->size = files.StampOf(folder + name).size;
+        copies.push_back(*copy);
     }
-    std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<fs::path> paths;
-    for (auto& copy : copies) paths.push_back(std::move(copy.second));
+    std::sort(copies.begin(), copies.end(), [](const BackupCopy& a, const BackupCopy& b) {
+        if (a.original != b.original) return a.original;
+        return Newer(a, b);
+    });
+    return copies;
+}
+
+std::vector<std::string> BackupCopiesOf(const std::string& gameFolder, const std::string& saveName) {
+    std::vector<std::string> paths;
+    const std::vector<BackupCopy> copies = ListBackups(PlatformFiles(), gameFolder, saveName);
+    for (const BackupCopy& c : copies)
+        if (!c.original) paths.push_back(BackupFolderOf(gameFolder) + c.name);
+    for (const BackupCopy& c : copies)
+        if (c.original) paths.push_back(BackupFolderOf(gameFolder) + c.name);
     return paths;
 }
 
-// Removes the copies of saveName beyond the newest kBackupsKept. A copy that cannot be removed stays.
-void RemoveOldCopies(const fs::path& folder, const std::string& saveName) {
-    const std::vector<fs::path> copies = CopiesIn(folder, saveName);
-    for (size_t i = size_t(kBackupsKept); i < copies.size(); ++i) {
-        std::error_code ignored;
-        fs::remove(copies[i], ignored);
+void PrepareBackupFolder(FileSystem& files, const std::string& gameFolder, const std::string& saveName) {
+    const std::string folder = BackupFolderOf(gameFolder);
+    const std::string bare = folder.substr(0, folder.size() - 1);
+    switch (files.KindOf(bare)) {
+        case PathKind::Folder: return;
+        case PathKind::Missing:
+            if (int code = files.MakeFolder(bare); code != 0 && files.KindOf(bare) != PathKind::Folder)
+                Fail(saveName, "cannot create the folder " + Shown(bare) + " (" + Reason(code) + ")");
+            return;
+        case PathKind::Link: Fail(saveName, Shown(bare) + " is a link, not a folder");
+        default: Fail(saveName, Shown(bare) + " is a file, not a folder");
     }
 }
 
+std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
+                       const BackupTime& now) {
+    const std::string run = gameFolder + '\n' + UpperOf(saveName);
+    const std::string folder = BackupFolderOf(gameFolder);
+    if (auto done = BackedUp().find(run);
+        done != BackedUp().end() && files.KindOf(folder + done->second) == PathKind::File)
+        return done->second;
+    const std::string made = CopyOnce(files, gameFolder, saveName, now);
+    BackedUp()[run] = made;
+    return made;
+}
+
+void ResetBackups() { BackedUp().clear(); }
+
+namespace {
+
+std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
+                     const BackupTime& now) {
+    PrepareBackupFolder(files, gameFolder, saveName);
+    const std::string folder = BackupFolderOf(gameFolder);
+    const std::vector<std::string> names = files.NamesIn(folder);
+    RemoveLeftovers(files, folder, names);
+
+    std::vector<BackupCopy> copies = ListBackups(files, gameFolder, saveName);
+    const bool hasOriginal = !copies.empty() && copies.front().original;
+    std::optional<BackupCopy> newest;
+    if (copies.size() > (hasOriginal ? 1u : 0u))
+        newest = copies[hasOriginal ? 1 : 0];
+    else if (hasOriginal)
+        newest = copies.front();
+
+    const Made made = CopyBlocks(files, gameFolder, folder, saveName, newest);
+    if (made.sameAsNewest) {
+        files.Remove(made.partial);
+        return newest->name;
+    }
+
+    // The first copy ever is the original; where copies of an older way of naming are there already, the
+    // oldest of them is the save as the editor first found it.
+    const std::string stamp = StampText(now);
+    std::vector<BackupCopy> others(copies.begin() + (hasOriginal ? 1 : 0), copies.end());
+    std::string name;
+    if (!hasOriginal && others.empty()) {
+        name = saveName + "." + kOriginalWord + "-" + stamp;
+    } else {
+        if (!hasOriginal) {
+            const BackupCopy& oldest = others.back();
+            if (files.RenameNew(folder + oldest.name, folder + saveName + "." + kOriginalWord + "-" + oldest.stamp) == 0)
+                others.pop_back();
+        }
+        uint64_t sequence = 1;
+        for (const BackupCopy& c : others) sequence = std::max(sequence, c.sequence + 1);
+        char number[24];
+        std::snprintf(number, sizeof number, "%04llu", static_cast<unsigned long long>(sequence));
+        name = saveName + "." + number + "-" + stamp;
+    }
+    if (int code = files.RenameNew(made.partial, folder + name); code != 0) {
+        files.Remove(made.partial);
+        Fail(saveName, "cannot name the copy " + Shown(name) + " (" + Reason(code) + ")");
+    }
+
+    // The newest kBackupsKept besides the original stay, and so does every copy a mark names.
+    std::vector<BackupCopy> kept = ListBackups(files, gameFolder, saveName);
+    int counted = 0;
+    for (const BackupCopy& c : kept) {
+        if (c.original || c.name == name) {
+            counted += c.original ? 0 : 1;
+            continue;
+        }
+        if (++counted <= kBackupsKept || Marked(names, c.name)) continue;
+        files.Remove(folder + c.name);
+    }
+    return name;
+}
+
 }  // namespace
+
+std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName) {
+    return BackUpSave(files, gameFolder, saveName, LocalTimeNow());
+}
 
 BackupTime LocalTimeNow() {
     std::time_t now = std::time(nullptr);
@@ -206,60 +378,6 @@ std::string StampText(const BackupTime& t) {
 std::string FileNameOf(const std::string& path) {
     size_t cut = path.find_last_of("\\/");
     return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string BackUpBeforeFirstWrite(const std::string& gameFolder, const std::string& saveName) {
-    return BackUpBeforeFirstWrite(gameFolder, saveName, LocalTimeNow());
-}
-
-std::string BackUpBeforeFirstWrite(const std::string& gameFolder, const std::string& saveName,
-                                   const BackupTime& now) {
-    const std::string done = gameFolder + '\n' + UpperOf(saveName);
-    if (BackedUp().contains(done)) return {};
-
-    const std::vector<uint8_t> bytes = ReadSave(PathOf(gameFolder + saveName), saveName);
-
-    const fs::path folder = PathOf(gameFolder + kBackupFolderName);
-    const std::string shownFolder = Shown(gameFolder + kBackupFolderName);
-    std::error_code ec;
-    fs::file_status status = fs::status(folder, ec);
-    if (status.type() == fs::file_type::not_found) {
-        if (!fs::create_directory(folder, ec) && ec)
-            Fail(saveName, "cannot create the folder " + shownFolder + " (" + Reason(ec) + ")");
-    } else if (ec) {
-        Fail(saveName, "cannot reach the folder " + shownFolder + " (" + Reason(ec) + ")");
-    } else if (status.type() != fs::file_type::directory) {
-        Fail(saveName, shownFolder + " is a file, not a folder");
-    }
-
-    const std::string base = saveName + "." + StampText(now);
-    std::string name = base;
-    for (int n = 2; Taken(folder / PathOf(name)); ++n) name = base + "-" + std::to_string(n);
-    const fs::path copy = folder / PathOf(name);
-    const fs::path partial = folder / PathOf(name + kPartialSuffix);
-
-    WritePartial(partial, bytes, saveName, shownFolder);
-    fs::rename(partial, copy, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(partial, ignored);
-        Fail(saveName, "cannot name the copy " + Shown(name) + " (" + Reason(ec) + ")");
-    }
-
-    BackedUp().insert(done);
-    RemoveOldCopies(folder, saveName);
-    return gameFolder + kBackupFolderName + Separator(gameFolder) + name;
-}
-
-std::vector<std::string> BackupCopiesOf(const std::string& gameFolder, const std::string& saveName) {
-    std::vector<std::string> paths;
-    for (const fs::path& copy : CopiesIn(PathOf(gameFolder + kBackupFolderName), saveName))
-        paths.push_back(gameFolder + kBackupFolderName + Separator(gameFolder) + Utf8Of(copy.filename()));
-    return paths;
-}
-
-void ResetBackups() {
-    BackedUp().clear();
 }
 
 }  // namespace tarvel

@@ -1,15 +1,29 @@
 #pragma once
 // Copies of a save taken before the editor first writes into it in a run, in the folder "Backup" inside
-// the game folder, as "TARVEL.SA0.20261216-093015" (the save's name and the local time). The 20 newest
-// copies of each save are kept; older ones are removed.
+// the game folder. The first copy ever taken of a save, the save as the editor first found it, is kept for
+// good as "TARVEL.SA0.original-20261216-093015"; beside it the 20 newest copies,
+// "TARVEL.SA0.0007-20261216-093015": a number that only grows, then the local time. The number orders them,
+// so a clock set back never makes a new copy look old. A copy identical to the newest one is not made
+// again. Every byte goes through the files layer, in blocks, so a save of any size is copied without being
+// held in memory.
+//
+// The caller holds the write lock of the game folder (SaveGuard.h): leftovers of a copy that a crash cut
+// short are removed, which only the holder may do.
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/files/RecordFile.h"
 
 namespace tarvel {
 
 inline constexpr int kBackupsKept = 20;
 inline constexpr const char* kBackupFolderName = "Backup";
+// The mark of a write in progress is the name of the copy taken before it with this added.
+inline constexpr const char* kMarkSuffix = ".writing";
+// Copies are copied and compared in blocks of this many bytes.
+inline constexpr uint32_t kCopyBlock = 65536;
 
 // A local calendar time, as a copy's name shows it.
 struct BackupTime {
@@ -21,25 +35,45 @@ struct BackupTime {
     int second = 0;
 };
 
-// Before the first write of this run into the save file `saveName` (e.g. "TARVEL.SA0") of the game folder:
-// copies it into the Backup folder and removes the copies of that save beyond the newest 20. Later calls
-// for the same save in the same run do nothing. Throws std::runtime_error with the reason (no room, no
-// rights) when the copy cannot be made; then nothing must be written into the save. Returns the copy's
-// path, or an empty text when this run had backed the save up already.
-std::string BackUpBeforeFirstWrite(const std::string& gameFolder, const std::string& saveName);
+// One copy of a save in the Backup folder.
+struct BackupCopy {
+    std::string name;
+    bool original = false;
+    // Orders the copies other than the original; 0 for those named by the time alone (an older way of
+    // naming them), which then go by their time and their added number.
+    uint64_t sequence = 0;
+    std::string stamp;  // "20261216-093015"
+    unsigned long number = 1;
+    uint64_t size = 0;
+};
 
-// The same at the given local time instead of the clock's. The copy is named by it: "TARVEL.SA0." and
-// the time as YYYYMMDD-HHMMSS; when a copy of that name exists already, "-2", "-3", ... is added. It is
-// written as that name with ".partial" added, checked for the save's size, then renamed; a failed copy
-// leaves nothing behind. Copies are ordered by the time in their names, then by the added number.
-// The error's text ("Backup of TARVEL.SA0 failed: ...") is in Windows-1251, as the program's texts are.
-std::string BackUpBeforeFirstWrite(const std::string& gameFolder, const std::string& saveName, const BackupTime& now);
+// The Backup folder of a game folder, with the game folder's separator at its end.
+std::string BackupFolderOf(const std::string& gameFolder);
 
-// The paths of the copies of the save `saveName` in the game folder's Backup folder, newest first, in the
-// order the removal of old copies keeps them. Empty when there are none or the folder does not open.
+// The copies of the save file saveName (e.g. "TARVEL.SA0"): the original first, then the others newest
+// first. Only regular files count; nothing when there is no folder.
+std::vector<BackupCopy> ListBackups(FileSystem& files, const std::string& gameFolder, const std::string& saveName);
+
+// The paths of the copies of saveName, newest first, the original last: the order in which old copies
+// are kept. Empty when there are none.
 std::vector<std::string> BackupCopiesOf(const std::string& gameFolder, const std::string& saveName);
 
-// Forgets which saves this run has backed up (a new run, in tests).
+// Makes sure the Backup folder is a real folder, creating it when it is missing. Throws
+// std::runtime_error ("Backup of TARVEL.SA0 failed: ...", Windows-1251) when it is a file or a link.
+void PrepareBackupFolder(FileSystem& files, const std::string& gameFolder, const std::string& saveName);
+
+// Before the first write of this run into the save saveName of the game folder: copies it into the
+// Backup folder and flushes the copy to the disk. Returns the name of the copy that holds the save as it
+// was before the run's first write: the new one, or the newest one when the save is the same; later calls
+// of the run for the same save return that name again and copy nothing. The first copy of a save becomes its original; the copies beyond the
+// newest 20 are removed (never the one just made, nor one that a mark of an interrupted write names).
+// Throws std::runtime_error with the reason (no room, no rights, a link) when the copy cannot be made;
+// then nothing must be written into the save, and the folder holds no part of the failed copy.
+std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
+                       const BackupTime& now);
+std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName);
+
+// Forgets which saves this run has backed up (a new run: each command of the command line, and tests).
 void ResetBackups();
 
 // The local time now.
@@ -48,5 +82,7 @@ BackupTime LocalTimeNow();
 std::string StampText(const BackupTime& time);
 // The last part of a path: what follows its last '\' or '/' ("TARVEL.SA0" of "c:\...\TARVEL.SA0").
 std::string FileNameOf(const std::string& path);
+// "TARVEL.SA0" when name is a copy's, a mark's or a copy in the making of that save; empty otherwise.
+std::string SaveNameOfCopy(const std::string& name);
 
 }  // namespace tarvel

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,9 @@ struct EditorState {
     // Set when the last refresh of the slot chooser stopped in the middle of the index: the slot names may
     // then hold a name read only in part, untranslated.
     bool slotNamesPartial = false;
+    // The open save's size and last-write time as each window last read it (or as the program's own
+    // write left it), by window.
+    std::map<std::string, FileStamp> readStamps;
 };
 
 // The state of this run.

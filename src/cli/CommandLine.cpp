@@ -9,6 +9,7 @@
 
 #include "TarvelVersion.h"
 #include "app/Backup.h"
+#include "app/SaveGuard.h"
 #include "cli/Commands.h"
 #include "cli/Texts.h"
 #include "cli/Values.h"
@@ -49,6 +50,8 @@ CommandLine Parse(const std::vector<std::string>& args) {
             line.overwrite = true;
         } else if (a == "--dry-run") {
             line.dryRun = true;
+        } else if (a == "--force") {
+            line.force = true;
         } else if (is("--game")) {
             line.game = valueOf("--game");
             if (line.game->empty()) throw UsageError("--game needs a folder, not an empty text");
@@ -88,6 +91,7 @@ constexpr const char* kGeneralHelpEnd =
     "  --json         print one JSON document (\"format\": 1) instead of text\n"
     "  --dry-run      a write command does everything but the write: the same report, nothing written\n"
     "                 and no backup taken\n"
+    "  --force        hero, item, import: write over a save that another program changed since it was read\n"
     "  -h, --help     help for a command: tarvel COMMAND --help\n"
     "  -V, --version  the program's version\n"
     "  --             ends the options: what follows is the command and its operands\n"
@@ -173,6 +177,20 @@ std::string GeneralHelp() {
     return std::string(kGeneralHelp) + ": " + DefaultGameFolder() + kGeneralHelpEnd;
 }
 
+// The commands that write into a save take --force.
+bool TakesForce(std::string_view command) { return command == "hero" || command == "item" || command == "import"; }
+
+// Writes that a stop in the middle left unfinished, told before every command.
+void TellInterruptedWrites(const std::string& gameFolder, std::ostream& err) {
+    for (const InterruptedWrite& w : InterruptedWrites(PlatformReadOnlyFiles(), gameFolder)) {
+        const int slot = w.saveName.back() - '0' + 1;
+        err << "tarvel: a write into " << w.saveName << " (slot " << slot
+            << ") was cut short: the save may be half-written. The copy from before it is "
+            << TerminalText(BackupFolderOf(gameFolder) + w.copyName) << "; tarvel restore " << slot << " " << w.copyName
+            << " puts it back.\n";
+    }
+}
+
 std::string WithSeparator(std::string folder) {
     if (folder.back() != '/' && folder.back() != '\\') {
 #ifdef _WIN32
@@ -234,6 +252,7 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         if (line.overwrite && !command->overwrite) throw UsageError(std::string(command->name) + " has no --overwrite");
         if (line.dryRun && !command->dryRun)
             throw UsageError(std::string(command->name) + " has no --dry-run: it writes nothing");
+        if (line.force && !TakesForce(command->name)) throw UsageError(std::string(command->name) + " has no --force");
 
         // Every command is a run of its own: its first write into a save is backed up.
         ResetBackups();
@@ -243,6 +262,7 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
                               .in = in,
                               .out = out,
                               .err = err};
+        TellInterruptedWrites(context.gameFolder, err);
         return command->run(context);
     } catch (const UsageError& e) {
         err << "tarvel: " << TerminalLines(e.what()) << "\n";

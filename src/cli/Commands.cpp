@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/Backup.h"
+#include "app/SaveGuard.h"
 #include "app/ParseInteger.h"
 #include "cli/Json.h"
 #include "cli/MemoryFile.h"
@@ -163,8 +164,13 @@ void ReadHeroes(const Context& context, OpenSave& save, FileSystem& files) {
 
 }  // namespace
 
-OpenSave Open(const Context& context, int slot, FileSystem& files) {
+OpenSave Open(const Context& context, int slot, FileSystem& files, bool forWriting) {
     RequireGameFolder(context);
+    // A write holds the writers' lock from before its read to its last byte; a dry run writes nothing,
+    // not even the lock.
+    std::unique_ptr<WriteLock> lock;
+    if (forWriting && !context.line.dryRun)
+        lock = std::make_unique<WriteLock>(PlatformFiles(), context.gameFolder, SaveFileName(slot));
     // The index is only ever read.
     const std::string indexPath = GamePath(context, kSlotIndexName);
     SlotNameTable names;
@@ -185,6 +191,8 @@ OpenSave Open(const Context& context, int slot, FileSystem& files) {
     save.slot = slot;
     save.path = GamePath(context, SaveFileName(slot));
     save.saveName = FileNameOf(save.path);
+    save.lock = std::move(lock);
+    save.stamp = files.StampOf(save.path);
     ReadHeroes(context, save, files);
     return save;
 }
@@ -252,10 +260,10 @@ std::string InventoryRowName(int entry) {
     return "inventory:" + std::to_string(entry);
 }
 
-HeroItems OpenItems(const Context& context, FileSystem& files) {
+HeroItems OpenItems(const Context& context, FileSystem& files, bool forWriting) {
     const int slot = SlotOperand(context.line.operands[0]);
     const int hero = HeroOperand(context.line.operands[1]);
-    HeroItems items{.save = Open(context, slot, files), .hero = hero};
+    HeroItems items{.save = Open(context, slot, files, forWriting), .hero = hero};
     CheckHero(items.save, hero);
     OnFile(context, items.save.path, [&] { ReadItems(*items.save.file, hero, items.model, {}); });
     return items;
@@ -392,16 +400,23 @@ int FinishSaveWrite(const Context& context, OpenSave& save, const SaveWrite& wri
     const bool writes = changesBytes && !context.line.dryRun;
     std::string backup;
     if (writes) {
+        // Another program's change since the read is not written over unless asked to.
+        if (!context.line.force && PlatformFiles().StampOf(save.path) != save.stamp)
+            throw Refusal(save.path + " was changed by another program after it was read; nothing written "
+                                      "(--force writes over it).");
         try {
-            backup = BackUpBeforeFirstWrite(context.gameFolder, save.saveName);
+            // The copy is taken and flushed, the write marked while it runs, the save closed after its last byte.
+            backup = BackupFolderOf(context.gameFolder) +
+                     WriteGuarded(PlatformFiles(), context.gameFolder, save.saveName, *save.file, [&] {
+                         write.write(*save.file);
+                         if (save.file->IsOpen()) save.file->Close();
+                     });
+        } catch (const HalfWritten& e) {
+            throw Refusal(FileMessage(context, save.path, e.Code()) +
+                          "\nThe save may be partly written. Its copy from before the write: " +
+                          e.CopyPath() + ".");
         } catch (const std::runtime_error& e) {
             throw Refusal(U8(ReportText(e.what())) + "\nNothing was written into " + save.path + ".");
-        }
-        try {
-            write.write(*save.file);
-        } catch (const IoError& e) {
-            throw Refusal(FileMessage(context, save.path, e.Code()) + "\nThe save may be partly written." +
-                          (backup.empty() ? std::string() : " Its copy from before the write: " + backup + "."));
         }
     }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/SaveGuard.h"
 #include "cli/RunTarvel.h"
 #include "hero/format/HeroBlock.h"
 #include "items/format/ItemTable.h"
@@ -54,6 +55,7 @@ struct CommandLine {
     bool version = false;
     bool overwrite = false;
     bool dryRun = false;
+    bool force = false;  // write over a save that changed since it was read
 };
 
 // What a command runs with.
@@ -109,6 +111,8 @@ struct OpenSave {
     int slot = 0;
     std::string saveName;  // as the game folder holds it
     std::string path;
+    std::unique_ptr<WriteLock> lock;  // held from the read to the last byte written, by the write commands
+    FileStamp stamp;                  // the save as it was read
     std::unique_ptr<RecordFile> file;
     HeroTable heroes{};
     int count = 0;  // heroes 1..count are in use
@@ -116,8 +120,10 @@ struct OpenSave {
 
 // Only a slot the index names holds a save the editor opens; its heroes are read up to the first record
 // not in use. A hero read that fails ends the command, so no partly read hero is ever written back. The
-// read commands open through the read-only files, the write commands through the platform's.
-OpenSave Open(const Context& context, int slot, FileSystem& files);
+// read commands open through the read-only files, the write commands through the platform's. For a write
+// that is no dry run, the writers' lock is taken before anything is read: two commands never interleave
+// their read-modify-writes of one game folder.
+OpenSave Open(const Context& context, int slot, FileSystem& files, bool forWriting = false);
 // The heroes of a save file at any path, read as Open reads them, without the index: for comparing.
 OpenSave OpenFile(const Context& context, const std::string& path, FileSystem& files);
 
@@ -154,7 +160,7 @@ struct HeroItems {
 };
 
 // The save of SLOT and the items of HERO, from the first two operands.
-HeroItems OpenItems(const Context& context, FileSystem& files);
+HeroItems OpenItems(const Context& context, FileSystem& files, bool forWriting = false);
 // The record a row shows; an inventory entry only within the entries in use, as the item editor's selector.
 ItemRecord& RecordOf(HeroItems& items, const RowRef& row);
 ValueKind KindOf(const RowRef& row, const ItemRecord& record);

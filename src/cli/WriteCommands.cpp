@@ -249,7 +249,7 @@ int RunHero(const Context& context) {
     std::vector<HeroChange> changes;
     for (const std::string& set : line.sets) changes.push_back(HeroChangeOf(set));
 
-    OpenSave save = Open(context, slot, SaveFiles(context));
+    OpenSave save = Open(context, slot, SaveFiles(context), true);
     CheckHero(save, hero);
     const HeroRecord before = save.heroes[size_t(hero)];
     for (const HeroChange& change : changes) change(save.heroes[size_t(hero)]);
@@ -300,7 +300,7 @@ int RunItem(const Context& context) {
         }
     }
 
-    HeroItems items = OpenItems(context, SaveFiles(context));
+    HeroItems items = OpenItems(context, SaveFiles(context), true);
     const ItemRecord before = RecordOf(items, row);
     ItemRecord changed = before;
     // An inventory entry's type code, taken first, decides how its values are read, as in the item editor.
@@ -382,6 +382,9 @@ int RunExport(const Context& context) {
         throw Refusal(row.name + ": type code " + std::to_string(record.Byte1) + " of hero " +
                       std::to_string(items.hero) + " in " + items.save.path +
                       " has no exchange kind; nothing written.");
+    // Never over the game's own files, not even with --overwrite.
+    if (!toOutput && IsGameFile(PlatformReadOnlyFiles(), context.gameFolder, path))
+        throw Refusal(U8(GameFileRefusal(path)) + "; nothing written.");
 
     ConsoleDialogs dialogs(context.err, line.overwrite);
     bool written = false;
@@ -456,7 +459,7 @@ int RunImport(const Context& context) {
     FileSystem& exchangeFiles = fromInput ? static_cast<FileSystem&>(*input) : PlatformReadOnlyFiles();
     const std::string shownPath = fromInput ? "standard input" : path;
 
-    HeroItems items = OpenItems(context, SaveFiles(context));
+    HeroItems items = OpenItems(context, SaveFiles(context), true);
     ItemRecord& record = RecordOf(items, row);
     if (!TakesImport(record)) throw Refusal("Слот пуст: сюда нельзя импортировать предмет");
 

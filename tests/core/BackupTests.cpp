@@ -1,5 +1,6 @@
-// Copies of a save before the first write of a run: the copy and its name, one per save and run, the 20
-// newest kept, and the failures that leave the game folder as it was.
+// Copies of a save before a write: the original kept for good, the 20 newest beside it in an order that no
+// clock can turn round, no copy of the same bytes twice, only real files in a real folder, and the failures
+// that leave the game folder as it was.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,11 @@
 
 #include "GameFolder.h"
 #include "app/Backup.h"
+#include "platform/files/RecordFile.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace tarvel {
 namespace {
@@ -29,15 +35,19 @@ std::string Utf8Of(const fs::path& p) {
     return std::string(s.begin(), s.end());
 }
 
-// Every file and folder under a folder: its path relative to it, and its bytes (nothing for a folder).
+// Every file, folder and link under a folder: its path relative to it, and its bytes (nothing for a folder).
 using Tree = std::map<std::string, std::optional<Bytes>>;
 
 Tree Snapshot(const std::string& folder) {
     Tree tree;
     const fs::path root = PathOf(folder);
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
-        std::string name = Utf8Of(fs::relative(e.path(), root));
-        if (e.is_directory())
+        std::string name = Utf8Of(e.path().lexically_relative(root));
+        if (e.is_symlink()) {
+            // A link stands for where it leads, not for what is there.
+            const std::string to = "link to " + Utf8Of(fs::read_symlink(e.path()));
+            tree[name] = Bytes(to.begin(), to.end());
+        } else if (e.is_directory())
             tree[name] = std::nullopt;
         else
             tree[name] = fixtures::ReadAll(Utf8Of(e.path()));
@@ -66,21 +76,31 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
 class Backups : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetBackups();
         fixtures::WriteAll(game / "TARVEL.SAV", fixtures::IndexOf({"Один", "Два"}));
         save0 = fixtures::Background(fixtures::kSaveFileSize, 3);
         save1 = fixtures::Background(fixtures::kSaveFileSize, 4);
         fixtures::WriteAll(game / "TARVEL.SA0", save0);
         fixtures::WriteAll(game / "TARVEL.SA1", save1);
     }
+
     void TearDown() override { ResetBackups(); }
 
-    void BackUp(const std::string& save, const BackupTime& time) { BackUpBeforeFirstWrite(game.Path(), save, time); }
+    // A write of a run of its own.
+    std::string BackUp(const std::string& save, const BackupTime& time) {
+        ResetBackups();
+        return BackUpSave(PlatformFiles(), game.Path(), save, time);
+    }
     std::string InBackup(const std::string& name) const { return game.Path() + "Backup/" + name; }
     // The names in the Backup folder, in order.
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (const auto& [name, bytes] : Snapshot(game.Path() + "Backup")) names.push_back(name);
+        return names;
+    }
+    // The copies of a save as the listing gives them: the original first, then newest first.
+    std::vector<std::string> Listed(const std::string& save) {
+        std::vector<std::string> names;
+        for (const BackupCopy& c : ListBackups(PlatformFiles(), game.Path(), save)) names.push_back(c.name);
         return names;
     }
     void MakeBackupFolder() { fs::create_directory(PathOf(game / "Backup")); }
@@ -89,11 +109,11 @@ protected:
     Bytes save0, save1;
 };
 
-TEST_F(Backups, TheFirstWriteCopiesTheWholeSaveAndNothingElseChanges) {
+TEST_F(Backups, TheFirstCopyIsTheOriginalAndNothingElseChanges) {
     Tree expected = Snapshot(game.Path());
-    BackUp("TARVEL.SA0", At(2026, 12, 16, 9, 30, 15));
+    EXPECT_EQ(BackUp("TARVEL.SA0", At(2026, 12, 16, 9, 30, 15)), "TARVEL.SA0.original-20261216-093015");
     expected["Backup"] = std::nullopt;
-    expected["Backup/TARVEL.SA0.20261216-093015"] = save0;
+    expected["Backup/TARVEL.SA0.original-20261216-093015"] = save0;
     EXPECT_EQ(Snapshot(game.Path()), expected);
 }
 
@@ -113,8 +133,11 @@ TEST_F(Backups, TheCopyIsNamedByTheSaveAndTheLocalTime) {
         EXPECT_EQ(StampText(c.time), c.stamp);
     }
     BackUp("TARVEL.SA1", cases[1].time);
-    EXPECT_EQ(Names(), std::vector<std::string>{"TARVEL.SA1.19990102-030405"});
-    EXPECT_EQ(fixtures::ReadAll(InBackup("TARVEL.SA1.19990102-030405")), save1);
+    fixtures::WriteAll(game / "TARVEL.SA1", save0);
+    BackUp("TARVEL.SA1", cases[2].time);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"TARVEL.SA1.0001-20301031-235959", "TARVEL.SA1.original-19990102-030405"}));
+    EXPECT_EQ(fixtures::ReadAll(InBackup("TARVEL.SA1.original-19990102-030405")), save1);
+    EXPECT_EQ(fixtures::ReadAll(InBackup("TARVEL.SA1.0001-20301031-235959")), save0);
 }
 
 TEST_F(Backups, TheSavesNameIsTakenFromItsPath) {
@@ -133,11 +156,12 @@ TEST_F(Backups, TheSavesNameIsTakenFromItsPath) {
 
 TEST_F(Backups, WithoutAGivenTimeTheClockNamesTheCopy) {
     const std::string before = StampText(LocalTimeNow());
-    BackUpBeforeFirstWrite(game.Path(), "TARVEL.SA0");
+    ResetBackups();
+    BackUpSave(PlatformFiles(), game.Path(), "TARVEL.SA0");
     const std::string after = StampText(LocalTimeNow());
     std::vector<std::string> names = Names();
     ASSERT_EQ(names.size(), 1u);
-    const std::string prefix = "TARVEL.SA0.";
+    const std::string prefix = "TARVEL.SA0.original-";
     ASSERT_TRUE(StartsWith(names[0], prefix)) << names[0];
     std::string stamp = names[0].substr(prefix.size());
     ASSERT_EQ(stamp.size(), 15u) << stamp;
@@ -148,75 +172,79 @@ TEST_F(Backups, WithoutAGivenTimeTheClockNamesTheCopy) {
     EXPECT_EQ(fixtures::ReadAll(InBackup(names[0])), save0);
 }
 
-TEST_F(Backups, OnlyTheFirstWriteOfARunIntoASaveIsBackedUp) {
-    BackUp("TARVEL.SA0", At(2026, 1, 1, 10, 0, 0));
+TEST_F(Backups, OnlyTheFirstWriteOfARunIntoASaveIsCopied) {
+    const std::string first = BackUp("TARVEL.SA0", At(2026, 1, 1, 10, 0, 0));
+    fixtures::WriteAll(game / "TARVEL.SA0", fixtures::Background(fixtures::kSaveFileSize, 9));
+    EXPECT_EQ(BackUpSave(PlatformFiles(), game.Path(), "TARVEL.SA0", At(2026, 1, 1, 10, 5, 0)), first)
+        << "the copy from before the run's first write";
+    EXPECT_EQ(Names(), std::vector<std::string>{first});
+    EXPECT_EQ(fixtures::ReadAll(InBackup(first)), save0);
+    EXPECT_EQ(BackUp("TARVEL.SA0", At(2026, 1, 1, 10, 6, 0)), "TARVEL.SA0.0001-20260101-100600") << "a new run";
+}
+
+TEST_F(Backups, EachRunCopiesButTheSameBytesOnlyOnce) {
+    EXPECT_EQ(BackUp("TARVEL.SA0", At(2026, 1, 1, 10, 0, 0)), "TARVEL.SA0.original-20260101-100000");
+    EXPECT_EQ(BackUp("TARVEL.SA0", At(2026, 1, 1, 10, 1, 0)), "TARVEL.SA0.original-20260101-100000")
+        << "the save is what the original holds";
     const Bytes edited = fixtures::Background(fixtures::kSaveFileSize, 9);
     fixtures::WriteAll(game / "TARVEL.SA0", edited);
-    BackUp("TARVEL.SA0", At(2026, 1, 1, 10, 5, 0));
-    BackUp("TARVEL.SA1", At(2026, 1, 1, 10, 6, 0));
-    EXPECT_EQ(Names(), (std::vector<std::string>{"TARVEL.SA0.20260101-100000", "TARVEL.SA1.20260101-100600"}));
-    EXPECT_EQ(fixtures::ReadAll(InBackup("TARVEL.SA0.20260101-100000")), save0) << "the save before the write";
-
-    ResetBackups();  // a new run
-    BackUp("TARVEL.SA0", At(2026, 1, 2, 8, 0, 0));
-    EXPECT_EQ(Names(), (std::vector<std::string>{"TARVEL.SA0.20260101-100000", "TARVEL.SA0.20260102-080000",
-                                                 "TARVEL.SA1.20260101-100600"}));
-    EXPECT_EQ(fixtures::ReadAll(InBackup("TARVEL.SA0.20260102-080000")), edited);
+    EXPECT_EQ(BackUp("TARVEL.SA0", At(2026, 1, 1, 10, 5, 0)), "TARVEL.SA0.0001-20260101-100500");
+    EXPECT_EQ(BackUp("TARVEL.SA0", At(2026, 1, 1, 10, 6, 0)), "TARVEL.SA0.0001-20260101-100500");
+    // One byte more: not the same.
+    Bytes longer = edited;
+    longer.push_back(0);
+    fixtures::WriteAll(game / "TARVEL.SA0", longer);
+    EXPECT_EQ(BackUp("TARVEL.SA0", At(2026, 1, 1, 10, 7, 0)), "TARVEL.SA0.0002-20260101-100700");
+    BackUp("TARVEL.SA1", At(2026, 1, 1, 10, 8, 0));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"TARVEL.SA0.0001-20260101-100500", "TARVEL.SA0.0002-20260101-100700",
+                                                 "TARVEL.SA0.original-20260101-100000",
+                                                 "TARVEL.SA1.original-20260101-100800"}));
+    EXPECT_EQ(fixtures::ReadAll(InBackup("TARVEL.SA0.original-20260101-100000")), save0);
+    EXPECT_EQ(fixtures::ReadAll(InBackup("TARVEL.SA0.0001-20260101-100500")), edited);
+    EXPECT_EQ(fixtures::ReadAll(InBackup("TARVEL.SA0.0002-20260101-100700")), longer);
 }
 
-TEST_F(Backups, CopiesWithinOneSecondGetANumberAndNoneIsOverwritten) {
-    const BackupTime now = At(2026, 6, 1, 12, 0, 0);
-    std::vector<Bytes> versions;
-    for (int run = 0; run < 3; ++run) {
-        versions.push_back(fixtures::Background(fixtures::kSaveFileSize, uint32_t(20 + run)));
-        fixtures::WriteAll(game / "TARVEL.SA0", versions.back());
-        ResetBackups();
-        BackUp("TARVEL.SA0", now);
+// Scripts write one save many times: the original stays, beside the 20 newest, whatever the clock says.
+TEST_F(Backups, TheOriginalAndTheTwentyNewestStayWhateverTheClockSays) {
+    struct Case {
+        const char* name;
+        BackupTime (*time)(int write);
+    };
+    const Case cases[] = {
+        {"a clock that goes on", [](int w) { return At(2026, 2, 1 + w % 28, 7, w / 28, 0); }},
+        {"a clock set back before each write", [](int w) { return At(2026, 2, 28 - w % 28, 7, 59 - w / 28, 0); }},
+        {"a clock that stands", [](int) { return At(2026, 2, 3, 4, 5, 6); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(PathOf(game / "Backup"));
+        fixtures::WriteAll(game / "TARVEL.SA0", save0);
+        std::vector<Bytes> versions;
+        for (int write = 0; write < 25; ++write) {
+            SCOPED_TRACE(write);
+            versions.push_back(fixtures::ReadAll(game / "TARVEL.SA0"));
+            const std::string made = BackUp("TARVEL.SA0", c.time(write));
+            ASSERT_TRUE(fixtures::Exists(InBackup(made))) << "the copy just made is never pruned";
+            EXPECT_EQ(fixtures::ReadAll(InBackup(made)), versions.back());
+            const std::vector<std::string> listed = Listed("TARVEL.SA0");
+            ASSERT_GE(listed.size(), 1u);
+            EXPECT_TRUE(StartsWith(listed[0], "TARVEL.SA0.original-"));
+            EXPECT_EQ(fixtures::ReadAll(InBackup(listed[0])), save0);
+            EXPECT_EQ(listed.size(), size_t(1 + std::min(write, kBackupsKept)));
+            if (write > 0) EXPECT_EQ(listed[1], made) << "the copy just made is the newest";
+            // The scripted write.
+            fixtures::WriteAll(game / "TARVEL.SA0", fixtures::Background(fixtures::kSaveFileSize, uint32_t(100 + write)));
+        }
+        const std::vector<std::string> listed = Listed("TARVEL.SA0");
+        ASSERT_EQ(listed.size(), size_t(1 + kBackupsKept));
+        for (size_t i = 1; i < listed.size(); ++i)
+            EXPECT_EQ(fixtures::ReadAll(InBackup(listed[i])), versions[versions.size() - i]) << listed[i];
     }
-    const char* names[] = {"TARVEL.SA0.20260601-120000", "TARVEL.SA0.20260601-120000-2",
-                           "TARVEL.SA0.20260601-120000-3"};
-    ASSERT_EQ(Names(), std::vector<std::string>(std::begin(names), std::end(names)));
-    for (int run = 0; run < 3; ++run) EXPECT_EQ(fixtures::ReadAll(InBackup(names[run])), versions[size_t(run)]) << run;
 }
 
-TEST_F(Backups, TheTwentyNewestCopiesOfEachSaveAreKept) {
+TEST_F(Backups, CopiesNamedByTheTimeAloneGoBeforeTheNumberedOnes) {
     MakeBackupFolder();
-    // Older copies of another save, and files that are not copies of TARVEL.SA0.
-    std::vector<std::string> others;
-    for (int i = 0; i < 22; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "TARVEL.SA1.201901%02d-000000", i + 1);
-        others.push_back(name);
-    }
-    for (const char* name : {"notes.txt", "TARVEL.SA0.old", "TARVEL.SA0.20180101-000000.partial",
-                             "TARVEL.SA0.2018-01-01", "TARVEL.SA01.20180101-000000"})
-        others.push_back(name);
-    for (size_t i = 0; i < others.size(); ++i)
-        fixtures::WriteAll(InBackup(others[i]), fixtures::Background(100 + i, uint32_t(i)));
-    const Tree untouched = Snapshot(game.Path() + "Backup");
-
-    std::vector<std::pair<std::string, Bytes>> made;
-    for (int run = 1; run <= 25; ++run) {
-        SCOPED_TRACE(run);
-        Bytes version = fixtures::Background(fixtures::kSaveFileSize, uint32_t(100 + run));
-        fixtures::WriteAll(game / "TARVEL.SA0", version);
-        ResetBackups();
-        const BackupTime time = At(2026, 2, run, 7, run, 0);
-        BackUp("TARVEL.SA0", time);
-        made.emplace_back("TARVEL.SA0." + StampText(time), version);
-        size_t copies = 0;
-        for (const std::string& name : Names()) copies += StartsWith(name, "TARVEL.SA0.2026");
-        EXPECT_EQ(copies, size_t(std::min(run, kBackupsKept)));
-    }
-
-    Tree expected = untouched;
-    for (size_t i = 5; i < made.size(); ++i) expected[made[i].first] = made[i].second;
-    EXPECT_EQ(Snapshot(game.Path() + "Backup"), expected);
-}
-
-TEST_F(Backups, TheNewestAreFoundByTheTimeInTheNameAndThenByTheNumber) {
-    MakeBackupFolder();
-    // Laid down in an order of their own: the times in the names decide, not the files' ages.
+    // Laid down in an order of their own: the times in the names decide, then the added number.
     std::vector<std::string> old = {"TARVEL.SA0.20240101-000000-10", "TARVEL.SA0.20231231-235959",
                                     "TARVEL.SA0.20240101-000000", "TARVEL.SA0.20240101-000000-2"};
     for (int i = 0; i < 18; ++i) {
@@ -225,61 +253,119 @@ TEST_F(Backups, TheNewestAreFoundByTheTimeInTheNameAndThenByTheNumber) {
         old.push_back(name);
     }
     for (const std::string& name : old) fixtures::WriteAll(InBackup(name), {1, 2, 3});
+    for (const char* name : {"notes.txt", "TARVEL.SA0.old", "TARVEL.SA0.2018-01-01", "TARVEL.SA01.20180101-000000",
+                             "TARVEL.SA1.20190101-000000"})
+        fixtures::WriteAll(InBackup(name), {4});
     Tree expected = Snapshot(game.Path() + "Backup");
 
-    BackUp("TARVEL.SA0", At(2026, 3, 3, 3, 3, 3));
-    expected["TARVEL.SA0.20260303-030303"] = save0;
-    // 23 copies: the three oldest go. "-2" is older than "-10".
-    for (const char* gone :
-         {"TARVEL.SA0.20231231-235959", "TARVEL.SA0.20240101-000000", "TARVEL.SA0.20240101-000000-2"})
+    EXPECT_EQ(BackUp("TARVEL.SA0", At(2001, 3, 3, 3, 3, 3)), "TARVEL.SA0.0001-20010303-030303")
+        << "numbered after all of them, though its time is older";
+    expected["TARVEL.SA0.0001-20010303-030303"] = save0;
+    // The oldest is the save as the editor first found it; of the other 21, the oldest two go.
+    expected["TARVEL.SA0.original-20231231-235959"] = expected["TARVEL.SA0.20231231-235959"];
+    for (const char* gone : {"TARVEL.SA0.20231231-235959", "TARVEL.SA0.20240101-000000", "TARVEL.SA0.20240101-000000-2"})
         expected.erase(gone);
     EXPECT_EQ(Snapshot(game.Path() + "Backup"), expected);
 }
 
-TEST_F(Backups, AFileNamedBackupStopsTheCopyAndChangesNothing) {
-    fixtures::WriteAll(game / "Backup", {'n', 'o', 't', 'e', 's'});
-    const Tree before = Snapshot(game.Path());
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        SCOPED_TRACE(attempt);
-        std::optional<std::string> error = ErrorOf([&] { BackUp("TARVEL.SA0", At(2026, 4, 4, 4, 4, 4)); });
-        ASSERT_TRUE(error.has_value()) << "a failed copy is tried again on the next write";
-        EXPECT_EQ(*error, "Backup of TARVEL.SA0 failed: " + game.Path() + "Backup is a file, not a folder");
-        EXPECT_EQ(Snapshot(game.Path()), before);
+TEST_F(Backups, ABackupThatIsNoRealFolderStopsTheCopyAndChangesNothing) {
+    fixtures::TempFolder elsewhere;
+    struct Case {
+        const char* name;
+        std::function<void()> lay;
+        const char* why;
+    };
+    std::vector<Case> cases = {
+        {"a file", [&] { fixtures::WriteAll(game / "Backup", {'n', 'o'}); }, "is a file, not a folder"},
+    };
+#ifndef _WIN32
+    cases.push_back({"a link to a folder elsewhere",
+                     [&] { ASSERT_EQ(symlink(elsewhere.Path().c_str(), (game / "Backup").c_str()), 0); },
+                     "is a link, not a folder"});
+    cases.push_back({"a link to nothing",
+                     [&] { ASSERT_EQ(symlink((elsewhere / "none").c_str(), (game / "Backup").c_str()), 0); },
+                     "is a link, not a folder"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.lay();
+        const Tree before = Snapshot(game.Path());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::optional<std::string> error = ErrorOf([&] { BackUp("TARVEL.SA0", At(2026, 4, 4, 4, 4, 4)); });
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(*error, "Backup of TARVEL.SA0 failed: " + game.Path() + "Backup " + c.why);
+            EXPECT_EQ(Snapshot(game.Path()), before);
+            EXPECT_TRUE(fs::is_empty(PathOf(elsewhere.Path())));
+        }
+        fixtures::Remove(game / "Backup");
     }
-    fixtures::Remove(game / "Backup");
     BackUp("TARVEL.SA0", At(2026, 4, 4, 4, 4, 5));
-    EXPECT_EQ(Names(), std::vector<std::string>{"TARVEL.SA0.20260404-040405"});
+    EXPECT_EQ(Names(), std::vector<std::string>{"TARVEL.SA0.original-20260404-040405"});
 }
 
-// The copies already made, all old enough to be removed by a copy that succeeded.
-void LayTwentyOldCopies(const std::string& backup) {
-    for (int i = 0; i < kBackupsKept; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "TARVEL.SA0.201001%02d-000000", i + 1);
-        fixtures::WriteAll(backup + name, fixtures::Background(50, uint32_t(i)));
-    }
-}
-
-TEST_F(Backups, AFolderWhereTheCopyIsWrittenStopsItAndChangesNothing) {
+#ifndef _WIN32
+// What a crash or another program left in the folder: the copies in the making that a crash cut short go;
+// links and folders that carry a copy's name stay as they are, and so does what they lead to.
+TEST_F(Backups, OnlyRegularFilesOfItsOwnAreRemoved) {
+    fixtures::TempFolder elsewhere;
+    fixtures::WriteAll(elsewhere / "precious", {9, 9});
     MakeBackupFolder();
-    LayTwentyOldCopies(game.Path() + "Backup/");
-    fs::create_directory(PathOf(InBackup("TARVEL.SA0.20260505-050505.partial")));
-    const Tree before = Snapshot(game.Path());
-    std::optional<std::string> error = ErrorOf([&] { BackUp("TARVEL.SA0", At(2026, 5, 5, 5, 5, 5)); });
-    ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(
-        StartsWith(*error, "Backup of TARVEL.SA0 failed: cannot write the copy into " + game.Path() + "Backup ("))
-        << *error;
-    EXPECT_EQ(Snapshot(game.Path()), before) << "no old copy goes when no new one was made";
+    for (int i = 0; i < kBackupsKept + 3; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "TARVEL.SA0.%04d-20200101-000000", i + 1);
+        fixtures::WriteAll(InBackup(name), fixtures::Background(50, uint32_t(i)));
+    }
+    fixtures::WriteAll(InBackup("TARVEL.SA0.original-20190101-000000"), {1});
+    fixtures::WriteAll(InBackup("TARVEL.SA0.5f3e.partial"), {1, 2});        // a crash's leftover
+    fixtures::WriteAll(InBackup("TARVEL.SA0.20180101-000000.partial"), {3});  // an older version's
+    ASSERT_EQ(symlink((elsewhere / "precious").c_str(), InBackup("TARVEL.SA0.0000-20100101-000000").c_str()), 0);
+    ASSERT_EQ(symlink((elsewhere / "precious").c_str(), InBackup("TARVEL.SA0.0001-20100101-000000").c_str()), 0);
+    ASSERT_EQ(symlink((elsewhere / "precious").c_str(), InBackup("TARVEL.SA0.aa.partial").c_str()), 0);
+    fs::create_directory(PathOf(InBackup("TARVEL.SA0.0002-20100101-000000")));
+    fixtures::WriteAll(InBackup("notes.partial"), {5});
+
+    const std::string made = BackUp("TARVEL.SA0", At(2026, 5, 5, 5, 5, 5));
+    EXPECT_EQ(made, "TARVEL.SA0.0024-20260505-050505");
+    std::vector<std::string> names = Names();
+    auto has = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+    EXPECT_FALSE(has("TARVEL.SA0.5f3e.partial"));
+    EXPECT_FALSE(has("TARVEL.SA0.20180101-000000.partial"));
+    for (const char* stays : {"TARVEL.SA0.0000-20100101-000000", "TARVEL.SA0.0001-20100101-000000",
+                              "TARVEL.SA0.aa.partial", "TARVEL.SA0.0002-20100101-000000", "notes.partial",
+                              "TARVEL.SA0.original-20190101-000000"})
+        EXPECT_TRUE(has(stays)) << stays;
+    EXPECT_EQ(fixtures::ReadAll(elsewhere / "precious"), (Bytes{9, 9}));
+    // Of the 24 numbered regular files the four oldest go.
+    for (int i = 1; i <= 4; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "TARVEL.SA0.%04d-20200101-000000", i);
+        EXPECT_FALSE(has(name)) << name;
+    }
+    EXPECT_EQ(Listed("TARVEL.SA0").size(), size_t(1 + kBackupsKept));
+}
+#endif
+
+TEST_F(Backups, ACopyThatAMarkNamesIsNotPruned) {
+    MakeBackupFolder();
+    for (int i = 0; i < kBackupsKept + 1; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "TARVEL.SA0.%04d-20200101-000000", i + 1);
+        fixtures::WriteAll(InBackup(name), fixtures::Background(50, uint32_t(i)));
+    }
+    fixtures::WriteAll(InBackup("TARVEL.SA0.original-20190101-000000"), {1});
+    fixtures::WriteAll(InBackup("TARVEL.SA0.0001-20200101-000000.writing"), {});
+    BackUp("TARVEL.SA0", At(2026, 5, 5, 5, 5, 5));
+    EXPECT_TRUE(fixtures::Exists(InBackup("TARVEL.SA0.0001-20200101-000000")));
+    EXPECT_FALSE(fixtures::Exists(InBackup("TARVEL.SA0.0002-20200101-000000"))) << "the oldest of those not marked goes";
+    EXPECT_TRUE(fixtures::Exists(InBackup("TARVEL.SA0.0003-20200101-000000")));
 }
 
-TEST_F(Backups, AMissingSaveIsAnErrorAndCreatesNoFolder) {
+TEST_F(Backups, AMissingSaveIsAnErrorAndLeavesNoCopy) {
     fixtures::Remove(game / "TARVEL.SA1");
-    const Tree before = Snapshot(game.Path());
     std::optional<std::string> error = ErrorOf([&] { BackUp("TARVEL.SA1", At(2026, 5, 5, 5, 5, 5)); });
     ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(StartsWith(*error, "Backup of TARVEL.SA1 failed: cannot read the save (")) << *error;
-    EXPECT_EQ(Snapshot(game.Path()), before);
+    EXPECT_EQ(*error, "Backup of TARVEL.SA1 failed: cannot read the save (File not found)");
+    EXPECT_TRUE(Names().empty());
 }
 
 #ifndef _WIN32
@@ -301,15 +387,17 @@ private:
 
 TEST_F(Backups, AFolderThatCannotBeWrittenStopsTheCopyAndChangesNothing) {
     MakeBackupFolder();
-    LayTwentyOldCopies(game.Path() + "Backup/");
+    for (int i = 0; i < kBackupsKept; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "TARVEL.SA0.%04d-20100101-000000", i + 1);
+        fixtures::WriteAll(InBackup(name), fixtures::Background(50, uint32_t(i)));
+    }
     const Tree before = Snapshot(game.Path());
     Immutable locked(game / "Backup");
     if (!locked.On()) GTEST_SKIP() << "chattr +i is not available here";
     std::optional<std::string> error = ErrorOf([&] { BackUp("TARVEL.SA0", At(2026, 5, 5, 5, 5, 5)); });
     ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(
-        StartsWith(*error, "Backup of TARVEL.SA0 failed: cannot write the copy into " + game.Path() + "Backup ("))
-        << *error;
+    EXPECT_EQ(*error, "Backup of TARVEL.SA0 failed: cannot write the copy into " + game.Path() + "Backup (File access denied)");
     EXPECT_EQ(Snapshot(game.Path()), before);
 }
 #endif

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "IoCode.h"
@@ -11,6 +12,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace tarvel {
@@ -232,6 +236,147 @@ TEST(Files, OtherProgramsMayShareAnOpenFile) {
     a->WriteByte(9);
     b->Seek(2);
     EXPECT_EQ(b->ReadByte(), 9) << "nothing is buffered";
+}
+
+// Only regular files open: a pipe that nobody writes to, a device or a folder is refused at once instead
+// of holding the program.
+TEST(Files, OnlyRegularFilesOpen) {
+    TempFolder dir;
+    std::filesystem::create_directory(dir.Path() + "folder");
+    std::vector<std::string> refused = {dir / "folder"};
+#ifdef _WIN32
+    refused.push_back("NUL");
+#else
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
+    refused.push_back(dir / "fifo");
+    refused.push_back("/dev/null");
+#endif
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        auto f = PlatformFiles().NewFile();
+        f->Assign(path);
+        f->Reset(1);
+        EXPECT_EQ(f->LastOpenResult(), kIoAccessDenied);
+        EXPECT_FALSE(f->IsOpen());
+        f->Rewrite(1);
+        EXPECT_EQ(f->LastOpenResult(), kIoAccessDenied);
+        EXPECT_FALSE(f->IsOpen());
+    }
+}
+
+// A new file of the program's own: created only where no name is, never through a link.
+TEST(Files, CreateNewTakesOnlyANameNobodyHas) {
+    TempFolder dir;
+    fixtures::WriteAll(dir / "there", {1, 2, 3});
+    struct Case {
+        std::string name;
+        int result;
+    };
+    std::vector<Case> cases = {{"new", 0}, {"there", kIoFileExists}};
+#ifndef _WIN32
+    ASSERT_EQ(symlink((dir / "there").c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str()), 0);
+    cases.push_back({"link", kIoFileExists});
+    cases.push_back({"dangling", kIoFileExists});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = PlatformFiles().NewFile();
+        f->Assign(dir / c.name);
+        f->CreateNew(1);
+        EXPECT_EQ(f->LastOpenResult(), c.result);
+        if (c.result == 0) {
+            f->WriteByte(7);
+            f->Flush();
+            f->Close();
+            EXPECT_EQ(fixtures::ReadAll(dir / c.name), Bytes{7});
+        }
+    }
+    EXPECT_EQ(fixtures::ReadAll(dir / "there"), (Bytes{1, 2, 3}));
+    EXPECT_FALSE(fixtures::Exists(dir / "nowhere")) << "a link is never followed";
+}
+
+TEST(Files, KindsOfPaths) {
+    TempFolder dir;
+    FileSystem& files = PlatformFiles();
+    fixtures::WriteAll(dir / "file", {1});
+    std::filesystem::create_directory(dir.Path() + "folder");
+    struct Case {
+        std::string path;
+        PathKind kind;
+    };
+    std::vector<Case> cases = {
+        {dir / "file", PathKind::File},
+        {dir / "folder", PathKind::Folder},
+        {dir / "missing", PathKind::Missing},
+        {dir / "missing/below", PathKind::Missing},
+    };
+#ifndef _WIN32
+    ASSERT_EQ(symlink((dir / "folder").c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
+    cases.push_back({dir / "link", PathKind::Link});
+    cases.push_back({dir / "fifo", PathKind::Other});
+#endif
+    for (const Case& c : cases) EXPECT_EQ(files.KindOf(c.path), c.kind) << c.path;
+}
+
+TEST(Files, StampsIdsAndNames) {
+    TempFolder dir;
+    FileSystem& files = PlatformFiles();
+    fixtures::WriteAll(dir / "a", {1, 2, 3});
+    const FileStamp first = files.StampOf(dir / "a");
+    EXPECT_TRUE(first.exists);
+    EXPECT_EQ(first.size, 3u);
+    EXPECT_FALSE(files.StampOf(dir / "missing").exists);
+    fixtures::WriteAll(dir / "a", {1, 2, 3, 4});
+    EXPECT_NE(files.StampOf(dir / "a"), first);
+
+    fixtures::WriteAll(dir / "b", {1, 2, 3, 4});
+    ASSERT_TRUE(files.IdOf(dir / "a").has_value());
+    EXPECT_NE(files.IdOf(dir / "a"), files.IdOf(dir / "b"));
+    EXPECT_EQ(files.IdOf(dir / "a"), files.IdOf(dir.Path() + "./a")) << "another spelling of one file";
+    EXPECT_FALSE(files.IdOf(dir / "missing").has_value());
+
+    EXPECT_EQ(files.MakeFolder(dir / "sub"), 0);
+    EXPECT_NE(files.MakeFolder(dir / "sub"), 0);
+    std::vector<std::string> names = files.NamesIn(dir.Path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "sub"}));
+    EXPECT_TRUE(files.NamesIn(dir / "missing").empty());
+}
+
+TEST(Files, RenameNewNeverReplacesAndRemoveTakesAFile) {
+    TempFolder dir;
+    FileSystem& files = PlatformFiles();
+    fixtures::WriteAll(dir / "a", {1});
+    fixtures::WriteAll(dir / "b", {2});
+    EXPECT_EQ(files.RenameNew(dir / "a", dir / "b"), kIoFileExists);
+    EXPECT_EQ(fixtures::ReadAll(dir / "a"), Bytes{1});
+    EXPECT_EQ(fixtures::ReadAll(dir / "b"), Bytes{2});
+    EXPECT_EQ(files.RenameNew(dir / "a", dir / "c"), 0);
+    EXPECT_FALSE(fixtures::Exists(dir / "a"));
+    EXPECT_EQ(fixtures::ReadAll(dir / "c"), Bytes{1});
+    EXPECT_EQ(files.Remove(dir / "c"), 0);
+    EXPECT_FALSE(fixtures::Exists(dir / "c"));
+    EXPECT_EQ(files.Remove(dir / "c"), kIoFileNotFound);
+}
+
+TEST(Files, ALockHasOneHolderAtATime) {
+    TempFolder dir;
+    FileSystem& files = PlatformFiles();
+    std::unique_ptr<FileLock> first, second;
+    ASSERT_EQ(files.TryLock(dir / "lock", first), 0);
+    EXPECT_EQ(files.TryLock(dir / "lock", second), kIoSharingViolation);
+    EXPECT_EQ(second, nullptr);
+    first.reset();
+    EXPECT_EQ(files.TryLock(dir / "lock", second), 0);
+    EXPECT_NE(second, nullptr);
+#ifndef _WIN32
+    ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "linked").c_str()), 0);
+    std::unique_ptr<FileLock> linked;
+    EXPECT_NE(files.TryLock(dir / "linked", linked), 0) << "a lock file is never taken through a link";
+    EXPECT_FALSE(fixtures::Exists(dir / "elsewhere"));
+#endif
 }
 
 }  // namespace

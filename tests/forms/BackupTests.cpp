@@ -8,6 +8,7 @@
 #include "ItemTable.h"
 #include "SaveFile.h"
 #include "app/Backup.h"
+#include "app/SaveGuard.h"
 #include "hero/windows/SaveEditor.h"
 #include "items/windows/ItemsEdit.h"
 #include "shell/windows/TarvelEditor.h"
@@ -30,13 +31,15 @@ protected:
     }
 
     Bytes OnDisk(int slot) { return fixtures::ReadAll(game.Path() + "TARVEL.SA" + char('0' + slot - 1)); }
-    // The files in the Backup folder by name, with their bytes; empty when there is no such folder.
+    // The files in the Backup folder by name, with their bytes, but for the writers' lock file; empty when
+    // there is no such folder.
     std::map<std::string, Bytes> Copies() {
         std::map<std::string, Bytes> copies;
         fs::path folder = fs::path(game.Path()) / "Backup";
         if (!fs::exists(folder)) return copies;
         for (const fs::directory_entry& e : fs::directory_iterator(folder))
-            copies[e.path().filename().string()] = fixtures::ReadAll(e.path().string());
+            if (e.path().filename() != kLockFileName)
+                copies[e.path().filename().string()] = fixtures::ReadAll(e.path().string());
         return copies;
     }
     // The copies of one save, oldest first.
@@ -85,7 +88,7 @@ TEST_F(BackupOnSave, EachSaveIsCopiedOnceARunBeforeItsFirstWrite) {
     SaveHeroes();
     std::vector<Bytes> copies = CopiesOf("TARVEL.SA0");
     ASSERT_EQ(copies.size(), 2u);
-    EXPECT_EQ(copies, (std::vector<Bytes>{original0, afterRun})) << "the newer copy is named after the older";
+    EXPECT_EQ(copies, (std::vector<Bytes>{afterRun, original0})) << "the first copy is the original, the next one is numbered";
     EXPECT_EQ(Copies().size(), 3u);
     EXPECT_TRUE(hl::Errors().empty());
 }

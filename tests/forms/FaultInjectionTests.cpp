@@ -16,6 +16,7 @@
 #include "FaultySession.h"
 #include "ItemTable.h"
 #include "SaveFile.h"
+#include "app/Backup.h"
 #include "hero/format/HeroBlock.h"
 #include "hero/windows/SaveEditor.h"
 #include "items/format/ItemTable.h"
@@ -180,6 +181,15 @@ protected:
         return log;
     }
 
+    // An operation as the runs compare it: a copy in the making has a name of its own in each run.
+    static std::string Steady(const FileOp& op) {
+        std::string text = Describe(op);
+        const size_t partial = text.find(".partial");
+        if (partial == std::string::npos) return text;
+        const size_t dot = text.rfind('.', partial - 1);
+        return text.substr(0, dot + 1) + "*" + text.substr(partial);
+    }
+
     // The failed operation is the clean run's n-th, and the opens and writes before it are the clean
     // run's too: the bytes written before the failure are exactly those the clean run wrote first.
     void SameCourseAsClean(const std::vector<FileOp>& clean, int n) {
@@ -198,10 +208,10 @@ protected:
         ASSERT_NE(failed, nullptr);
         const FileOp& c = clean[size_t(n - 1)];
         EXPECT_EQ(failed->number, n);
-        EXPECT_EQ(Describe(*failed), Describe(c));
+        EXPECT_EQ(Steady(*failed), Steady(c));
         ASSERT_EQ(seen.size(), expected.size());
         for (size_t i = 0; i < seen.size(); ++i) {
-            EXPECT_EQ(Describe(*seen[i]), Describe(*expected[i]));
+            EXPECT_EQ(Steady(*seen[i]), Steady(*expected[i]));
             EXPECT_EQ(seen[i]->written, expected[i]->written) << Describe(*seen[i]);
         }
     }
@@ -217,6 +227,38 @@ protected:
     std::vector<std::string> IndexReport(const FileOp& op, int code) const {
         if (op.kind == FileOpKind::Open) return {};
         return {Told(code)};
+    }
+
+    // A Save's operations before the mark of its write is laid down take the copy: their failure stops
+    // the Save before it writes, with the backup's report, or passes unseen where the copy does without
+    // (the newest copy, which the save is compared with). The later ones write the save: their failure
+    // says that the save may be half-written and where the copy from before the write is.
+    static const FileOp* MarkOf(const std::vector<FileOp>& clean) {
+        const FileOp* mark = nullptr;
+        for (const FileOp& op : clean)
+            if (op.path.size() > 8 && op.path.ends_with(kMarkSuffix)) mark = &op;
+        return mark;
+    }
+    static bool TakesTheCopy(const std::vector<FileOp>& clean, const FileOp& op) {
+        const FileOp* mark = MarkOf(clean);
+        return mark != nullptr && op.number <= mark->number;
+    }
+    std::string HalfWrittenReport(const std::vector<FileOp>& clean, int code) const {
+        const std::string copy = MarkOf(clean)->path.substr(0, MarkOf(clean)->path.size() - std::string(kMarkSuffix).size());
+        return ReportText(Told(code) + " " +
+                          W(("Сохранение TARVEL.SA0 может быть записано не полностью. Копия до записи: " + copy).c_str()));
+    }
+    // A failure while the copy is taken: nothing written and the backup's report, or the whole Save done.
+    void CopyFailureTold(const Bytes& save, const Bytes& saved, const ui::Form& window) {
+        if (hl::Errors().empty()) {
+            EXPECT_EQ(OnDisk(), saved) << "the copy did without what failed";
+            EXPECT_FALSE(window.Visible());
+            return;
+        }
+        ASSERT_EQ(hl::Errors().size(), 1u);
+        EXPECT_EQ(hl::Errors()[0].rfind("Backup of TARVEL.SA0 failed: ", 0), 0u) << hl::Errors()[0];
+        EXPECT_EQ(OnDisk(), save) << "nothing is written without the copy";
+        EXPECT_TRUE(window.Visible());
     }
 
     void Print(const char* command, size_t points, int count) {
@@ -447,13 +489,21 @@ TEST_F(FaultInjection, HeroSave) {
     };
     // Back to the editor over the original save with the same edits: the heroes read from the saved
     // file are the edited ones, and the file is then put back.
+    // The first Save takes the copy that every later one finds the save the same as.
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    ASSERT_TRUE(hl::Click(SaveEdit->Save));
+    const std::set<std::string> backup = BackupNow();
     auto rewind = [&] {
         ASSERT_TRUE(hl::Click(TarvelEdit->Button01));
         ASSERT_TRUE(SaveEdit->Visible());
-        WriteSave(1, save);
+        PutBack(1, save, backup);
     };
-    ASSERT_NO_FATAL_FAILURE(arrive());
-    auto command = [] { return hl::Click(SaveEdit->Save); };
+    ASSERT_NO_FATAL_FAILURE(rewind());
+    // Each Save as the first of a run.
+    auto command = [] {
+        ResetBackups();
+        return hl::Click(SaveEdit->Save);
+    };
     const std::vector<FileOp> clean = RunClean(command);
     ASSERT_EQ(OnDisk(), saved);
     ASSERT_FALSE(SaveEdit->Visible());
@@ -471,10 +521,17 @@ TEST_F(FaultInjection, HeroSave) {
             RunFailing(n, code, command);
             SameCourseAsClean(clean, n);
             EXPECT_EQ(OnDisk(), files.Patched(save, SavePath(1))) << "only the bytes written before the failure";
-            if (!OnIndex(op)) {
+            if (TakesTheCopy(clean, op)) {
+                CopyFailureTold(save, saved, *SaveEdit);
+                if (SaveEdit->Visible()) {
+                    ASSERT_TRUE(hl::Click(SaveEdit->Save));
+                    EXPECT_EQ(OnDisk(), saved) << "the next try writes every hero";
+                }
+                EXPECT_FALSE(SaveEdit->Visible());
+            } else if (!OnIndex(op)) {
                 // A reopen that fails leaves the save closed: the seek after it is what fails.
                 const int told = op.kind == FileOpKind::Open ? kIoFileNotOpen : code;
-                EXPECT_EQ(hl::Errors(), std::vector<std::string>{Told(told)});
+                EXPECT_EQ(hl::Errors(), std::vector<std::string>{HalfWrittenReport(clean, told)});
                 ASSERT_TRUE(SaveEdit->Visible()) << "the window stays open for another try";
                 EXPECT_FALSE(TarvelEdit->Enabled());
                 ASSERT_TRUE(hl::Click(SaveEdit->Save));
@@ -489,6 +546,7 @@ TEST_F(FaultInjection, HeroSave) {
             }
             if (++iteration % kExitEvery == 0 || n == walk.back()) {
                 ExitWorks();
+                PutBackupBack(backup);
                 ASSERT_NO_FATAL_FAILURE(arrive());
             } else {
                 ASSERT_NO_FATAL_FAILURE(rewind());
@@ -655,13 +713,21 @@ TEST_F(ItemFaults, ItemSave) {
         ASSERT_TRUE(hl::Type(Items->Cell('V', 2), "5"));
     };
     // Back to the item editor with the same model: it reads the saved records, then the file is put back.
+    // The first Save takes the copy that every later one finds the save the same as.
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    ASSERT_TRUE(hl::Click(Items->Button26));
+    const std::set<std::string> backup = BackupNow();
     auto rewind = [&] {
         ASSERT_TRUE(OpenItems());
         ASSERT_TRUE(Items->Visible());
-        WriteSave(1, save);
+        PutBack(1, save, backup);
     };
-    ASSERT_NO_FATAL_FAILURE(arrive());
-    auto command = [] { return hl::Click(Items->Button26); };
+    ASSERT_NO_FATAL_FAILURE(rewind());
+    // Each Save as the first of a run.
+    auto command = [] {
+        ResetBackups();
+        return hl::Click(Items->Button26);
+    };
     const std::vector<FileOp> clean = RunClean(command);
     ASSERT_EQ(OnDisk(), saved);
     ASSERT_FALSE(Items->Visible());
@@ -681,8 +747,14 @@ TEST_F(ItemFaults, ItemSave) {
             SameCourseAsClean(clean, n);
             EXPECT_EQ(OnDisk(), files.Patched(save, SavePath(1))) << "only the bytes written before the failure";
             EXPECT_EQ(ItemsModel(), before) << "the write-back changes no item";
-            if (!OnIndex(op)) {
-                EXPECT_EQ(hl::Errors(), std::vector<std::string>{Told(code)});
+            if (TakesTheCopy(clean, op)) {
+                CopyFailureTold(save, saved, *Items);
+                if (Items->Visible()) {
+                    ASSERT_TRUE(command());
+                    EXPECT_EQ(OnDisk(), saved);
+                }
+            } else if (!OnIndex(op)) {
+                EXPECT_EQ(hl::Errors(), std::vector<std::string>{HalfWrittenReport(clean, code)});
                 ASSERT_TRUE(Items->Visible()) << "the window stays open";
                 ASSERT_TRUE(command());
                 EXPECT_EQ(OnDisk(), saved);
@@ -705,6 +777,7 @@ TEST_F(ItemFaults, ItemSave) {
             EXPECT_TRUE(SaveEdit->Enabled());
             if (++iteration % kExitEvery == 0 || n == walk.back()) {
                 ExitWorks();
+                PutBackupBack(backup);
                 ASSERT_NO_FATAL_FAILURE(arrive());
             } else {
                 ASSERT_NO_FATAL_FAILURE(rewind());

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "Editor.h"
 #include "FaultyFiles.h"
 #include "GameFolder.h"
+#include "app/Backup.h"
 #include "app/EditorState.h"
 #include "platform/text/CodePage.h"
 #include "platform/ui/headless/Driver.h"
@@ -41,6 +44,27 @@ protected:
     }
     void WriteSave(int slot, const fixtures::Bytes& bytes) { fixtures::WriteAll(SavePath(slot), bytes); }
     fixtures::Bytes OnDisk(int slot = 1) const { return fixtures::ReadAll(SavePath(slot)); }
+
+    // The Backup folder's files now, to put it back to later.
+    std::set<std::string> BackupNow() const {
+        std::set<std::string> names;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(game / "Backup", ec)) names.insert(e.path().filename().string());
+        return names;
+    }
+    // Puts a save back as the editor read it, with the last-write time it had then, so that the editor
+    // sees the save it read and no other program's change; the Backup folder goes back to `backup`, so
+    // that every run finds the copies and marks of the first one.
+    void PutBack(int slot, const fixtures::Bytes& bytes, const std::set<std::string>& backup) {
+        const auto time = std::filesystem::last_write_time(SavePath(slot));
+        WriteSave(slot, bytes);
+        std::filesystem::last_write_time(SavePath(slot), time);
+        PutBackupBack(backup);
+    }
+    void PutBackupBack(const std::set<std::string>& backup) {
+        for (const std::string& name : BackupNow())
+            if (!backup.contains(name)) std::filesystem::remove(game / ("Backup/" + name));
+    }
     static std::string W(const char* utf8) { return Win1251FromUtf8(utf8); }
 
     // The windows over the slot chooser close, and "E&xit" ends the program with exit code 0.

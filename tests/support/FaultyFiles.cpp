@@ -43,6 +43,9 @@ public:
     }
     void Reset(uint32_t recordSize) override { Open(recordSize, false); }
     void Rewrite(uint32_t recordSize) override { Open(recordSize, true); }
+    void CreateNew(uint32_t recordSize) override { Open(recordSize, true, true); }
+    // The tests do not make the disk wait for a flush; the platform's own is tested on its own.
+    void Flush() override {}
 
     void Seek(uint32_t record) override {
         const uint64_t to = uint64_t(record) * recordSize_;
@@ -99,7 +102,7 @@ private:
         state_->log.push_back(std::move(op));
     }
 
-    void Open(uint32_t recordSize, bool create) {
+    void Open(uint32_t recordSize, bool create, bool createNew = false) {
         const int code = state_->Next();
         if (code != 0) {
             // As a locked file: whatever was open is closed, and nothing opens.
@@ -111,7 +114,9 @@ private:
             }
             lastOpen_ = code;
         } else {
-            if (create)
+            if (createNew)
+                inner_->CreateNew(recordSize);
+            else if (create)
                 inner_->Rewrite(recordSize);
             else
                 inner_->Reset(recordSize);

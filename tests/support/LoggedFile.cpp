@@ -30,6 +30,15 @@ void LoggedFile::Rewrite(uint32_t recordSize) {
     lastOpen_ = inner_->LastOpenResult();
 }
 
+void LoggedFile::CreateNew(uint32_t recordSize) {
+    log.push_back("createnew " + std::to_string(recordSize));
+    inner_->CreateNew(recordSize);
+    lastOpen_ = inner_->LastOpenResult();
+}
+
+// Noted only: the tests do not make the disk wait for a flush.
+void LoggedFile::Flush() { log.push_back("flush"); }
+
 void LoggedFile::Seek(uint32_t record) {
     log.push_back("seek " + std::to_string(record));
     inner_->Seek(record);

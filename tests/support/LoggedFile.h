@@ -15,7 +15,7 @@ class LoggedFile final : public RecordFile {
 public:
     LoggedFile();
 
-    // The notes, in order: "reset 1", "rewrite 1", "seek 4440", "read 1", "write 1: 255", "close".
+    // The notes, in order: "reset 1", "rewrite 1", "createnew 1", "seek 4440", "read 1", "write 1: 255", "flush", "close".
     std::vector<std::string> log;
     // The positions of the seeks in the log, in order.
     std::vector<uint32_t> Seeks() const;
@@ -25,6 +25,8 @@ public:
     void Assign(const std::string& path) override;
     void Reset(uint32_t recordSize) override;
     void Rewrite(uint32_t recordSize) override;
+    void CreateNew(uint32_t recordSize) override;
+    void Flush() override;
     void Seek(uint32_t record) override;
     void Read(std::span<uint8_t> record) override;
     void Write(std::span<const uint8_t> record) override;

@@ -15,6 +15,9 @@ public:
     }
     void Reset(uint32_t recordSize) override { Opened([&] { inner_->Reset(recordSize); }); }
     void Rewrite(uint32_t recordSize) override { Opened([&] { inner_->Rewrite(recordSize); }); }
+    void CreateNew(uint32_t recordSize) override { Opened([&] { inner_->CreateNew(recordSize); }); }
+    // The tests do not make the disk wait for a flush; the platform's own is tested on its own.
+    void Flush() override {}
     void Seek(uint32_t record) override { inner_->Seek(record); }
     void Read(std::span<uint8_t> record) override { inner_->Read(record); }
     void Write(std::span<const uint8_t> record) override { inner_->Write(record); }

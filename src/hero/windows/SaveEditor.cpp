@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
-#include "app/Backup.h"
 #include "app/EditorState.h"
 #include "app/ParseInteger.h"
 #include "hero/format/HeroFields.h"
+#include "app/SaveGuard.h"
 #include "items/windows/ItemsEdit.h"
 #include "platform/text/CodePage.h"
 #include "shell/windows/Fonts.h"
 #include "shell/windows/TarvelEditor.h"
+#include "shell/windows/YNShow.h"
 
 namespace tarvel {
 
@@ -18,6 +19,8 @@ TSaveEdit* SaveEdit = nullptr;
 namespace {
 
 constexpr size_t kCaptionLength = 60;
+// The hero editor's note of the save as it read it.
+constexpr const char* kHeroReader = "heroes";
 constexpr int kSelectorMax = 10;
 
 const ui::Font kEditFont{.face = "Arial", .height = 15, .charset = ui::Charset::Oem};
@@ -191,6 +194,7 @@ void TSaveEdit::OnStart() {
 void TSaveEdit::LoadHeroes() {
     HeroTable& table = Heroes().heroTable;
     RecordFile& save = *Shared().saveFile;
+    NoteRead(kHeroReader);
     heroesRead_ = 0;
     readInOpening_ = Shared().saveOpenings;
     int count = kHeroCount;
@@ -276,8 +280,13 @@ void TSaveEdit::CharPosClick() {
 void TSaveEdit::SaveClick() {
     RecordFile& save = *Shared().saveFile;
     const int count = readInOpening_ == Shared().saveOpenings ? std::min(heroCount_, heroesRead_) : 0;
-    if (count >= 1) BackUpBeforeFirstWrite(Shared().gameFolder, FileNameOf(save.Path()));
-    for (int n = 1; n <= count; ++n) SaveCharacter(save, n, Heroes().heroTable[n]);
+    if (count >= 1) {
+        // No leaves the window as it is, with its edits.
+        if (ChangedSinceRead(kHeroReader) && !AskYesNo(Win1251FromUtf8(kChangedOnDiskQuestion))) return;
+        WriteOpenSaveGuarded(kHeroReader, [&] {
+            for (int n = 1; n <= count; ++n) SaveCharacter(save, n, Heroes().heroTable[n]);
+        });
+    }
     Close();
 }
 

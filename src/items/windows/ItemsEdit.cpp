@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/Backup.h"
 #include "app/EditorState.h"
+#include "app/SaveGuard.h"
 #include "exchange/format/ItemExchange.h"
 #include "hero/format/HeroBlock.h"
 #include "hero/windows/SaveEditor.h"
@@ -19,6 +19,9 @@ namespace tarvel {
 TItems* Items = nullptr;
 
 namespace {
+
+// The item editor's note of the save as it read it.
+constexpr const char* kItemReader = "items";
 
 struct RowDesign {
     char letter;
@@ -196,6 +199,7 @@ void TItems::OnStart() {
     ui::Form* from = ui::App().ActivatedFrom();
     if (from != nullptr && (from == OKWin || from == YNWin)) return;
     ItemModel& model = ItemsModel();
+    NoteRead(kItemReader);
     // The selector follows the maximum as soon as the read has it; a position beyond it comes back in.
     ReadItems(*Shared().saveFile, Heroes().currentHero, model, [this, &model] {
         InventoryItem.SetMax(model.inventoryMax);
@@ -248,9 +252,12 @@ void TItems::InventoryItemClick() { ShowItems(); }
 // Writes the items back; then names the rows whose changes have no place in the save to go to: rows
 // without an item of their own, and after a read that stopped short, rows it did not reach.
 void TItems::Button26Click() {
-    BackUpBeforeFirstWrite(Shared().gameFolder, FileNameOf(Shared().saveFile->Path()));
+    // No leaves the window as it is, with its edits.
+    if (ChangedSinceRead(kItemReader) && !AskYesNo(Win1251FromUtf8(kChangedOnDiskQuestion))) return;
     const int inventoryMax = InventoryItem.Max();
-    SaveItems(*Shared().saveFile, ItemsModel(), inventoryMax, [this] { ShowItems(); });
+    WriteOpenSaveGuarded(kItemReader, [this, inventoryMax] {
+        SaveItems(*Shared().saveFile, ItemsModel(), inventoryMax, [this] { ShowItems(); });
+    });
     std::string empty, unread;
     for (const UnsavedRow& row : RowsNotSaved(ItemsModel(), inventoryMax)) {
         std::string& list = row.empty ? empty : unread;
@@ -300,6 +307,10 @@ void TItems::ExportClick(char letter) {
     }
     std::optional<std::string> path = ui::AskFileToSave(ExportItem());
     if (!path) return;
+    if (IsGameFile(*Shared().files, Shared().gameFolder, *path)) {
+        ShowInfo(GameFileRefusal(*path));
+        return;
+    }
     WindowDialogs dialogs;
     WriteItemFile(*Shared().files, dialogs, RecordOf(r), *kind, *path);
 }

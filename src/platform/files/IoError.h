@@ -13,7 +13,8 @@ enum IoCode : int {
     kIoInvalidFilename = 3,  // also a missing folder
     kIoTooManyOpenFiles = 4,
     kIoAccessDenied = 5,
-    kIoSharingViolation = 32,
+    kIoSharingViolation = 32,  // also a lock that another holds
+    kIoFileExists = 80,
     kIoReadBeyondEnd = 100,
     kIoDiskFull = 101,
     kIoFileNotOpen = 103,

@@ -1,6 +1,8 @@
 // Record files over open(2), lseek(2), read(2) and write(2).
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +32,8 @@ int CodeOf(int err) {
         case EDQUOT:
         case EFBIG: return kIoDiskFull;
         case EBADF: return kIoFileNotOpen;
+        case EEXIST: return kIoFileExists;
+        case EWOULDBLOCK: return kIoSharingViolation;
         default: return 1000 + err;
     }
 }
@@ -54,12 +58,12 @@ public:
 
     void Reset(uint32_t recordSize) override { OpenWith(readOnly_ ? O_RDONLY : O_RDWR, recordSize); }
     void Rewrite(uint32_t recordSize) override {
-        if (readOnly_) {
-            CloseQuietly();
-            lastOpen_ = kIoAccessDenied;
-            return;
-        }
+        if (Refused()) return;
         OpenWith(O_RDWR | O_CREAT | O_TRUNC, recordSize);
+    }
+    void CreateNew(uint32_t recordSize) override {
+        if (Refused()) return;
+        OpenWith(O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, recordSize);
     }
 
     void Seek(uint32_t record) override {
@@ -100,14 +104,32 @@ public:
         if (close(fd) != 0) throw IoError(CodeOf(errno));
     }
 
+    void Flush() override {
+        RequireOpen();
+        if (fsync(fd_) != 0) throw IoError(CodeOf(errno));
+    }
+
     bool IsOpen() const override { return fd_ >= 0; }
 
 private:
+    // Opened without waiting, so that a pipe with nobody at its other end does not hold the program;
+    // anything but a regular file is closed again at once.
     void OpenWith(int flags, uint32_t recordSize) {
         CloseQuietly();
         recordSize_ = recordSize == 0 ? 1 : recordSize;
-        fd_ = open(path_.c_str(), flags | O_CLOEXEC, 0666);
-        lastOpen_ = fd_ >= 0 ? 0 : OpenFailureCode(path_, errno);
+        fd_ = open(path_.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (fd_ < 0) {
+            lastOpen_ = OpenFailureCode(path_, errno);
+            return;
+        }
+        struct stat st{};
+        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            CloseQuietly();
+            lastOpen_ = kIoAccessDenied;
+            return;
+        }
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        lastOpen_ = 0;
     }
 
     void RequireOpen() const {
@@ -119,15 +141,101 @@ private:
         fd_ = -1;
     }
 
+    // The read-only files create and truncate nothing.
+    bool Refused() {
+        if (!readOnly_) return false;
+        CloseQuietly();
+        lastOpen_ = kIoAccessDenied;
+        return true;
+    }
+
     bool readOnly_;
     int fd_ = -1;
     uint32_t recordSize_ = 1;
 };
 
+class PosixLock final : public FileLock {
+public:
+    explicit PosixLock(int fd) : fd_(fd) {}
+    ~PosixLock() override { close(fd_); }
+
+private:
+    int fd_;
+};
+
+int Done(int result) { return result == 0 ? 0 : CodeOf(errno); }
+
 class PosixFiles final : public FileSystem {
 public:
     explicit PosixFiles(bool readOnly) : readOnly_(readOnly) {}
     std::unique_ptr<RecordFile> NewFile() override { return std::make_unique<PosixFile>(readOnly_); }
+
+    PathKind KindOf(const std::string& path) override {
+        struct stat st{};
+        if (lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Other;
+        if (S_ISLNK(st.st_mode)) return PathKind::Link;
+        if (S_ISREG(st.st_mode)) return PathKind::File;
+        if (S_ISDIR(st.st_mode)) return PathKind::Folder;
+        return PathKind::Other;
+    }
+
+    FileStamp StampOf(const std::string& path) override {
+        struct stat st{};
+        if (stat(path.c_str(), &st) != 0) return {};
+        return {.exists = true,
+                .size = uint64_t(st.st_size),
+                .lastWrite = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    }
+
+    std::optional<FileId> IdOf(const std::string& path) override {
+        struct stat st{};
+        if (stat(path.c_str(), &st) != 0) return std::nullopt;
+        return FileId{.volume = uint64_t(st.st_dev), .file = uint64_t(st.st_ino)};
+    }
+
+    std::vector<std::string> NamesIn(const std::string& folder) override {
+        std::vector<std::string> names;
+        DIR* dir = opendir(folder.c_str());
+        if (dir == nullptr) return names;
+        while (dirent* e = readdir(dir)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+        return names;
+    }
+
+    // The read-only files change no name and take no lock.
+    int MakeFolder(const std::string& path) override {
+        return readOnly_ ? kIoAccessDenied : Done(mkdir(path.c_str(), 0777));
+    }
+    int Remove(const std::string& path) override { return readOnly_ ? kIoAccessDenied : Done(unlink(path.c_str())); }
+
+    // A second name, then the first one goes: link(2) never replaces an existing name.
+    int RenameNew(const std::string& from, const std::string& to) override {
+        if (readOnly_) return kIoAccessDenied;
+        if (link(from.c_str(), to.c_str()) != 0) return CodeOf(errno);
+        unlink(from.c_str());
+        return 0;
+    }
+
+    int TryLock(const std::string& path, std::unique_ptr<FileLock>& held) override {
+        if (readOnly_) return kIoAccessDenied;
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) return CodeOf(errno);
+        struct stat st{};
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            return kIoAccessDenied;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            int code = CodeOf(errno);
+            close(fd);
+            return code;
+        }
+        held = std::make_unique<PosixLock>(fd);
+        return 0;
+    }
 
 private:
     bool readOnly_;

@@ -16,12 +16,22 @@ std::wstring Wide(const std::string& utf8) {
     return w;
 }
 
-// The system's error codes are the program's, but for a full disk, which has a code of its own.
+std::string Utf8(const wchar_t* wide) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return {};
+    std::string s(size_t(n - 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+// The system's error codes are the program's, but for a full disk, which has a code of its own, and an
+// existing name, which has two.
 int CodeOf(DWORD err) {
     switch (err) {
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL: return kIoDiskFull;
         case ERROR_INVALID_HANDLE: return kIoFileNotOpen;
+        case ERROR_ALREADY_EXISTS: return kIoFileExists;
         default: return int(err);
     }
 }
@@ -35,12 +45,13 @@ public:
 
     void Reset(uint32_t recordSize) override { OpenWith(OPEN_EXISTING, recordSize); }
     void Rewrite(uint32_t recordSize) override {
-        if (readOnly_) {
-            CloseQuietly();
-            lastOpen_ = kIoAccessDenied;
-            return;
-        }
+        if (Refused()) return;
         OpenWith(CREATE_ALWAYS, recordSize);
+    }
+    // CREATE_NEW fails for any existing name, a link's included, and follows none.
+    void CreateNew(uint32_t recordSize) override {
+        if (Refused()) return;
+        OpenWith(CREATE_NEW, recordSize);
     }
 
     void Seek(uint32_t record) override {
@@ -74,16 +85,39 @@ public:
         if (!CloseHandle(h)) throw IoError(CodeOf(GetLastError()));
     }
 
+    void Flush() override {
+        RequireOpen();
+        if (!FlushFileBuffers(handle_)) throw IoError(CodeOf(GetLastError()));
+    }
+
     bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
 
 private:
+    // Only files on a disk are taken: a pipe, a console or another device is closed again at once.
     void OpenWith(DWORD disposition, uint32_t recordSize) {
         CloseQuietly();
         recordSize_ = recordSize == 0 ? 1 : recordSize;
         const DWORD access = readOnly_ ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
         handle_ = CreateFileW(Wide(path_).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        lastOpen_ = handle_ != INVALID_HANDLE_VALUE ? 0 : CodeOf(GetLastError());
+        if (handle_ == INVALID_HANDLE_VALUE) {
+            lastOpen_ = CodeOf(GetLastError());
+            return;
+        }
+        if (GetFileType(handle_) != FILE_TYPE_DISK) {
+            CloseQuietly();
+            lastOpen_ = kIoAccessDenied;
+            return;
+        }
+        lastOpen_ = 0;
+    }
+
+    // The read-only files create and truncate nothing.
+    bool Refused() {
+        if (!readOnly_) return false;
+        CloseQuietly();
+        lastOpen_ = kIoAccessDenied;
+        return true;
     }
 
     void RequireOpen() const {
@@ -100,10 +134,97 @@ private:
     uint32_t recordSize_ = 1;
 };
 
+class Win32Lock final : public FileLock {
+public:
+    explicit Win32Lock(HANDLE handle) : handle_(handle) {}
+    ~Win32Lock() override { CloseHandle(handle_); }
+
+private:
+    HANDLE handle_;
+};
+
+int Done(BOOL ok) { return ok ? 0 : CodeOf(GetLastError()); }
+
+int64_t Ticks(FILETIME t) { return int64_t((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime); }
+
 class Win32Files final : public FileSystem {
 public:
     explicit Win32Files(bool readOnly) : readOnly_(readOnly) {}
     std::unique_ptr<RecordFile> NewFile() override { return std::make_unique<Win32File>(readOnly_); }
+
+    PathKind KindOf(const std::string& path) override {
+        DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            DWORD err = GetLastError();
+            return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? PathKind::Missing : PathKind::Other;
+        }
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::Link;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
+        if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::Other;
+        return PathKind::File;
+    }
+
+    FileStamp StampOf(const std::string& path) override {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return {};
+        return {.exists = true,
+                .size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                .lastWrite = Ticks(data.ftLastWriteTime)};
+    }
+
+    std::optional<FileId> IdOf(const std::string& path) override {
+        HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+        BY_HANDLE_FILE_INFORMATION info{};
+        BOOL ok = GetFileInformationByHandle(h, &info);
+        CloseHandle(h);
+        if (!ok) return std::nullopt;
+        return FileId{.volume = info.dwVolumeSerialNumber,
+                      .file = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    }
+
+    std::vector<std::string> NamesIn(const std::string& folder) override {
+        std::vector<std::string> names;
+        std::string pattern = folder;
+        if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+        WIN32_FIND_DATAW found{};
+        HANDLE find = FindFirstFileW(Wide(pattern + "*").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE) return names;
+        do {
+            std::string name = Utf8(found.cFileName);
+            if (name != "." && name != "..") names.push_back(name);
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+        return names;
+    }
+
+    // The read-only files change no name and take no lock.
+    int MakeFolder(const std::string& path) override {
+        return readOnly_ ? kIoAccessDenied : Done(CreateDirectoryW(Wide(path).c_str(), nullptr));
+    }
+    int Remove(const std::string& path) override {
+        return readOnly_ ? kIoAccessDenied : Done(DeleteFileW(Wide(path).c_str()));
+    }
+    // Without MOVEFILE_REPLACE_EXISTING an existing name stays and the move fails.
+    int RenameNew(const std::string& from, const std::string& to) override {
+        if (readOnly_) return kIoAccessDenied;
+        return Done(MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH));
+    }
+
+    // Held by a handle that shares nothing: another opener gets a sharing violation until it is closed.
+    int TryLock(const std::string& path, std::unique_ptr<FileLock>& held) override {
+        if (readOnly_) return kIoAccessDenied;
+        HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return CodeOf(GetLastError());
+        if (GetFileType(h) != FILE_TYPE_DISK) {
+            CloseHandle(h);
+            return kIoAccessDenied;
+        }
+        held = std::make_unique<Win32Lock>(h);
+        return 0;
+    }
 
 private:
     bool readOnly_;

@@ -1,0 +1,93 @@
+#pragma once
+// The guards around a write into a save, shared by the windows and the command line:
+// - one writer at a time: a lock file in the Backup folder, held for a whole read-modify-write (the save
+//   itself is never locked, so the game is never kept out of it);
+// - a copy of the save, flushed to the disk, before its first byte is overwritten;
+// - a mark beside the copies while the save is being written, "<copy>.writing", removed after the last
+//   byte; a mark that is still there tells of a write that was cut short, and names the copy from before it;
+// - a save that changed on disk since it was read is told apart by its size and last-write time.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/files/RecordFile.h"
+
+namespace tarvel {
+
+inline constexpr const char* kLockFileName = "tarvel.lock";
+// How long a writer waits for another one to finish.
+inline constexpr std::chrono::milliseconds kLockWait{5000};
+
+// The question before a Save over a save that another program changed (UTF-8).
+inline constexpr const char* kChangedOnDiskQuestion =
+    "Сохранение изменено другой программой после чтения. Записать поверх?";
+
+// The exclusive right to write the saves of a game folder, held while the object lives.
+class WriteLock {
+public:
+    // Makes sure the Backup folder is a real folder (creating it), then takes the lock, waiting up to
+    // `wait` for another holder. Throws std::runtime_error (Windows-1251) when the folder is not one or
+    // another writer keeps the lock; nothing is written then.
+    WriteLock(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
+              std::chrono::milliseconds wait = kLockWait);
+
+private:
+    std::unique_ptr<FileLock> held_;
+};
+
+// A write into a save that failed with an I/O error after the copy was taken: its text is the error's
+// report followed by what it means for the save and where the copy from before the write is.
+class HalfWritten : public std::runtime_error {
+public:
+    HalfWritten(int code, const std::string& text, std::string copyPath)
+        : std::runtime_error(text), code_(code), copyPath_(std::move(copyPath)) {}
+    int Code() const { return code_; }
+    // The whole path of the copy from before the write.
+    const std::string& CopyPath() const { return copyPath_; }
+
+private:
+    int code_;
+    std::string copyPath_;
+};
+
+// Writes into the save saveName of the game folder with the guards; the caller holds the WriteLock.
+// Takes the copy (BackUpSave), lays the mark down and flushes it, runs write, flushes `save` when it is
+// still open, and removes the mark. An IoError out of write or the flush becomes HalfWritten and the mark
+// stays; a failed copy or mark throws before write runs. Returns the name of the copy.
+std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
+                         RecordFile& save, const std::function<void()>& write);
+
+// A mark that a write left behind.
+struct InterruptedWrite {
+    std::string saveName;  // "TARVEL.SA0"
+    std::string copyName;  // the copy of the save from before that write, in the Backup folder
+};
+
+// The marks in the game folder's Backup folder, by save and copy.
+std::vector<InterruptedWrite> InterruptedWrites(FileSystem& files, const std::string& gameFolder);
+// What the player is told of them (Windows-1251): which saves may be half-written and where the copies are.
+std::string InterruptedWritesText(const std::vector<InterruptedWrite>& writes, const std::string& gameFolder);
+// Removes the marks of one save, once a copy has been put back.
+void ClearMarks(FileSystem& files, const std::string& gameFolder, const std::string& saveName);
+
+// Whether path is one of the game's own files, which an export must never write over: the slot index, a
+// save of the game folder (also one not there yet) or a file inside the Backup folder. Paths that lead to
+// the same file (another spelling, a link) count as it.
+bool IsGameFile(FileSystem& files, const std::string& gameFolder, const std::string& path);
+// The refusal of an export onto such a file (Windows-1251).
+std::string GameFileRefusal(const std::string& path);
+
+// The windows' reads of the open save: each window notes the save's stamp when it reads it, and asks
+// before its Save whether the save changed since. The program's own writes carry the notes along.
+void NoteRead(const std::string& reader);
+bool ChangedSinceRead(const std::string& reader);
+// Runs write on the open save of the windows with the lock and the guards, for the window `reader`;
+// afterwards its note and those of the readers that were up to date take the program's own change in.
+void WriteOpenSaveGuarded(const std::string& reader, const std::function<void()>& write);
+
+}  // namespace tarvel
