@@ -8,6 +8,7 @@
 #include "EditorSession.h"
 #include "ItemTable.h"
 #include "SaveFile.h"
+#include "app/SaveGuard.h"
 #include "hero/windows/SaveEditor.h"
 #include "items/windows/ItemsEdit.h"
 #include "shell/windows/InfoShow.h"
@@ -68,8 +69,13 @@ protected:
         ASSERT_TRUE(Items->Visible());
         for (int i = 1; i < entry; ++i) ASSERT_TRUE(hl::ClickArrow(Items->InventoryItem, true));
     }
+    // Whether a copy was taken: a file in Backup but the writers' lock file, which every write command
+    // takes before it reads.
     bool Backed(const fixtures::TempFolder& folder) {
-        return std::filesystem::exists(std::filesystem::path(folder / "Backup"));
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(folder / "Backup"), ec))
+            if (e.path().filename() != kLockFileName) return true;
+        return false;
     }
 
     fixtures::TempFolder cliGame;

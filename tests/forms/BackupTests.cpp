@@ -11,7 +11,9 @@
 #include "app/SaveGuard.h"
 #include "hero/windows/SaveEditor.h"
 #include "items/windows/ItemsEdit.h"
+#include "shell/windows/InfoShow.h"
 #include "shell/windows/TarvelEditor.h"
+#include "shell/windows/YNShow.h"
 
 namespace tarvel {
 namespace {
@@ -167,6 +169,90 @@ TEST_F(BackupOnSave, WhenTheCopyFailsNothingIsWrittenAndTheWindowStays) {
         fixtures::Remove(game / "Backup");
         WriteSave(1, original0);
     }
+}
+
+// Another program writes the save between the window's read and its "&Save": the question comes first;
+// No writes nothing and keeps the edits, Yes writes over it.
+TEST_F(BackupOnSave, ASaveChangedOnDiskSinceTheReadIsAskedAbout) {
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<ui::Button&()> save;
+        std::function<ui::Form&()> window;
+    };
+    const Case cases[] = {
+        {"hero editor",
+         [] {
+             EXPECT_TRUE(hl::Click(TarvelEdit->Button01));
+             EXPECT_TRUE(hl::Type(SaveEdit->MoneyX, "4321"));
+         },
+         []() -> ui::Button& { return SaveEdit->Save; }, []() -> ui::Form& { return *SaveEdit; }},
+        {"item editor",
+         [] {
+             EXPECT_TRUE(hl::Click(TarvelEdit->Button01));
+             EXPECT_TRUE(hl::Click(SaveEdit->Button1));
+             EXPECT_TRUE(hl::Type(Items->Cell('W', 7), "17"));
+         },
+         []() -> ui::Button& { return Items->Button26; }, []() -> ui::Form& { return *Items; }},
+    };
+    const std::string question = Win1251FromUtf8("Сохранение изменено другой программой после чтения. Записать поверх?");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSave(1, original0);
+        Start();
+        c.open();
+        // The other program: one byte more at the end.
+        Bytes changed = original0;
+        changed.push_back(0x42);
+        WriteSave(1, changed);
+
+        std::string asked;
+        hl::AnswerModal([&](ui::Form&) {
+            asked = Shared().messageText.Str();
+            hl::Click(YNWin->No);
+        });
+        ASSERT_TRUE(hl::Click(c.save()));
+        EXPECT_EQ(asked, question);
+        EXPECT_EQ(OnDisk(1), changed) << "No writes nothing";
+        EXPECT_TRUE(c.window().Visible()) << "and keeps the window with its edits";
+        EXPECT_TRUE(CopiesOf("TARVEL.SA0").empty());
+
+        hl::AnswerModal([](ui::Form&) { hl::Click(YNWin->Yes); });
+        ASSERT_TRUE(hl::Click(c.save()));
+        EXPECT_FALSE(c.window().Visible());
+        EXPECT_NE(OnDisk(1), changed);
+        EXPECT_EQ(OnDisk(1).size(), changed.size()) << "written over in place";
+        EXPECT_EQ(CopiesOf("TARVEL.SA0"), std::vector<Bytes>{changed}) << "the copy is of the save as it was";
+        EXPECT_TRUE(hl::Errors().empty());
+        TearDown();
+        fs::remove_all(fs::path(game.Path()) / "Backup");
+    }
+}
+
+// The program's own Save of one window does not count as another program's change for the other.
+TEST_F(BackupOnSave, TheProgramsOwnSaveAsksNothing) {
+    Start();
+    OpenSlot(TarvelEdit->Button01);
+    ASSERT_TRUE(hl::Type(SaveEdit->MoneyX, "77"));
+    ASSERT_TRUE(hl::Click(SaveEdit->Button1));
+    ASSERT_TRUE(hl::Click(Items->Button26));  // the item editor writes the save
+    SaveHeroes();                             // no question: a modal without an answer would fail it
+    EXPECT_TRUE(hl::Errors().empty());
+}
+
+// A write that was cut short is told at the next start: the save and the copy from before it.
+TEST_F(BackupOnSave, AnInterruptedWriteIsToldAtStartUp) {
+    Start();
+    OpenSlot(TarvelEdit->Button01);
+    SaveHeroes();
+    TearDown();
+    const std::string copy = Copies().begin()->first;
+    fixtures::WriteAll(game / ("Backup/" + copy + ".writing"), {});
+    Start();
+    ASSERT_TRUE(OKWin->Visible());
+    EXPECT_EQ(Utf8FromWin1251(Shared().messageText.Str()),
+              "Запись в TARVEL.SA0 была прервана, сохранение может быть записано не полностью. Копия до записи: "
+              "Backup/" + copy + ".");
 }
 
 }  // namespace

@@ -299,5 +299,24 @@ TEST_F(Exchange, LongFileNamesAreShortenedToFitTheWindows) {
     EXPECT_EQ(OKWin->Info.Caption().substr(OKWin->Info.Caption().size() - tail.size()), tail);
 }
 
+// An export onto the game's own files is refused before any question, whatever the player would answer.
+TEST_F(Exchange, NoExportOverTheGamesOwnFiles) {
+    std::filesystem::create_directory(std::filesystem::path(game.Path()) / "Backup");
+    fixtures::WriteAll(game / "Backup/TARVEL.SA0.original-20260101-000000", original);
+    for (const std::string& target : {game / "TARVEL.SA0", game / "TARVEL.SAV", game / "TARVEL.SA3",
+                                      game / "Backup/TARVEL.SA0.original-20260101-000000", game / "Backup/new.tvx"}) {
+        SCOPED_TRACE(target);
+        const bool there = fixtures::Exists(target);
+        const Bytes before = there ? fixtures::ReadAll(target) : Bytes{};
+        ASSERT_TRUE(Export('W', target)) << "no question is asked: one would fail the click";
+        EXPECT_TRUE(OKWin->Visible());
+        EXPECT_EQ(OKWin->Info.Caption(),
+                  W("Файл ") + W(target.c_str()) + W(" - файл игры или её копий, экспорт в него запрещён"));
+        EXPECT_EQ(fixtures::Exists(target), there);
+        if (there) EXPECT_EQ(fixtures::ReadAll(target), before);
+        ASSERT_TRUE(hl::Click(OKWin->Button1));
+    }
+}
+
 }  // namespace
 }  // namespace tarvel

@@ -2,6 +2,10 @@
 
 #include <typeinfo>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "EditorSession.h"
 #include "hero/windows/SaveEditor.h"
 #include "items/windows/ItemsEdit.h"
@@ -219,6 +223,28 @@ TEST_F(SlotChooser, ClosingTheOtherWindowsNeverEndsTheProgram) {
     EXPECT_FALSE(OKWin->Visible());
     EXPECT_FALSE(hl::Ended());
 }
+
+#ifndef _WIN32
+// Pipes where the game's files should be: the index reads as missing and the save as not opening, at
+// once, instead of the program waiting for a writer that never comes.
+TEST_F(SlotChooser, PipesAreNoGameFiles) {
+    WriteIndex({"", "", "", "Четыре"});
+    fixtures::Remove(game / "TARVEL.SA3");
+    ASSERT_EQ(mkfifo((game / "TARVEL.SA3").c_str(), 0666), 0);
+    Start();
+    ASSERT_TRUE(hl::Click(TarvelEdit->Button04));
+    EXPECT_EQ(TarvelEdit->Button04.Caption(), W(kUnreadable));
+    EXPECT_FALSE(SaveEdit->Visible());
+
+    fixtures::Remove(game / "TARVEL.SAV");
+    ASSERT_EQ(mkfifo((game / "TARVEL.SAV").c_str(), 0666), 0);
+    TearDown();
+    Start();
+    for (int k = 1; k <= 10; ++k) EXPECT_FALSE(TarvelEdit->SlotButton(k).Enabled()) << k;
+    EXPECT_EQ(TarvelEdit->Button04.Caption(), W(kEmpty));
+    EXPECT_TRUE(hl::Errors().empty());
+}
+#endif
 
 }  // namespace
 }  // namespace tarvel

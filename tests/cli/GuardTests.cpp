@@ -1,0 +1,176 @@
+// The guards of the command line's writes: exports never over the game's files; and, with real tarvel
+// processes, two writers at once that lose no change, and writes killed at random points that always leave
+// a mark and a copy from which the save can be put back.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "CliRun.h"
+#include "ItemTable.h"
+#include "SaveFile.h"
+#include "app/Backup.h"
+#include "app/SaveGuard.h"
+#include "platform/files/RecordFile.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace tarvel {
+namespace {
+
+using fixtures::Bytes;
+
+Bytes ThreeHeroes() {
+    Bytes save = fixtures::SaveWithHeroes(3, 71);
+    fixtures::EquipHeroes(save, 3);
+    return save;
+}
+
+class CliGuards : public ::testing::Test {
+protected:
+    void SetUp() override {
+        save = ThreeHeroes();
+        fixtures::WriteAll(game / "TARVEL.SAV", fixtures::IndexOf({"Один"}));
+        fixtures::WriteAll(game / "TARVEL.SA0", save);
+    }
+    fixtures::TempFolder game;
+    Bytes save;
+};
+
+TEST_F(CliGuards, ExportNeverGoesOverTheGamesOwnFiles) {
+    ASSERT_EQ(RunCliOn(game.Path(), {"hero", "1", "1", "--set", "Money=5"}).status, 0);  // makes a copy
+    const std::vector<BackupCopy> copies = ListBackups(PlatformFiles(), game.Path(), "TARVEL.SA0");
+    ASSERT_EQ(copies.size(), 1u);
+    const std::string targets[] = {game / "TARVEL.SA0", game / "TARVEL.SAV", game / "TARVEL.SA4",
+                                   game / ("Backup/" + copies[0].name), game / "Backup/ring.tvx"};
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        const bool there = fixtures::Exists(target);
+        const Bytes before = there ? fixtures::ReadAll(target) : Bytes{};
+        CliResult r = RunCliOn(game.Path(), {"export", "1", "1", "sword", target, "--overwrite"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Файл " + target + " - файл игры или её копий, экспорт в него запрещён; nothing written.\n");
+        EXPECT_EQ(fixtures::Exists(target), there);
+        if (there) EXPECT_EQ(fixtures::ReadAll(target), before);
+    }
+    EXPECT_EQ(RunCliOn(game.Path(), {"export", "1", "1", "sword", game / "sword.tvx"}).status, 0);
+}
+
+TEST_F(CliGuards, AnInterruptedWriteIsToldBeforeEveryCommand) {
+    ASSERT_EQ(RunCliOn(game.Path(), {"hero", "1", "1", "--set", "Money=5"}).status, 0);
+    const std::string copy = ListBackups(PlatformFiles(), game.Path(), "TARVEL.SA0").at(0).name;
+    fixtures::WriteAll(game / ("Backup/" + copy + ".writing"), {});
+    CliResult r = RunCliOn(game.Path(), {"slots"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "tarvel: a write into TARVEL.SA0 (slot 1) was cut short: the save may be half-written. The copy "
+                     "from before it is " +
+                         game.Path() + "Backup/" + copy + "; tarvel restore 1 " + copy + " puts it back.\n");
+}
+
+#ifndef _WIN32
+// The native tarvel beside the tests.
+const char* Tarvel() { return TARVEL_EXE; }
+
+pid_t Spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(Tarvel()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Quiet: the refusals and reports are looked at through the files.
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        execv(Tarvel(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+int32_t MoneyOf(const Bytes& save, int hero) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(save[fixtures::HeroStart(hero) + 48 + size_t(i)]) << (8 * i);
+    return int32_t(v);
+}
+
+// Two processes change two heroes of one save at the same moment: both changes are in the save.
+TEST_F(CliGuards, TwoWritersAtOnceLoseNoChange) {
+    constexpr int kRounds = 30;
+    int both = 0;
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE(round);
+        pid_t a = Spawn({"--game", game.Path(), "hero", "1", "1", "--set", "Money=" + std::to_string(1000 + round)});
+        pid_t b = Spawn({"--game", game.Path(), "hero", "1", "2", "--set", "Money=" + std::to_string(2000 + round)});
+        EXPECT_EQ(Wait(a), 0);
+        EXPECT_EQ(Wait(b), 0);
+        const Bytes after = fixtures::ReadAll(game / "TARVEL.SA0");
+        both += MoneyOf(after, 1) == 1000 + round && MoneyOf(after, 2) == 2000 + round;
+    }
+    EXPECT_EQ(both, kRounds);
+    EXPECT_TRUE(InterruptedWrites(PlatformFiles(), game.Path()).empty());
+}
+
+// tarvel killed at random points of a write. Afterwards either the write is whole, or it never began,
+// or a mark names a copy that holds the save as it was before: nothing is ever lost.
+TEST_F(CliGuards, AKilledWriteLeavesAMarkAndTheCopyFromBefore) {
+    Bytes written = save;
+    // A clean run tells what the save becomes and how long a write takes here.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Wait(Spawn({"--game", game.Path(), "hero", "1", "1", "--set", "Money=77"})), 0);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    written = fixtures::ReadAll(game / "TARVEL.SA0");
+    ASSERT_NE(written, save);
+
+    constexpr int kKills = 60;
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<long> delay(0, std::max<long>(took.count() * 3 / 2, 2000));
+    int marked = 0, whole = 0, untouched = 0, lost = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE(kill);
+        fixtures::WriteAll(game / "TARVEL.SA0", save);
+        pid_t p = Spawn({"--game", game.Path(), "hero", "1", "1", "--set", "Money=77"});
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ::kill(p, SIGKILL);
+        Wait(p);
+        const Bytes now = fixtures::ReadAll(game / "TARVEL.SA0");
+        const std::vector<InterruptedWrite> marks = InterruptedWrites(PlatformFiles(), game.Path());
+        if (!marks.empty()) {
+            ++marked;
+            ASSERT_EQ(marks.size(), 1u);
+            EXPECT_EQ(marks[0].saveName, "TARVEL.SA0");
+            const Bytes copy = fixtures::ReadAll(game / ("Backup/" + marks[0].copyName));
+            if (copy != save) ++lost;
+            EXPECT_EQ(copy, save) << "the named copy is the save as it was before";
+            ClearMarks(PlatformFiles(), game.Path(), "TARVEL.SA0");
+        } else if (now == written) {
+            ++whole;
+        } else if (now == save) {
+            ++untouched;
+        } else {
+            ++lost;
+            ADD_FAILURE() << "a half-written save without a mark";
+        }
+    }
+    std::cout << "[kills] " << kKills << " kills: " << marked << " during the write (marked), " << whole
+              << " after it, " << untouched << " before it; " << lost << " left a save that could not be put back\n";
+    EXPECT_EQ(lost, 0);
+    EXPECT_GT(marked, 0) << "some kills land inside the write";
+}
+#endif
+
+}  // namespace
+}  // namespace tarvel
