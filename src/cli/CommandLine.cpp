@@ -52,6 +52,8 @@ CommandLine Parse(const std::vector<std::string>& args) {
             line.dryRun = true;
         } else if (a == "--force") {
             line.force = true;
+        } else if (a == "--original") {
+            line.original = true;
         } else if (is("--game")) {
             line.game = valueOf("--game");
             if (line.game->empty()) throw UsageError("--game needs a folder, not an empty text");
@@ -83,6 +85,8 @@ constexpr const char* kGeneralHelp =
     "  export SLOT HERO ROW FILE          write an item into an exchange file (.tvx)\n"
     "  import SLOT HERO ROW FILE          take an item from an exchange file and save it\n"
     "  diff SLOT [COPY|FILE]              a save against its newest backup, a backup or another save\n"
+    "  backups SLOT                       the copies of a save in the Backup folder\n"
+    "  restore SLOT COPY|--original       put a copy back as the save\n"
     "\n"
     "Options:\n"
     "  --game DIR     the game folder (default: the game's own folder";
@@ -114,7 +118,9 @@ struct Command {
     CommandRun run;
 };
 
-const std::array<Command, 8> kCommands = {{
+// ---- The commands --------------------------------------------------------------------------------------------
+
+const std::array<Command, 10> kCommands = {{
     {"slots", 0, 0, false, false, false,
      "Usage: tarvel slots [--json] [--game DIR]\n"
      "The ten save slots: number, save file, whether it opens, and the name the game saved it under\n"
@@ -168,9 +174,21 @@ const std::array<Command, 8> kCommands = {{
     {"diff", 1, 2, false, false, false,
      "Usage: tarvel diff SLOT [COPY|FILE] [--json] [--game DIR]\n"
      "The heroes and items of the slot's save against a copy of it in the game folder's Backup folder\n"
-     "(COPY, such as TARVEL.SA0.20261216-093015; without it, the newest copy) or against another save\n"
+     "(COPY, such as TARVEL.SA0.0007-20261216-093015; without it, the newest copy) or against another save\n"
      "FILE, field by field: \"hero 1: Money 1007 -> 5000\" is 1007 in the copy and 5000 in the save.\n",
      RunDiff},
+    {"backups", 1, 1, false, false, false,
+     "Usage: tarvel backups SLOT [--json] [--game DIR]\n"
+     "The copies of the slot's save in the Backup folder: the original (the save as the editor first found it)\n"
+     "first, then the others newest first, each with its number, the time it was taken and its size.\n",
+     RunBackups},
+    {"restore", 2, 2, false, false, false,
+     "Usage: tarvel restore SLOT COPY|--original [--json] [--game DIR]\n"
+     "Puts a copy from the Backup folder back as the slot's save. COPY is a copy's name or number (see\n"
+     "tarvel backups); --original takes the original. The copy must read as a save (the index names the\n"
+     "slot, its heroes read); the save as it is now is copied first. Marks of interrupted writes into the\n"
+     "save are removed.\n",
+     RunRestore},
 }};
 
 std::string GeneralHelp() {
@@ -239,14 +257,18 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
             out << command->help;
             return kExitOk;
         }
+        size_t least = command->operands, most = command->operandsMax;
+        if (line.original) {
+            // restore --original names its copy by the option.
+            if (command->run != RunRestore) throw UsageError(std::string(command->name) + " has no --original");
+            least = most = 1;
+        }
         const size_t n = line.operands.size();
-        if (n < command->operands || n > command->operandsMax) {
-            const std::string count = command->operands == command->operandsMax
-                                          ? std::to_string(command->operands)
-                                          : std::to_string(command->operands) + " or " +
-                                                std::to_string(command->operandsMax);
-            throw UsageError(std::string(command->name) + " takes " + count + " operand" +
-                             (command->operandsMax == 1 ? "" : "s") + ", not " + std::to_string(n));
+        if (n < least || n > most) {
+            const std::string count =
+                least == most ? std::to_string(least) : std::to_string(least) + " or " + std::to_string(most);
+            throw UsageError(std::string(command->name) + " takes " + count + " operand" + (most == 1 ? "" : "s") +
+                             ", not " + std::to_string(n));
         }
         if (!line.sets.empty() && !command->sets) throw UsageError(std::string(command->name) + " has no --set");
         if (line.overwrite && !command->overwrite) throw UsageError(std::string(command->name) + " has no --overwrite");

@@ -55,7 +55,8 @@ struct CommandLine {
     bool version = false;
     bool overwrite = false;
     bool dryRun = false;
-    bool force = false;  // write over a save that changed since it was read
+    bool force = false;     // write over a save that changed since it was read
+    bool original = false;  // restore: the original copy
 };
 
 // What a command runs with.
@@ -81,6 +82,9 @@ int RunHero(const Context& context);
 int RunItem(const Context& context);
 int RunExport(const Context& context);
 int RunImport(const Context& context);
+// The copies in the Backup folder.
+int RunBackups(const Context& context);
+int RunRestore(const Context& context);
 
 // FIELD=VALUE of a --set, split at its first "=".
 std::pair<std::string, std::string> SplitSet(const std::string& set);

@@ -75,6 +75,62 @@ TEST_F(CliGuards, AnInterruptedWriteIsToldBeforeEveryCommand) {
                          game.Path() + "Backup/" + copy + "; tarvel restore 1 " + copy + " puts it back.\n");
 }
 
+// The copies are listed original first, then newest first; restore puts one back after copying the save
+// as it is now, and a copy that does not read as a save is refused.
+TEST_F(CliGuards, BackupsAreListedAndOneIsPutBack) {
+    ASSERT_EQ(RunCliOn(game.Path(), {"hero", "1", "1", "--set", "Money=5"}).status, 0);
+    const Bytes afterFirst = fixtures::ReadAll(game / "TARVEL.SA0");
+    ASSERT_EQ(RunCliOn(game.Path(), {"hero", "1", "1", "--set", "Money=6"}).status, 0);
+    const Bytes afterSecond = fixtures::ReadAll(game / "TARVEL.SA0");
+    const std::vector<BackupCopy> copies = ListBackups(PlatformFiles(), game.Path(), "TARVEL.SA0");
+    ASSERT_EQ(copies.size(), 2u);
+    ASSERT_TRUE(copies[0].original);
+
+    CliResult listed = RunCliOn(game.Path(), {"backups", "1"});
+    EXPECT_EQ(listed.status, 0);
+    const size_t original = listed.out.find(copies[0].name), numbered = listed.out.find(copies[1].name);
+    ASSERT_NE(original, std::string::npos) << listed.out;
+    ASSERT_NE(numbered, std::string::npos) << listed.out;
+    EXPECT_LT(original, numbered) << "the original first";
+    EXPECT_NE(listed.out.find(std::to_string(save.size())), std::string::npos) << "with its size";
+
+    struct Case {
+        std::vector<std::string> args;
+        const Bytes* expected;
+    };
+    const Case cases[] = {
+        {{"restore", "1", "--original"}, &save},
+        {{"restore", "1", "1"}, &afterFirst},  // by its number
+        {{"restore", "1", copies[0].name}, &save},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        fixtures::WriteAll(game / "TARVEL.SA0", afterSecond);
+        fixtures::WriteAll(game / ("Backup/" + copies[1].name + ".writing"), {});
+        CliResult r = RunCliOn(game.Path(), c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0"), *c.expected);
+        EXPECT_TRUE(InterruptedWrites(PlatformFiles(), game.Path()).empty()) << "the marks of the save go";
+        // The save as it was before the restore is among the copies.
+        bool kept = false;
+        for (const BackupCopy& copy : ListBackups(PlatformFiles(), game.Path(), "TARVEL.SA0"))
+            kept = kept || fixtures::ReadAll(game / ("Backup/" + copy.name)) == afterSecond;
+        EXPECT_TRUE(kept);
+    }
+
+    // A copy too short to hold the heroes, and a copy that is not there: refused, nothing written.
+    fixtures::WriteAll(game / "Backup/TARVEL.SA0.0099-20300101-000000", Bytes(1000, 1));
+    const Bytes now = fixtures::ReadAll(game / "TARVEL.SA0");
+    for (const std::string& copy : {std::string("99"), std::string("TARVEL.SA0.0100-20300101-000000")}) {
+        SCOPED_TRACE(copy);
+        CliResult r = RunCliOn(game.Path(), {"restore", "1", copy});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+        EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0"), now);
+    }
+    EXPECT_EQ(RunCliOn(game.Path(), {"restore", "1"}).status, 2);
+}
+
 #ifndef _WIN32
 // The native tarvel beside the tests.
 const char* Tarvel() { return TARVEL_EXE; }
@@ -125,7 +181,7 @@ TEST_F(CliGuards, TwoWritersAtOnceLoseNoChange) {
 }
 
 // tarvel killed at random points of a write. Afterwards either the write is whole, or it never began,
-// or a mark names a copy that holds the save as it was before: nothing is ever lost.
+// or a mark names a copy that holds the save as it was before, and restore puts it back: nothing is lost.
 TEST_F(CliGuards, AKilledWriteLeavesAMarkAndTheCopyFromBefore) {
     Bytes written = save;
     // A clean run tells what the save becomes and how long a write takes here.
@@ -153,9 +209,12 @@ TEST_F(CliGuards, AKilledWriteLeavesAMarkAndTheCopyFromBefore) {
             ASSERT_EQ(marks.size(), 1u);
             EXPECT_EQ(marks[0].saveName, "TARVEL.SA0");
             const Bytes copy = fixtures::ReadAll(game / ("Backup/" + marks[0].copyName));
-            if (copy != save) ++lost;
             EXPECT_EQ(copy, save) << "the named copy is the save as it was before";
-            ClearMarks(PlatformFiles(), game.Path(), "TARVEL.SA0");
+            // And it goes back.
+            CliResult r = RunCliOn(game.Path(), {"restore", "1", marks[0].copyName});
+            EXPECT_EQ(r.status, 0) << r.err;
+            if (copy != save || r.status != 0 || fixtures::ReadAll(game / "TARVEL.SA0") != save) ++lost;
+            EXPECT_TRUE(InterruptedWrites(PlatformFiles(), game.Path()).empty());
         } else if (now == written) {
             ++whole;
         } else if (now == save) {

@@ -1,0 +1,189 @@
+// The copies of a save in the Backup folder: listing them, and putting one back.
+
+#include <algorithm>
+
+#include "app/Backup.h"
+#include "app/SaveGuard.h"
+#include "cli/Commands.h"
+#include "cli/Json.h"
+#include "cli/Texts.h"
+#include "cli/Values.h"
+#include "hero/format/HeroBlock.h"
+#include "platform/files/IoError.h"
+#include "platform/text/ReportText.h"
+#include "shell/format/SlotIndex.h"
+
+namespace tarvel::cli {
+
+namespace {
+
+// Listing reads only; a restore writes.
+FileSystem& Files() {
+    return PlatformFiles();
+}
+
+// "20261216-093015" as "2026-12-16 09:30:15".
+std::string TimeShown(const std::string& stamp) {
+    if (stamp.size() != 15) return stamp;
+    return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " + stamp.substr(9, 2) +
+           ":" + stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+// The copy the command line names: --original, a number, or a name.
+BackupCopy ChosenCopy(const std::vector<BackupCopy>& copies, const CommandLine& line, int slot) {
+    const std::string asked = line.original ? "--original" : line.operands[1];
+    for (const BackupCopy& c : copies) {
+        if (line.original ? c.original : Upper(c.name) == Upper(asked)) return c;
+        if (!line.original && !c.original && c.sequence != 0 && WholeNumber(asked) &&
+            WholeNumberIn(asked, 1, INT64_MAX) == std::optional<int64_t>(int64_t(c.sequence)))
+            return c;
+    }
+    throw Refusal("Slot " + std::to_string(slot) + " has no copy " + asked + " in Backup (tarvel backups " +
+                  std::to_string(slot) + " lists them); nothing written.");
+}
+
+// Whether the copy reads as a save: the heroes read up to the first record not in use.
+void CheckReadsAsASave(const std::string& path, const std::string& name) {
+    auto copy = Files().NewFile();
+    copy->Assign(path);
+    copy->Reset(1);
+    if (int code = copy->LastOpenResult(); code != 0)
+        throw Refusal(name + ": " + U8(ReportText(IoErrorText(code))) + "; nothing written.");
+    try {
+        HeroRecord hero;
+        for (int n = 1; n <= kHeroCount; ++n) {
+            ReadCharacter(*copy, n, hero);
+            if (!InUse(hero.ClassID)) break;
+        }
+        copy->Close();
+    } catch (const IoError& e) {
+        throw Refusal(name + " does not read as a save (" + U8(ReportText(e.what())) + "); nothing written.");
+    }
+}
+
+// The copy's bytes in place of the save's, block by block.
+void CopyOver(const std::string& from, RecordFile& save) {
+    auto copy = Files().NewFile();
+    copy->Assign(from);
+    copy->Reset(1);
+    if (int code = copy->LastOpenResult(); code != 0) throw IoError(code);
+    const uint64_t size = Files().StampOf(from).size;
+    save.Rewrite(1);
+    if (int code = save.LastOpenResult(); code != 0) throw IoError(code);
+    std::vector<uint8_t> block(kCopyBlock);
+    for (uint64_t done = 0; done < size;) {
+        const size_t n = size_t(std::min<uint64_t>(kCopyBlock, size - done));
+        copy->Read({block.data(), n});
+        save.Write({block.data(), n});
+        done += n;
+    }
+    copy->Close();
+    save.Close();
+}
+
+}  // namespace
+
+int RunBackups(const Context& context) {
+    RequireGameFolder(context);
+    const int slot = SlotOperand(context.line.operands[0]);
+    const std::string saveName = FileNameOf(GamePath(context, SaveFileName(slot)));
+    const std::string folder = BackupFolderOf(context.gameFolder);
+    const std::vector<BackupCopy> copies = ListBackups(PlatformReadOnlyFiles(), context.gameFolder, saveName);
+    std::ostream& out = context.out;
+    if (context.line.json) {
+        JsonWriter json(out);
+        json.BeginObject();
+        FormatKey(json);
+        json.Field("Slot", int64_t(slot));
+        json.Field("SaveFile", saveName);
+        json.Field("BackupFolder", folder);
+        json.Key("Copies");
+        json.BeginArray();
+        for (const BackupCopy& c : copies) {
+            json.BeginObject();
+            json.Field("Copy", c.name);
+            json.Field("Path", folder + c.name);
+            json.Field("Original", c.original);
+            if (c.sequence != 0) json.Field("Number", int64_t(c.sequence));
+            json.Field("Taken", TimeShown(c.stamp));
+            json.Field("Bytes", int64_t(c.size));
+            json.EndObject();
+        }
+        json.EndArray();
+        json.EndObject();
+        json.Finish();
+        return kExitOk;
+    }
+    if (copies.empty()) {
+        out << "No copies of " << saveName << " (slot " << slot << ") in " << TerminalText(folder) << ".\n";
+        return kExitOk;
+    }
+    out << "Copies of " << saveName << " (slot " << slot << ") in " << TerminalText(folder) << ":\n";
+    std::vector<std::vector<std::string>> rows = {{"Copy", "Number", "Taken", "Bytes"}};
+    for (const BackupCopy& c : copies)
+        rows.push_back({TerminalText(c.name), c.original ? "original" : c.sequence == 0 ? "-" : std::to_string(c.sequence),
+                        TimeShown(c.stamp), std::to_string(c.size)});
+    PrintTable(out, rows);
+    return kExitOk;
+}
+
+int RunRestore(const Context& context) {
+    const CommandLine& line = context.line;
+    RequireGameFolder(context);
+    const std::string& gameFolder = context.gameFolder;
+    const int slot = SlotOperand(line.operands[0]);
+    WriteLock lock(Files(), gameFolder, SaveFileName(slot));
+    const std::string savePath = GamePath(context, SaveFileName(slot));
+    const std::string saveName = FileNameOf(savePath);
+    // Only a slot that the index names holds a save; the save itself need not read (it may be the one
+    // a stop in the middle of a write left half-written), nor be there at all.
+    const std::string indexPath = GamePath(context, kSlotIndexName);
+    SlotNameTable names;
+    if (!ReadSlotIndex(PlatformReadOnlyFiles(), indexPath, names) || SlotEmpty(names[size_t(slot)].Str()))
+        throw Refusal("Slot " + std::to_string(slot) + " is empty: " + indexPath +
+                      " names no save there; nothing written.\nSee the slots: tarvel slots");
+    const BackupCopy chosen = ChosenCopy(ListBackups(Files(), gameFolder, saveName), line, slot);
+    const std::string from = BackupFolderOf(gameFolder) + chosen.name;
+    CheckReadsAsASave(from, chosen.name);
+
+    auto save = Files().NewFile();
+    save->Assign(savePath);
+    std::string before;
+    if (!Files().StampOf(savePath).exists) {
+        CopyOver(from, *save);
+    } else {
+        // The save as it is now is copied first, and marked while the copy goes over it.
+        before = BackupFolderOf(gameFolder) + WriteGuarded(Files(), gameFolder, saveName, *save, [&] { CopyOver(from, *save); });
+    }
+    ClearMarks(Files(), gameFolder, saveName);
+    if (line.json) {
+        JsonWriter json(context.out);
+        json.BeginObject();
+        FormatKey(json);
+        json.Field("Command", "restore");
+        json.Field("Slot", int64_t(slot));
+        json.Field("SaveFile", saveName);
+        json.Field("SavePath", savePath);
+        json.Field("Restored", from);
+        json.Key("Backup");
+        if (before.empty())
+            json.Null();
+        else
+            json.String(before);
+        json.EndObject();
+        json.Finish();
+        return kExitOk;
+    }
+    context.out << "Put " << TerminalText(chosen.name) << " back as " << TerminalText(savePath) << " (slot " << slot
+                << ")" << (before.empty() ? std::string() : "; the save as it was is " + TerminalText(before))
+                << ".\n";
+    return kExitOk;
+}
+
+}  // namespace tarvel::cli
