@@ -59,7 +59,9 @@ TEST_F(CliGuards, ExportNeverGoesOverTheGamesOwnFiles) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "Файл " + target + " - файл игры или её копий, экспорт в него запрещён; nothing written.\n");
         EXPECT_EQ(fixtures::Exists(target), there);
-        if (there) EXPECT_EQ(fixtures::ReadAll(target), before);
+        if (there) {
+            EXPECT_EQ(fixtures::ReadAll(target), before);
+        }
     }
     EXPECT_EQ(RunCliOn(game.Path(), {"export", "1", "1", "sword", game / "sword.tvx"}).status, 0);
 }

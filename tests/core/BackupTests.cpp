@@ -231,7 +231,9 @@ TEST_F(Backups, TheOriginalAndTheTwentyNewestStayWhateverTheClockSays) {
             EXPECT_TRUE(StartsWith(listed[0], "TARVEL.SA0.original-"));
             EXPECT_EQ(fixtures::ReadAll(InBackup(listed[0])), save0);
             EXPECT_EQ(listed.size(), size_t(1 + std::min(write, kBackupsKept)));
-            if (write > 0) EXPECT_EQ(listed[1], made) << "the copy just made is the newest";
+            if (write > 0) {
+                EXPECT_EQ(listed[1], made) << "the copy just made is the newest";
+            }
             // The scripted write.
             fixtures::WriteAll(game / "TARVEL.SA0", fixtures::Background(fixtures::kSaveFileSize, uint32_t(100 + write)));
         }

@@ -80,11 +80,12 @@ TEST_F(Guards, AWriteThatFailsMidwaySaysTheSaveMayBeHalfWrittenAndKeepsTheMark) 
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_EQ(Utf8FromWin1251(text), "I/O error 1005. Сохранение TARVEL.SA0 может быть записано не полностью. Копия "
                                      "до записи: " +
-                                         game.Path() + "Backup/" + marks[0].copyName);
+                                         BackupFolderOf(game.Path()) + marks[0].copyName);
     EXPECT_EQ(fixtures::ReadAll(Backup(marks[0].copyName)), original);
     EXPECT_EQ(Utf8FromWin1251(InterruptedWritesText(marks, game.Path())),
-              "Запись в TARVEL.SA0 была прервана, сохранение может быть записано не полностью. Копия до записи: "
-              "Backup/" + marks[0].copyName + ".");
+              std::string("Запись в TARVEL.SA0 была прервана, сохранение может быть записано не полностью. Копия до "
+                          "записи: Backup") +
+                  game.Path().back() + marks[0].copyName + ".");
 
     ClearMarks(PlatformFiles(), game.Path(), "TARVEL.SA0");
     EXPECT_TRUE(InterruptedWrites(PlatformFiles(), game.Path()).empty());
@@ -111,8 +112,8 @@ TEST_F(Guards, ASecondWriterWaitsForTheFirstAndThenRefuses) {
         refusal = e.what();
     }
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200)) << "it waited";
-    EXPECT_EQ(refusal, "TARVEL.SA1: another program is writing the saves (it holds " + game.Path() +
-                           "Backup/tarvel.lock); nothing written, try again");
+    EXPECT_EQ(refusal, "TARVEL.SA1: another program is writing the saves (it holds " + BackupFolderOf(game.Path()) +
+                           "tarvel.lock); nothing written, try again");
 
     // A holder that lets go while the second one waits: the second one gets it.
     std::thread release([&] {

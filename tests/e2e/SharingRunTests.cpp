@@ -56,13 +56,14 @@ protected:
         return slots;
     }
     std::string HeroCaption() const { return "Editing - " + Win1251FromUtf8("Общий"); }
-    // The files of the Backup folder with their bytes.
+    // The files of the Backup folder with their bytes, but for the writers' lock file.
     std::map<std::string, Bytes> Copies() const {
         std::map<std::string, Bytes> copies;
         fs::path folder = fs::path(game) / "Backup";
         if (!fs::exists(folder)) return copies;
         for (const fs::directory_entry& e : fs::directory_iterator(folder))
-            copies[e.path().filename().string()] = fixtures::ReadAll(e.path().string());
+            if (e.path().filename() != "tarvel.lock")
+                copies[e.path().filename().string()] = fixtures::ReadAll(e.path().string());
         return copies;
     }
 
@@ -94,7 +95,7 @@ TEST_F(SharingRun, ASaveSharedByAnotherProgramIsEditedAndBackedUp) {
     std::map<std::string, Bytes> copies = Copies();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies.begin()->first.rfind("TARVEL.SA0.", 0), 0u) << copies.begin()->first;
-    EXPECT_EQ(copies.begin()->first.size(), std::string("TARVEL.SA0.20261216-093015").size());
+    EXPECT_EQ(copies.begin()->first.size(), std::string("TARVEL.SA0.original-20261216-093015").size());
     EXPECT_EQ(copies.begin()->second, original);
 }
 

@@ -313,7 +313,9 @@ TEST_F(Exchange, NoExportOverTheGamesOwnFiles) {
         EXPECT_EQ(OKWin->Info.Caption(),
                   W("Файл ") + W(target.c_str()) + W(" - файл игры или её копий, экспорт в него запрещён"));
         EXPECT_EQ(fixtures::Exists(target), there);
-        if (there) EXPECT_EQ(fixtures::ReadAll(target), before);
+        if (there) {
+            EXPECT_EQ(fixtures::ReadAll(target), before);
+        }
         ASSERT_TRUE(hl::Click(OKWin->Button1));
     }
 }
