@@ -74,7 +74,8 @@ TEST_F(CliGuards, AnInterruptedWriteIsToldBeforeEveryCommand) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "tarvel: a write into TARVEL.SA0 (slot 1) was cut short: the save may be half-written. The copy "
                      "from before it is " +
-                         game.Path() + "Backup/" + copy + "; tarvel restore 1 " + copy + " puts it back.\n");
+                         game.Path() + "Backup/" + copy + "; tarvel restore 1 " + copy + " puts it back.\n" +
+                         "Game folder: " + game.Path() + "\n");
 }
 
 // The copies are listed original first, then newest first; restore puts one back after copying the save

@@ -318,7 +318,7 @@ TEST_F(ReadCommands, ReadsThatFailEndWithTheErrorReport) {
         {{"slots", "--set", "a=1"}, 2, "tarvel: slots has no --set\nSee: tarvel slots --help\n"},
         {{"items", "1", "1", "--dry-run"}, 2, "tarvel: items has no --dry-run: it writes nothing\nSee: tarvel items --help\n"},
         {{"frobnicate"}, 2,
-         "tarvel: unknown command \"frobnicate\" (commands: slots heroes hero items item export import diff)\n"
+         "tarvel: unknown command \"frobnicate\" (commands: slots heroes hero items item export import diff backups restore)\n"
          "See: tarvel --help\n"},
         {{"slots", "--colour"}, 2,
          "tarvel: unknown option \"--colour\" (options: --game --json --set --dry-run --overwrite --help "

@@ -13,6 +13,7 @@
 #include "ItemTable.h"
 #include "SaveFile.h"
 #include "TarvelVersion.h"
+#include "app/SaveGuard.h"
 #include "cli/Texts.h"
 
 namespace tarvel {
@@ -54,12 +55,14 @@ protected:
     void ExpectUntouched() {
         EXPECT_EQ(fixtures::ReadAll(SavePath()), save);
         EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SAV"), index);
-        EXPECT_FALSE(fs::exists(fs::path(game / "Backup"))) << "no backup for what wrote nothing";
+        EXPECT_TRUE(Backups().empty()) << "no backup for what wrote nothing";
     }
     std::vector<std::string> Backups() {
         std::vector<std::string> names;
         if (fs::exists(fs::path(game / "Backup")))
-            for (const auto& e : fs::directory_iterator(fs::path(game / "Backup"))) names.push_back(e.path().string());
+            for (const auto& e : fs::directory_iterator(fs::path(game / "Backup")))
+                // The writers' lock lies there too; it is no copy.
+                if (e.path().filename() != kLockFileName) names.push_back(e.path().string());
         return names;
     }
     static json Parsed(const CliResult& r) {
@@ -96,7 +99,7 @@ TEST_F(Scripting, CommandLinesEndWithTheExitCodeTheHelpPromises) {
         {{"--game", "GAME", "heroes", "--", "1"}, 0, "Hero  ClassName", ""},
         {{"--game", "GAME", "hero", "1", "2"}, 0, "Slot 1 (" + SavePath() + "), hero 2 of 3:\n", ""},
         {{"--", "--json"}, 2, "", "tarvel: unknown command \"--json\" (commands: slots heroes hero items item export "
-                                  "import diff)"},
+                                  "import diff backups restore)"},
         {{"slot"}, 2, "", "tarvel: unknown command \"slot\" (did you mean slots?)"},
         {{"slots", "--jsn"}, 2, "", "tarvel: unknown option \"--jsn\" (did you mean --json?)"},
         {{"--game", "", "slots"}, 2, "", "tarvel: --game needs a folder, not an empty text"},
@@ -414,7 +417,10 @@ TEST_F(Scripting, DiffComparesASaveWithItsBackupsOrAnotherSave) {
     ASSERT_EQ(newest.status, 0) << newest.err;
     // Each run took its copy before its write: the newest holds the first change already.
     ASSERT_EQ(Backups().size(), 2u);
-    EXPECT_EQ(newest.out, "Slot 1: " + SavePath() + " against " + first + "-2\nhero 3 bow: Word8 22 -> 4\n1 difference.\n");
+    // The first copy is the save's original; the second one, numbered, is the newest.
+    const std::string second = Backups().at(0) == first ? Backups().at(1) : Backups().at(0);
+    EXPECT_NE(fs::path(second).filename().string().find("TARVEL.SA0.0001-"), std::string::npos);
+    EXPECT_EQ(newest.out, "Slot 1: " + SavePath() + " against " + second + "\nhero 3 bow: Word8 22 -> 4\n1 difference.\n");
 
     CliResult byName = Run({"diff", "1", fs::path(first).filename().string()});
     EXPECT_EQ(byName.out, "Slot 1: " + SavePath() + " against " + first + "\nhero 2: Money " +
