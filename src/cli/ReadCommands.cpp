@@ -24,6 +24,15 @@ bool InTable(const FieldValue& f) {
     return f.name.size() < 3 || f.name.compare(f.name.size() - 3, 3, "Raw") != 0;
 }
 
+// A hero's fields as keys of the open JSON object. The Raw fields are the save's own hundredths and
+// sixteenths, kept when the field is not changed.
+void HeroFieldsJson(JsonWriter& json, const FieldValues& fields) {
+    for (const FieldValue& f : fields) {
+        json.Key(f.name);
+        JsonValue(json, f);
+    }
+}
+
 void ItemJson(JsonWriter& json, const std::string& row, const ItemRecord& r, ValueKind kind) {
     json.BeginObject();
     json.Field("Row", row);
@@ -125,11 +134,7 @@ int RunHeroes(const Context& context) {
         for (int n = 1; n <= save.count; ++n) {
             json.BeginObject();
             json.Field("Hero", int64_t(n));
-            // The Raw fields are the save's own hundredths and sixteenths, kept when the field is not changed.
-            for (const FieldValue& f : HeroFieldsOf(save.heroes[size_t(n)])) {
-                json.Key(f.name);
-                JsonValue(json, f);
-            }
+            HeroFieldsJson(json, HeroFieldsOf(save.heroes[size_t(n)]));
             json.EndObject();
         }
         json.EndArray();
@@ -164,10 +169,7 @@ int RunShowHero(const Context& context) {
         json.Field("Slot", int64_t(slot));
         json.Field("SaveFile", save.saveName);
         json.Field("Hero", int64_t(hero));
-        for (const FieldValue& f : fields) {
-            json.Key(f.name);
-            JsonValue(json, f);
-        }
+        HeroFieldsJson(json, fields);
         json.EndObject();
         json.Finish();
         return kExitOk;
