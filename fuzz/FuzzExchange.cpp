@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The kinds a reader may want: any, a slot's, and the kind of the record's own type code.
     std::string wanted[] = {std::string(kAnyKind), std::string(KindNameOfSlot(EquipmentSlot::Ring2)),
-                            KindOfTypeCode(record.Byte1).value_or("Item")};
+                            KindOfTypeCode(ItemOf(record, kSlotAt).Byte1).value_or("Item")};
     for (const std::string& kind : wanted) {
         try {
             const ItemRecord item = ReadItemFile(files, dialogs, kind, kItemPath, kSlotAt);
