@@ -1,0 +1,200 @@
+// The command line's writes with this test standing between them and the save (WatchedSave.h): another
+// program that changes the save after the command has read it, and a disk that fills up in the middle
+// of the write.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "CliRun.h"
+#include "ItemTable.h"
+#include "SaveFile.h"
+#include "WatchedSave.h"
+#include "app/Backup.h"
+#include "app/SaveGuard.h"
+#include "platform/files/RecordFile.h"
+
+namespace tarvel {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::Bytes;
+
+// A byte outside the heroes and the item table: no command reads or writes it, the game does.
+constexpr size_t kGamesOwnByte = 100;
+
+Bytes ThreeHeroes() {
+    Bytes save = fixtures::SaveWithHeroes(3, 47);
+    fixtures::EquipHeroes(save, 3);
+    return save;
+}
+
+// A game folder with slot 1's save written an hour ago, as a save the game wrote earlier.
+void Prepare(const fixtures::TempFolder& game, const Bytes& save) {
+    fixtures::WriteAll(game / "TARVEL.SAV", fixtures::IndexOf({"Один"}));
+    fixtures::WriteAll(SaveOf(game, 1), save);
+    fs::last_write_time(fs::path(SaveOf(game, 1)), fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+// The files in Backup but the writers' lock file.
+std::vector<std::string> BackupFiles(const fixtures::TempFolder& game) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path(game / "Backup"), ec))
+        if (e.path().filename() != kLockFileName) names.push_back(e.path().filename().string());
+    return names;
+}
+
+// Another program writes one byte of the save in place, as the game saving while the command runs.
+void ChangeInPlace(const std::string& path, size_t at, uint8_t value) {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, &value, 1, off_t(at)), 1);
+    ::close(fd);
+}
+
+struct WriteCommand {
+    const char* what;
+    std::vector<std::string> args;
+};
+
+const WriteCommand kWrites[] = {
+    {"hero", {"hero", "1", "2", "--set", "Money=5000"}},
+    {"item", {"item", "1", "1", "sword", "--set", "Word7=4660"}},
+    {"import", {"import", "1", "2", "ring1", "-"}},
+};
+
+// The ring of hero 1 as an exchange file, for the import.
+Bytes RingFile(const Bytes& save) {
+    fixtures::TempFolder game;
+    Prepare(game, save);
+    CliResult r = RunCliOn(game.Path(), {"export", "1", "1", "ring1", game / "ring.tvx"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return fixtures::ReadAll(game / "ring.tvx");
+}
+
+CliResult RunCommand(const fixtures::TempFolder& game, const WriteCommand& command, const Bytes& ring,
+                     std::vector<std::string> more = {}) {
+    std::vector<std::string> args = command.args;
+    args.insert(args.end(), more.begin(), more.end());
+    args.insert(args.begin(), {"--game", game.Path()});
+    std::istringstream in(std::string(ring.begin(), ring.end()));
+    std::ostringstream out, err;
+    CliResult r;
+    r.status = cli::RunTarvel(args, in, out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+// The save changes on the disk between the command's read and its write: the command refuses and writes
+// nothing, unless --force, which writes over the change.
+TEST(SaveUnderTheCommand, AChangeBetweenTheReadAndTheWriteIsNotWrittenOverWithoutForce) {
+    const Bytes original = ThreeHeroes();
+    const Bytes ring = RingFile(original);
+    Bytes changed = original;
+    changed[kGamesOwnByte] = uint8_t(~changed[kGamesOwnByte]);
+
+    for (const WriteCommand& command : kWrites) {
+        // What the command makes of the save as the other program left it, run on it alone.
+        fixtures::TempFolder alone;
+        Prepare(alone, changed);
+        ASSERT_EQ(RunCommand(alone, command, ring).status, 0) << command.what;
+        const Bytes forced = fixtures::ReadAll(SaveOf(alone, 1));
+        ASSERT_NE(forced, changed) << command.what << " changes the save";
+
+        for (bool force : {false, true}) {
+            SCOPED_TRACE(std::string(command.what) + (force ? " --force" : ""));
+            fixtures::TempFolder game;
+            Prepare(game, original);
+            const std::string save = SaveOf(game, 1);
+            bool changedOnDisk = false;
+            CliResult r;
+            {
+                syscalls::WatchedSave watch(save);
+                watch.AfterFirstRead([&] {
+                    ChangeInPlace(save, kGamesOwnByte, changed[kGamesOwnByte]);
+                    changedOnDisk = true;
+                });
+                r = RunCommand(game, command, ring,
+                               force ? std::vector<std::string>{"--force"} : std::vector<std::string>{});
+            }
+            ASSERT_TRUE(changedOnDisk) << "the command read the save";
+            EXPECT_TRUE(InterruptedWrites(PlatformFiles(), game.Path()).empty());
+            if (!force) {
+                EXPECT_EQ(r.status, 1);
+                EXPECT_EQ(r.err, save +
+                                     " was changed by another program after it was read; nothing written "
+                                     "(--force writes over it).\n");
+                EXPECT_EQ(fixtures::ReadAll(save), changed) << "the other program's save stays as it left it";
+                EXPECT_TRUE(BackupFiles(game).empty()) << "no copy taken";
+            } else {
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(fixtures::ReadAll(save), forced);
+                // The copy from before the write holds the save as the other program left it.
+                const std::vector<std::string> copies = BackupFiles(game);
+                ASSERT_EQ(copies.size(), 1u);
+                EXPECT_EQ(fixtures::ReadAll(game / ("Backup/" + copies[0])), changed);
+            }
+        }
+    }
+}
+
+// Applies the first n writes of a write, as the disk holds them when the next one failed.
+Bytes FirstWrites(Bytes save, const std::vector<syscalls::Written>& writes, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        std::copy(writes[i].bytes.begin(), writes[i].bytes.end(), save.begin() + writes[i].at);
+    return save;
+}
+
+// A write that fails after some bytes of the save went in says that the save may be half-written and
+// names the copy from before the write; the mark of the write stays, and the copy is the save as it was.
+TEST(SaveUnderTheCommand, AWriteThatFailsMidwayNamesTheCopyFromBeforeIt) {
+    const Bytes original = ThreeHeroes();
+    const Bytes ring = RingFile(original);
+    for (const WriteCommand& command : kWrites) {
+        // A write that goes through: the writes it makes into the save.
+        std::vector<syscalls::Written> writes;
+        {
+            fixtures::TempFolder game;
+            Prepare(game, original);
+            syscalls::WatchedSave watch(SaveOf(game, 1));
+            ASSERT_EQ(RunCommand(game, command, ring).status, 0) << command.what;
+            writes = watch.Writes();
+        }
+        ASSERT_GE(writes.size(), 3u) << command.what;
+
+        for (size_t wentIn : {size_t(0), size_t(1), writes.size() / 2, writes.size() - 1}) {
+            SCOPED_TRACE(std::string(command.what) + ", failing after " + std::to_string(wentIn) + " of " +
+                         std::to_string(writes.size()) + " writes");
+            fixtures::TempFolder game;
+            Prepare(game, original);
+            const std::string save = SaveOf(game, 1);
+            CliResult r;
+            int failed = 0;
+            {
+                syscalls::WatchedSave watch(save);
+                watch.FailWritesAfter(int(wentIn));
+                r = RunCommand(game, command, ring);
+                failed = watch.FailedWrites();
+            }
+            EXPECT_EQ(failed, 1) << "the write stops at its first failure";
+            EXPECT_EQ(r.status, 1);
+            const std::vector<InterruptedWrite> marks = InterruptedWrites(PlatformFiles(), game.Path());
+            ASSERT_EQ(marks.size(), 1u) << "the mark of the write stays";
+            EXPECT_EQ(marks[0].saveName, "TARVEL.SA0");
+            const std::string copy = game / ("Backup/" + marks[0].copyName);
+            EXPECT_EQ(fixtures::ReadAll(copy), original);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, save + ": Disk full.\nThe save may be partly written. Its copy from before the write: " +
+                                 copy + ".\n");
+            EXPECT_EQ(fixtures::ReadAll(save), FirstWrites(original, writes, wentIn));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -1,0 +1,103 @@
+#include "WatchedSave.h"
+
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <utility>
+
+namespace tarvel::syscalls {
+namespace {
+
+struct Watch {
+    bool on = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::function<void()> afterFirstRead;
+    int failAfter = -1;  // -1: none fails
+    int failed = 0;
+    std::vector<Written> writes;
+    bool inside = false;  // while the change of another program runs: its own reads and writes pass
+};
+
+Watch& TheWatch() {
+    static Watch watch;
+    return watch;
+}
+
+bool Watched(int fd) {
+    Watch& w = TheWatch();
+    if (!w.on || w.inside) return false;
+    struct stat st {};
+    return fstat(fd, &st) == 0 && st.st_dev == w.device && st.st_ino == w.inode;
+}
+
+}  // namespace
+
+WatchedSave::WatchedSave(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) throw std::runtime_error("nothing to watch at " + path);
+    Watch& w = TheWatch();
+    w = Watch{};
+    w.device = st.st_dev;
+    w.inode = st.st_ino;
+    w.on = true;
+}
+
+WatchedSave::~WatchedSave() {
+    TheWatch() = Watch{};
+}
+
+void WatchedSave::AfterFirstRead(std::function<void()> change) {
+    TheWatch().afterFirstRead = std::move(change);
+}
+void WatchedSave::FailWritesAfter(int writes) {
+    TheWatch().failAfter = writes;
+}
+const std::vector<Written>& WatchedSave::Writes() const {
+    return TheWatch().writes;
+}
+int WatchedSave::FailedWrites() const {
+    return TheWatch().failed;
+}
+
+}  // namespace tarvel::syscalls
+
+using tarvel::syscalls::TheWatch;
+using tarvel::syscalls::Watched;
+
+// The program's own read and write: the files layer's calls, and the C++ library's, come here first.
+extern "C" ssize_t read(int fd, void* buffer, size_t count) {
+    const ssize_t n = syscall(SYS_read, fd, buffer, count);
+    if (!Watched(fd)) return n;
+    const int saved = errno;
+    auto& w = TheWatch();
+    if (n >= 0 && w.afterFirstRead) {
+        std::function<void()> change = std::move(w.afterFirstRead);
+        w.afterFirstRead = nullptr;
+        w.inside = true;
+        change();
+        w.inside = false;
+    }
+    errno = saved;
+    return n;
+}
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
+    if (!Watched(fd)) return syscall(SYS_write, fd, buffer, count);
+    auto& w = TheWatch();
+    if (w.failAfter >= 0 && int(w.writes.size()) >= w.failAfter) {
+        ++w.failed;
+        errno = ENOSPC;
+        return -1;
+    }
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    const ssize_t n = syscall(SYS_write, fd, buffer, count);
+    if (n > 0) {
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        w.writes.push_back({at, std::vector<uint8_t>(bytes, bytes + n)});
+    }
+    return n;
+}
