@@ -163,7 +163,8 @@ const std::array<Command, 10> kCommands = {{
      "Usage: tarvel export SLOT HERO ROW FILE [--overwrite] [--dry-run] [--json] [--game DIR]\n"
      "Writes the item in ROW into the exchange file FILE, for the slot's kind (an inventory entry: the kind of\n"
      "its type code). An existing FILE is kept unless --overwrite is given. FILE - writes it to standard\n"
-     "output, and the report to standard error.\n",
+     "output, which must not be a terminal (redirect it into a file or a pipe), and the report to standard\n"
+     "error.\n",
      RunExport},
     {"import", 4, 4, false, false, true,
      "Usage: tarvel import SLOT HERO ROW FILE [--dry-run] [--json] [--game DIR]\n"
@@ -229,7 +230,8 @@ void CheckArguments(const std::vector<std::string>& args) {
                              " holds an overlong or surrogate UTF-8 form; give the characters themselves");
 }
 
-int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+             bool outIsTerminal) {
     const Command* command = nullptr;
     try {
         CheckArguments(args);
@@ -283,7 +285,8 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
                               .defaultFolder = !line.game,
                               .in = in,
                               .out = out,
-                              .err = err};
+                              .err = err,
+                              .outIsTerminal = outIsTerminal};
         TellInterruptedWrites(context.gameFolder, err);
         return command->run(context);
     } catch (const UsageError& e) {
@@ -319,13 +322,14 @@ std::string DefaultGameFolder() {
 #endif
 }
 
-int RunTarvel(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-    return Dispatch(args, in, out, err);
+int RunTarvel(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+              bool outIsTerminal) {
+    return Dispatch(args, in, out, err, outIsTerminal);
 }
 
 int RunTarvel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::istringstream nothing;
-    return Dispatch(args, nothing, out, err);
+    return Dispatch(args, nothing, out, err, false);
 }
 
 }  // namespace tarvel::cli

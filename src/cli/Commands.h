@@ -67,6 +67,7 @@ struct Context {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
+    bool outIsTerminal = false;  // out is a terminal or a console
 };
 
 using CommandRun = int (*)(const Context& context);

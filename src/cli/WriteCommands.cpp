@@ -374,6 +374,10 @@ int RunExport(const Context& context) {
     const std::string& path = line.operands[3];
     const bool toOutput = IsStandardStream(path);
     if (toOutput && line.json) throw UsageError("export to - has no --json: standard output takes the file");
+    // The record's bytes are binary: on a terminal they would show as garbage, or as its control sequences.
+    if (toOutput && !line.dryRun && context.outIsTerminal)
+        throw UsageError("export to - writes the exchange file's binary bytes, and standard output is a terminal: "
+                         "redirect it (tarvel export ... - > item.tvx) or give a FILE");
     HeroItems items = OpenItems(context, PlatformReadOnlyFiles());
     const ItemRecord& record = RecordOf(items, row);
     // A slot writes its own kind; an inventory entry the kind of its type code, and nothing without one.

@@ -34,6 +34,7 @@ public:
         console_ = handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr && GetConsoleMode(handle_, &mode);
     }
     ~ConsoleBuffer() override { Flush(); }
+    bool Console() const { return console_; }
 
 protected:
     int_type overflow(int_type c) override {
@@ -84,7 +85,7 @@ int wmain(int argc, wchar_t** argv) {
     std::ostream out(&outBuffer), err(&errBuffer);
     // Standard input carries the bytes of an exchange file for "import ... -": no text-mode translation.
     _setmode(_fileno(stdin), _O_BINARY);
-    int status = tarvel::cli::RunTarvel(args, std::cin, out, err);
+    int status = tarvel::cli::RunTarvel(args, std::cin, out, err, outBuffer.Console());
     out.flush();
     err.flush();
     return status;
