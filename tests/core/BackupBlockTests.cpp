@@ -127,7 +127,7 @@ TEST(BackupBlocks, ASaveOfAnySizeIsCopiedInBlocksAndComparedInBlocks) {
         for (const auto& [path, writes] : first.sizes.writes) {
             EXPECT_LE(Largest(writes), size_t(kCopyBlock)) << path;
         }
-        EXPECT_TRUE(SameBytes(game / ("Backup/" + original), save));
+        EXPECT_TRUE(SameBytes(BackupFolderOf(game.Path()) + original, save));
 
         // A new run on the same bytes: the save and the newest copy are compared block by block, and no
         // second copy is kept.
@@ -135,7 +135,7 @@ TEST(BackupBlocks, ASaveOfAnySizeIsCopiedInBlocksAndComparedInBlocks) {
         NotingFiles second;
         EXPECT_EQ(BackUpSave(second, game.Path(), "TARVEL.SA0"), original);
         EXPECT_EQ(second.sizes.reads[save], Blocks(size));
-        EXPECT_EQ(second.sizes.reads[game / ("Backup/" + original)], Blocks(size));
+        EXPECT_EQ(second.sizes.reads[BackupFolderOf(game.Path()) + original], Blocks(size));
         EXPECT_EQ(ListBackups(PlatformFiles(), game.Path(), "TARVEL.SA0").size(), 1u);
     }
     ResetBackups();
