@@ -39,6 +39,15 @@ public:
     }
     // Whether the member holds a signed number.
     constexpr bool Signed() const { return i32_ != nullptr; }
+    // Where the member lies in r; none for an empty one. Comparing two members' places in one record gives
+    // the order in which Record declares them.
+    constexpr const void* In(const Record& r) const {
+        if (u8_) return &(r.*u8_);
+        if (u16_) return &(r.*u16_);
+        if (u32_) return &(r.*u32_);
+        if (i32_) return &(r.*i32_);
+        return nullptr;
+    }
 
 private:
     uint8_t Record::*u8_ = nullptr;

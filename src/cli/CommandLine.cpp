@@ -2,6 +2,7 @@
 
 #include "cli/RunTarvel.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
@@ -129,7 +130,7 @@ const std::array<Command, 10> kCommands = {{
     {"heroes", 1, 1, false, false, false,
      "Usage: tarvel heroes SLOT [--json] [--game DIR]\n"
      "The heroes of the slot's save, 1 up to the first record not in use, with every field of the hero\n"
-     "editor (scaled fields in whole units; --json adds FencingRaw, AccuracyRaw and DamageRaw).\n",
+     "editor (scaled fields in whole units; --json adds {raw fields}).\n",
      RunHeroes},
     {"hero", 2, 2, true, false, true,
      "Usage: tarvel hero SLOT HERO [--json] [--game DIR]\n"
@@ -137,23 +138,19 @@ const std::array<Command, 10> kCommands = {{
      "Without --set: the hero's fields, one a line. With --set: changes the hero's fields and saves every\n"
      "hero of the save, as the hero editor's Save does, and prints each change and the backup's path.\n"
      "Fields and their values:\n"
-     "  ClassID 1..5, or ClassName=NAME (Храбрец, Купец, Охотник, Вождь, Воин; any case)\n"
-     "  Level 0..13; Money, XP, FreeXP -2147483648..2147483647\n"
-     "  Charisma, Strength, Dexterity, Endurance 0..65535 (the second value moves by as much)\n"
-     "  Accuracy, Fencing 0..655; Identification, Bargain, Damage 0..100\n"
-     "  Sorcery, Smithy, Construction, BaseSH, Poisoning 0..65535\n"
+     "{hero fields}"
      "A scaled field left alone keeps its hundredths or sixteenths.\n",
      RunHero},
     {"items", 2, 2, false, false, false,
      "Usage: tarvel items SLOT HERO [--json] [--game DIR]\n"
-     "The hero's twelve equipment slots and inventory entries 1 to the entries in use: FileOffset, Byte1..Byte4,\n"
-     "Value5, Value6 (floats for the weapon and armour kinds), Word7, Word8.\n",
+     "The hero's twelve equipment slots and inventory entries 1 to the entries in use: FileOffset, {bytes},\n"
+     "{values} (floats for the weapon and armour kinds), {words}.\n",
      RunItems},
     {"item", 3, 3, true, false, true,
      "Usage: tarvel item SLOT HERO ROW --set FIELD=VALUE [--set ...] [--dry-run] [--json] [--game DIR]\n"
      "Changes the item in ROW and saves the hero's items, as the item editor's Save does.\n"
      "ROW: amulet helm plate shield sword axe bow arrows ring1 ring2 bracelet1 bracelet2, or inventory:N.\n"
-     "Fields: Byte1..Byte4 0..255; Word7, Word8 0..65535; Value5, Value6 a decimal number for the weapon and\n"
+     "Fields: {bytes} 0..255; {words} 0..65535; {values} a decimal number for the weapon and\n"
      "armour kinds (an inventory entry by its Byte1, 0..5), else -2147483648..2147483647. The bytes are taken\n"
      "first; a Byte1 that changes an entry's kind reads its other values again as the new kind, from the\n"
      "numbers that showed them, as the item editor does. When two rows share one record, the later one\n"
@@ -191,6 +188,94 @@ const std::array<Command, 10> kCommands = {{
      "save are removed.\n",
      RunRestore},
 }};
+
+// ---- The fields in the help texts -------------------------------------------------------------------------
+
+// The names joined by ", ", the last by last.
+std::string NameList(const std::vector<std::string>& names, std::string_view last = ", ") {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? std::string(last) : ", ") + names[i];
+    return text;
+}
+
+// The item fields of one width: "Byte1..Byte4" for more than two that follow each other in the record,
+// else "Word7, Word8".
+std::string ItemFieldNames(uint32_t width) {
+    std::vector<std::string> names;
+    size_t first = 0, last = 0;
+    for (size_t i = 0; i < kItemFields.size(); ++i) {
+        if (kItemFields[i].width != width) continue;
+        if (names.empty()) first = i;
+        last = i;
+        names.emplace_back(kItemFields[i].name);
+    }
+    if (names.size() > 2 && last - first + 1 == names.size()) return names.front() + ".." + names.back();
+    return NameList(names);
+}
+
+// "FencingRaw, AccuracyRaw and DamageRaw": the save's own values of the scaled fields.
+std::string RawFieldNames() {
+    std::vector<std::string> names;
+    for (const HeroField& f : kHeroFields)
+        if (f.raw) names.push_back(std::string(f.name) + std::string(kRawSuffix));
+    return NameList(names, " and ");
+}
+
+// The hero fields that hero --set takes, with their numbers, one line each of two spaces and groups: the
+// class first, then the others gathered by the numbers they take in the order they are shown, as many
+// groups to a line as fit in 100 columns.
+std::string HeroFieldsHelp() {
+    struct Group {
+        bool paired;
+        std::pair<int64_t, int64_t> range;
+        std::vector<std::string> names;
+    };
+    std::string help;
+    std::vector<Group> groups;
+    for (const HeroField* f : ShownHeroFields(false)) {
+        const std::pair<int64_t, int64_t> range = RangeOf(*f);
+        if (f->edit == HeroEdit::ClassName) {
+            help += "  " + std::string(f->name) + " " + std::to_string(range.first) + ".." +
+                    std::to_string(range.second) + ", or " + kClassNameField + "=NAME (" + ClassList() +
+                    "; any case)\n";
+            continue;
+        }
+        const bool paired = f->edit == HeroEdit::Paired;
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const Group& g) { return g.paired == paired && g.range == range; });
+        if (group == groups.end()) {
+            groups.push_back({paired, range, {std::string(f->name)}});
+        } else {
+            group->names.emplace_back(f->name);
+        }
+    }
+    std::string line;
+    for (const Group& g : groups) {
+        std::string text =
+            NameList(g.names) + " " + std::to_string(g.range.first) + ".." + std::to_string(g.range.second);
+        if (g.paired) text += " (the second value moves by as much)";
+        if (!line.empty() && Width(line) + 2 + Width(text) > 100) {
+            help += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "  " : "; ") + text;
+    }
+    return help + line + "\n";
+}
+
+// A command's help with the field lists filled in.
+std::string HelpOf(const Command& command) {
+    std::string help = command.help;
+    const std::pair<std::string_view, std::string> marks[] = {
+        {"{hero fields}", HeroFieldsHelp()}, {"{raw fields}", RawFieldNames()}, {"{bytes}", ItemFieldNames(1)},
+        {"{words}", ItemFieldNames(2)},      {"{values}", ItemFieldNames(4)},
+    };
+    for (const auto& [mark, text] : marks)
+        for (size_t at = help.find(mark); at != std::string::npos; at = help.find(mark, at + text.size()))
+            help.replace(at, mark.size(), text);
+    return help;
+}
 
 std::string GeneralHelp() {
     return std::string(kGeneralHelp) + ": " + DefaultGameFolder() + kGeneralHelpEnd;
@@ -256,7 +341,7 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
             throw UsageError(UnknownName("command", line.command, names, "commands", " "));
         }
         if (line.help) {
-            out << command->help;
+            out << HelpOf(*command);
             return kExitOk;
         }
         size_t least = command->operands, most = command->operandsMax;

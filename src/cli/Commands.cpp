@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 
@@ -288,52 +289,104 @@ const char* LabelOf(EquipmentSlot slot) {
     return "";
 }
 
+// ---- Fields as the command line names them ------------------------------------------------------------
+
+namespace {
+
+// The member's place in a HeroRecord, counted in bytes from its start: the order the record declares it.
+ptrdiff_t DeclaredAt(const FieldMember<HeroRecord>& member) {
+    static const HeroRecord probe{};
+    return static_cast<const char*>(member.In(probe)) - reinterpret_cast<const char*>(&probe);
+}
+
+// The hero field that fills the member.
+const HeroField& FieldOfMember(const FieldMember<HeroRecord>& member) {
+    for (const HeroField& f : kHeroFields)
+        if (f.member && DeclaredAt(f.member) == DeclaredAt(member)) return f;
+    throw std::logic_error("a hero member without a field");
+}
+
+std::vector<const HeroField*> HeroFieldsShown(bool withSeconds) {
+    std::vector<const HeroField*> edited;
+    for (const HeroField& f : kHeroFields)
+        if (f.edit != HeroEdit::None) edited.push_back(&f);
+    std::stable_sort(edited.begin(), edited.end(), [](const HeroField* a, const HeroField* b) {
+        return DeclaredAt(a->member) < DeclaredAt(b->member);
+    });
+    std::vector<const HeroField*> shown;
+    for (const HeroField* f : edited) {
+        shown.push_back(f);
+        if (withSeconds && f->second) shown.push_back(&FieldOfMember(f->second));
+    }
+    return shown;
+}
+
+// A field's bits as the number they are: signed where the member is.
+int64_t NumberOf(const FieldMember<HeroRecord>& member, const HeroRecord& hero) {
+    const uint32_t bits = member.Get(hero);
+    return member.Signed() ? int64_t(int32_t(bits)) : int64_t(bits);
+}
+
+}  // namespace
+
+const std::vector<const HeroField*>& ShownHeroFields(bool withSeconds) {
+    static const std::vector<const HeroField*> withThem = HeroFieldsShown(true);
+    static const std::vector<const HeroField*> without = HeroFieldsShown(false);
+    return withSeconds ? withThem : without;
+}
+
+const HeroField* BaseOfSecond(std::string_view name) {
+    for (const HeroField& f : kHeroFields)
+        if (f.second && FieldOfMember(f.second).name == name) return &f;
+    return nullptr;
+}
+
+std::pair<int64_t, int64_t> RangeOf(const HeroField& field) {
+    switch (field.edit) {
+        case HeroEdit::ClassName:
+            return {1, int64_t(HeroClassNames().size()) - 1};
+        case HeroEdit::Capped:
+            return {0, field.limit};
+        default:
+            if (field.member.Signed()) return {INT32_MIN, INT32_MAX};
+            return {0, HighestOfWidth(field.width)};
+    }
+}
+
+std::string ClassList() {
+    std::string list;
+    for (size_t k = 1; k < HeroClassNames().size(); ++k) list += (k > 1 ? ", " : "") + U8(HeroClassNames()[k]);
+    return list;
+}
+
+int64_t HighestOfWidth(uint32_t width) {
+    return (int64_t(1) << (8 * width)) - 1;
+}
+
 // ---- Fields as the commands show them ------------------------------------------------------------------
 
 FieldValues HeroFieldsOf(const HeroRecord& h) {
-    auto whole = [](const char* name, int64_t v) { return FieldValue{name, DecimalText(v)}; };
-    return {
-        {"ClassName", U8(ClassNameOf(h.ClassID)), false},
-        whole("ClassID", h.ClassID),
-        whole("Level", h.Level),
-        whole("Money", h.Money),
-        whole("XP", h.XP),
-        whole("FreeXP", h.FreeXP),
-        whole("Charisma", h.Charisma),
-        whole("Charisma2", h.Charisma2),
-        whole("Strength", h.Strength),
-        whole("Strength2", h.Strength2),
-        whole("Dexterity", h.Dexterity),
-        whole("Dexterity2", h.Dexterity2),
-        whole("Endurance", h.Endurance),
-        whole("Endurance2", h.Endurance2),
-        whole("Accuracy", h.Accuracy),
-        whole("Fencing", h.Fencing),
-        whole("Identification", h.Identification),
-        whole("Bargain", h.Bargain),
-        whole("Sorcery", h.Sorcery),
-        whole("Smithy", h.Smithy),
-        whole("Construction", h.Construction),
-        whole("BaseSH", h.BaseSH),
-        whole("Poisoning", h.Poisoning),
-        whole("Damage", h.Damage),
-        whole("FencingRaw", h.FencingRaw),
-        whole("AccuracyRaw", h.AccuracyRaw),
-        whole("DamageRaw", h.DamageRaw),
-    };
+    FieldValues values = {{kClassNameField, U8(ClassNameOf(h.ClassID)), false}};
+    for (const HeroField* f : ShownHeroFields(true))
+        values.push_back({std::string(f->name), DecimalText(NumberOf(f->member, h))});
+    for (const HeroField& f : kHeroFields)
+        if (f.raw) values.push_back({std::string(f.name) + std::string(kRawSuffix), DecimalText(NumberOf(f.raw, h))});
+    return values;
 }
 
 FieldValues ItemFieldsOf(const ItemRecord& r, ValueKind kind) {
-    auto whole = [](const char* name, int64_t v) { return FieldValue{name, DecimalText(v)}; };
-    auto value = [kind](const char* name, uint32_t bits) {
-        if (kind == ValueKind::Integer) return FieldValue{name, IntegerText(bits)};
-        return FieldValue{name, FloatBitsText(bits), IsFiniteFloat(bits)};
-    };
-    return {
-        whole("FileOffset", r.FileOffset), whole("Byte1", r.Byte1), whole("Byte2", r.Byte2),
-        whole("Byte3", r.Byte3),           whole("Byte4", r.Byte4), value("Value5", r.Value5),
-        value("Value6", r.Value6),         whole("Word7", r.Word7), whole("Word8", r.Word8),
-    };
+    FieldValues values = {{kFileOffsetField, DecimalText(r.FileOffset)}};
+    for (const ItemField& f : kItemFields) {
+        const std::string name(f.name);
+        const uint32_t bits = f.member.Get(r);
+        if (f.width != 4)
+            values.push_back({name, DecimalText(bits)});
+        else if (kind == ValueKind::Integer)
+            values.push_back({name, IntegerText(bits)});
+        else
+            values.push_back({name, FloatBitsText(bits), IsFiniteFloat(bits)});
+    }
+    return values;
 }
 
 void JsonValue(JsonWriter& json, const FieldValue& value) {

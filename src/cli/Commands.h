@@ -18,6 +18,8 @@
 #include "app/SaveGuard.h"
 #include "cli/RunTarvel.h"
 #include "hero/format/HeroBlock.h"
+#include "hero/format/HeroFields.h"
+#include "items/format/ItemFields.h"
 #include "items/format/ItemTable.h"
 #include "platform/files/RecordFile.h"
 
@@ -171,6 +173,27 @@ ItemRecord& RecordOf(HeroItems& items, const RowRef& row);
 ValueKind KindOf(const RowRef& row, const ItemRecord& record);
 const char* LabelOf(EquipmentSlot slot);
 
+// ---- Fields as the command line names them ------------------------------------------------------------
+
+// The fields the commands show besides the records' own: the class by its name, the place of an item's
+// record in the save, and the save's own value of a scaled hero field, named by the field and this.
+inline constexpr const char* kClassNameField = "ClassName";
+inline constexpr const char* kFileOffsetField = "FileOffset";
+inline constexpr std::string_view kRawSuffix = "Raw";
+
+// The hero fields the commands show, in the hero editor's order (the order HeroRecord declares them): the
+// fields an edit changes, and with seconds each second value right behind the field it moves with.
+const std::vector<const HeroField*>& ShownHeroFields(bool withSeconds);
+// The field whose second value the named one is; none when it is not a second value.
+const HeroField* BaseOfSecond(std::string_view name);
+// The numbers the command line takes for a hero field it sets: those the field's edit rule takes as they
+// are, so that none is brought into the field's range.
+std::pair<int64_t, int64_t> RangeOf(const HeroField& field);
+// The class names in class order, UTF-8: "Храбрец, Купец, ...".
+std::string ClassList();
+// The highest number of a field that many bytes wide.
+int64_t HighestOfWidth(uint32_t width);
+
 // ---- Fields as the commands show them ------------------------------------------------------------------
 
 // One field's value: its text, and whether that text is a JSON number (else it is written as a string).
@@ -182,9 +205,9 @@ struct FieldValue {
 using FieldValues = std::vector<FieldValue>;
 
 // ClassName, the hero editor's fields with the scaled ones in whole units, and the save's own hundredths
-// and sixteenths (FencingRaw, AccuracyRaw, DamageRaw).
+// and sixteenths of the scaled fields (FencingRaw, ...).
 FieldValues HeroFieldsOf(const HeroRecord& hero);
-// FileOffset, Byte1..Byte4, Value5 and Value6 as the kind shows them, Word7 and Word8.
+// FileOffset and the item's fields, its 4-byte values as the kind shows them.
 FieldValues ItemFieldsOf(const ItemRecord& item, ValueKind kind);
 void JsonValue(JsonWriter& json, const FieldValue& value);
 

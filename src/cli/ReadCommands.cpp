@@ -21,7 +21,7 @@ FileSystem& ReadFiles() {
 
 // The fields of the heroes table: ClassName and the editor's fields, without the save's own fractions.
 bool InTable(const FieldValue& f) {
-    return f.name.size() < 3 || f.name.compare(f.name.size() - 3, 3, "Raw") != 0;
+    return !std::string_view(f.name).ends_with(kRawSuffix);
 }
 
 // A hero's fields as keys of the open JSON object. The Raw fields are the save's own hundredths and
@@ -36,11 +36,11 @@ void HeroFieldsJson(JsonWriter& json, const FieldValues& fields) {
 void ItemJson(JsonWriter& json, const std::string& row, const ItemRecord& r, ValueKind kind) {
     json.BeginObject();
     json.Field("Row", row);
-    json.Field("FileOffset", int64_t(r.FileOffset));
+    json.Field(kFileOffsetField, int64_t(r.FileOffset));
     json.Field("HoldsItem", HoldsItem(r.FileOffset));
     json.Field("Kind", kind == ValueKind::Float ? "float" : "integer");
     for (const FieldValue& f : ItemFieldsOf(r, kind)) {
-        if (f.name == "FileOffset") continue;
+        if (f.name == kFileOffsetField) continue;
         json.Key(f.name);
         JsonValue(json, f);
     }
@@ -275,7 +275,7 @@ std::vector<Difference> Compare(const SaveContents& other, const SaveContents& n
         std::vector<Change> changes;
         // ClassName follows ClassID.
         AddChanges(changes, n, "", HeroFieldsOf(other.save.heroes[size_t(n)]), HeroFieldsOf(now.save.heroes[size_t(n)]),
-                   {"ClassName"});
+                   {kClassNameField});
         const ItemModel& a = other.items[size_t(n)];
         const ItemModel& b = now.items[size_t(n)];
         for (const ItemRow& r : kItemRows)

@@ -16,6 +16,8 @@
 #include "cli/Values.h"
 #include "exchange/format/ItemExchange.h"
 #include "hero/format/HeroBlock.h"
+#include "hero/format/HeroFields.h"
+#include "items/format/ItemFields.h"
 #include "items/format/ItemTable.h"
 #include "platform/files/IoError.h"
 #include "platform/text/CodePage.h"
@@ -31,55 +33,14 @@ FileSystem& SaveFiles(const Context& context) {
 
 // ---- hero ---------------------------------------------------------------------------------------------------
 
-// How a hero field takes a number, by the hero editor's rule for it. The command line is strict: a number
-// outside the field's range is refused instead of being brought into it.
-enum class HeroRule { Class, Level, Whole32, Paired, Capped, Plain16 };
-
-struct HeroField {
-    const char* name;
-    HeroRule rule;
-    int32_t HeroRecord::*whole32 = nullptr;
-    uint16_t HeroRecord::*value16 = nullptr;
-    uint16_t HeroRecord::*second = nullptr;  // a paired field's second value
-    uint16_t cap = 0;
-};
-
-const std::array<HeroField, 19> kHeroFields = {{
-    {"ClassID", HeroRule::Class},
-    {"Level", HeroRule::Level},
-    {"Money", HeroRule::Whole32, &HeroRecord::Money},
-    {"XP", HeroRule::Whole32, &HeroRecord::XP},
-    {"FreeXP", HeroRule::Whole32, &HeroRecord::FreeXP},
-    {"Charisma", HeroRule::Paired, nullptr, &HeroRecord::Charisma, &HeroRecord::Charisma2},
-    {"Strength", HeroRule::Paired, nullptr, &HeroRecord::Strength, &HeroRecord::Strength2},
-    {"Dexterity", HeroRule::Paired, nullptr, &HeroRecord::Dexterity, &HeroRecord::Dexterity2},
-    {"Endurance", HeroRule::Paired, nullptr, &HeroRecord::Endurance, &HeroRecord::Endurance2},
-    {"Accuracy", HeroRule::Capped, nullptr, &HeroRecord::Accuracy, nullptr, kScaledCap},
-    {"Fencing", HeroRule::Capped, nullptr, &HeroRecord::Fencing, nullptr, kScaledCap},
-    {"Identification", HeroRule::Capped, nullptr, &HeroRecord::Identification, nullptr, kValueCap},
-    {"Bargain", HeroRule::Capped, nullptr, &HeroRecord::Bargain, nullptr, kValueCap},
-    {"Sorcery", HeroRule::Plain16, nullptr, &HeroRecord::Sorcery},
-    {"Smithy", HeroRule::Plain16, nullptr, &HeroRecord::Smithy},
-    {"Construction", HeroRule::Plain16, nullptr, &HeroRecord::Construction},
-    {"BaseSH", HeroRule::Plain16, nullptr, &HeroRecord::BaseSH},
-    {"Poisoning", HeroRule::Plain16, nullptr, &HeroRecord::Poisoning},
-    {"Damage", HeroRule::Capped, nullptr, &HeroRecord::Damage, nullptr, kValueCap},
-}};
-
 // One checked change of a hero: applying it is the hero editor's change handler for the field.
 using HeroChange = std::function<void(HeroRecord&)>;
-
-std::string ClassList() {
-    std::string list;
-    for (int k = 1; k <= 5; ++k) list += (k > 1 ? ", " : "") + U8(HeroClassNames()[size_t(k)]);
-    return list;
-}
 
 // The class of a name, its letters compared without case; 0 for none.
 uint8_t ClassOfName(const std::string& utf8) {
     const std::string wanted = LowerWin1251(W(utf8));
-    for (int k = 1; k <= 5; ++k)
-        if (LowerWin1251(HeroClassNames()[size_t(k)]) == wanted) return uint8_t(k);
+    for (size_t k = 1; k < HeroClassNames().size(); ++k)
+        if (LowerWin1251(HeroClassNames()[k]) == wanted) return uint8_t(k);
     return 0;
 }
 
@@ -88,76 +49,50 @@ HeroChange HeroChangeOf(const std::string& set) {
     const std::pair<std::string, std::string> split = SplitSet(set);
     const std::string& name = split.first;
     const std::string& value = split.second;
-    if (name == "ClassName") {
+    if (name == kClassNameField) {
         const uint8_t id = ClassOfName(value);
-        if (id == 0) throw UsageError("ClassName: no class is named \"" + value + "\" (" + ClassList() + ")");
+        if (id == 0) throw UsageError(name + ": no class is named \"" + value + "\" (" + ClassList() + ")");
         return [id](HeroRecord& h) { h.ClassID = id; };
     }
-    if (name == "Charisma2" || name == "Strength2" || name == "Dexterity2" || name == "Endurance2")
-        throw UsageError(name + " is not set: it moves with " + name.substr(0, name.size() - 1));
-    auto field =
-        std::find_if(kHeroFields.begin(), kHeroFields.end(), [&](const HeroField& f) { return f.name == name; });
-    if (field == kHeroFields.end()) {
-        std::vector<std::string> known = {"ClassName"};
-        for (const HeroField& f : kHeroFields) known.push_back(f.name);
+    if (const HeroField* base = BaseOfSecond(name))
+        throw UsageError(name + " is not set: it moves with " + std::string(base->name));
+    const std::vector<const HeroField*>& fields = ShownHeroFields(false);
+    auto found = std::find_if(fields.begin(), fields.end(), [&](const HeroField* f) { return f->name == name; });
+    if (found == fields.end()) {
+        std::vector<std::string> known = {kClassNameField};
+        for (const HeroField* f : fields) known.emplace_back(f->name);
         throw UsageError(UnknownName("hero field", name, known, "fields", ", "));
     }
-    const HeroField f = *field;
-    auto number = [&](int64_t low, int64_t high) { return int32_t(CheckedWhole(name, value, low, high)); };
-    switch (f.rule) {
-        case HeroRule::Class: {
-            const int32_t v = number(1, 5);
-            return [v](HeroRecord& h) { h.ClassID = uint8_t(v); };
-        }
-        case HeroRule::Level: {
-            const int32_t v = number(0, kLevelCap);
-            return [v](HeroRecord& h) { h.Level = LevelOf(v); };
-        }
-        case HeroRule::Whole32: {
-            const int32_t v = number(INT32_MIN, INT32_MAX);
-            return [v, f](HeroRecord& h) { h.*f.whole32 = v; };
-        }
-        case HeroRule::Paired: {
-            const int32_t v = number(0, 65535);
-            return [v, f](HeroRecord& h) { MovePaired(h.*f.value16, h.*f.second, v); };
-        }
-        case HeroRule::Capped: {
-            const int32_t v = number(0, f.cap);
-            return [v, f](HeroRecord& h) { h.*f.value16 = Capped16(v, f.cap); };
-        }
-        case HeroRule::Plain16: {
-            const int32_t v = number(0, 65535);
-            return [v, f](HeroRecord& h) { h.*f.value16 = Low16(v); };
-        }
-    }
-    throw std::logic_error("hero rule");
+    // The command line is strict: a number outside the numbers the field's rule takes as they are is refused
+    // instead of being brought into the field's range. One inside is taken by the hero editor's rule.
+    const HeroField& field = **found;
+    const auto [low, high] = RangeOf(field);
+    const int32_t v = int32_t(CheckedWhole(name, value, low, high));
+    if (field.edit == HeroEdit::ClassName) return [v, &field](HeroRecord& h) { field.member.Set(h, uint32_t(v)); };
+    return [v, &field](HeroRecord& h) { EditField(field, h, v); };
 }
 
 // ---- item ---------------------------------------------------------------------------------------------------
 
-// The fields of an item by name; Value5 and Value6 are taken by the row's kind.
-enum class ItemField { Byte1, Byte2, Byte3, Byte4, Value5, Value6, Word7, Word8 };
-
-ItemField ItemFieldOf(const std::string& name) {
-    static const std::array<std::pair<const char*, ItemField>, 8> kFields = {{
-        {"Byte1", ItemField::Byte1},
-        {"Byte2", ItemField::Byte2},
-        {"Byte3", ItemField::Byte3},
-        {"Byte4", ItemField::Byte4},
-        {"Value5", ItemField::Value5},
-        {"Value6", ItemField::Value6},
-        {"Word7", ItemField::Word7},
-        {"Word8", ItemField::Word8},
-    }};
-    for (const auto& field : kFields)
-        if (name == field.first) return field.second;
+const ItemField& ItemFieldOf(const std::string& name) {
+    for (const ItemField& f : kItemFields)
+        if (f.name == name) return f;
     std::vector<std::string> names;
-    for (const auto& field : kFields) names.push_back(field.first);
+    for (const ItemField& f : kItemFields) names.emplace_back(f.name);
     throw UsageError(UnknownName("item field", name, names, "fields", " "));
 }
 
-bool IsValue(ItemField field) {
-    return field == ItemField::Value5 || field == ItemField::Value6;
+// A 4-byte field is a value, taken by the row's kind; the others are bytes and words.
+bool IsValue(const ItemField& field) {
+    return field.width == 4;
+}
+// The type code, which decides an inventory entry's kind.
+bool IsTypeCode(const ItemField& field) {
+    return &field == &ItemFieldNamed("Byte1");
+}
+// A byte or a word as the command line takes it.
+uint32_t CheckedNumber(const ItemField& field, const std::string& value) {
+    return CheckedWhole(std::string(field.name), value, 0, HighestOfWidth(field.width));
 }
 
 // A value's bits as the kind takes it, or nothing with the reason.
@@ -195,7 +130,7 @@ SaveWrite ItemsWrite(const std::string& command, const HeroItems& items, const R
                      const ItemRecord& after, ValueKind kindBefore, ValueKind kindAfter) {
     SaveWrite write{.command = command, .what = "the items of hero " + std::to_string(items.hero)};
     AddChanges(write.changes, items.hero, row.name, ItemFieldsOf(before, kindBefore), ItemFieldsOf(after, kindAfter),
-               {"FileOffset"});
+               {kFileOffsetField});
     const ItemModel model = items.model;
     write.write = [model](RecordFile& file) { SaveItems(file, model, model.inventoryMax, {}); };
     if (const std::string later = LaterRowOnRecord(items, row, after.FileOffset); !later.empty())
@@ -273,7 +208,7 @@ int RunItem(const Context& context) {
     if (line.sets.empty()) throw UsageError("item needs at least one --set FIELD=VALUE");
     struct Set {
         std::string name, value;
-        ItemField field;
+        const ItemField* field;
     };
     // Everything is checked before the save is read. A value's kind is the slot's, or an inventory entry's
     // by its type code: when the command sets that code, by the new one; else only the file knows it, and a
@@ -282,16 +217,15 @@ int RunItem(const Context& context) {
     std::optional<uint8_t> newByte1;
     for (const std::string& s : line.sets) {
         auto split = SplitSet(s);
-        const ItemField field = ItemFieldOf(split.first);
+        const ItemField& field = ItemFieldOf(split.first);
         if (!IsValue(field)) {
-            const uint32_t v = CheckedWhole(split.first, split.second, 0,
-                                            field == ItemField::Word7 || field == ItemField::Word8 ? 65535 : 255);
-            if (field == ItemField::Byte1) newByte1 = uint8_t(v);
+            const uint32_t v = CheckedNumber(field, split.second);
+            if (IsTypeCode(field)) newByte1 = uint8_t(v);
         }
-        sets.push_back({split.first, split.second, field});
+        sets.push_back({split.first, split.second, &field});
     }
     for (const Set& s : sets) {
-        if (!IsValue(s.field)) continue;
+        if (!IsValue(*s.field)) continue;
         if (row.slot || newByte1) {
             const ValueKind kind = row.slot ? KindOfSlot(*row.slot) : KindOfEntry(*newByte1);
             if (!ValueBits(s.value, kind)) throw UsageError(ValueProblem(s.name, s.value, kind));
@@ -303,55 +237,30 @@ int RunItem(const Context& context) {
     HeroItems items = OpenItems(context, SaveFiles(context), true);
     const ItemRecord before = RecordOf(items, row);
     ItemRecord changed = before;
-    // An inventory entry's type code, taken first, decides how its values are read, as in the item editor.
-    for (const Set& s : sets) {
-        auto byte = [&s] { return uint8_t(CheckedWhole(s.name, s.value, 0, 255)); };
-        switch (s.field) {
-            case ItemField::Byte1:
-                changed.Byte1 = byte();
-                break;
-            case ItemField::Byte2:
-                changed.Byte2 = byte();
-                break;
-            case ItemField::Byte3:
-                changed.Byte3 = byte();
-                break;
-            case ItemField::Byte4:
-                changed.Byte4 = byte();
-                break;
-            default:
-                break;
-        }
-    }
+    // The bytes are taken first: an inventory entry's type code decides how its values are read, as in the
+    // item editor.
+    for (const Set& s : sets)
+        if (s.field->width == 1) s.field->member.Set(changed, CheckedNumber(*s.field, s.value));
     // A new type code that changes the kind carries the values left alone over into the new kind, as the item
     // editor does with the texts still in its edits.
     const ValueKind kind = KindOf(row, changed);
     const ValueKind kindBefore = KindOf(row, before);
     if (kind != kindBefore)
-        for (uint32_t* bits : {&changed.Value5, &changed.Value6}) *bits = CarriedValue(*bits, kindBefore, kind);
+        for (const ItemField& f : kItemFields)
+            if (IsValue(f)) f.member.Set(changed, CarriedValue(f.member.Get(changed), kindBefore, kind));
     for (const Set& s : sets) {
-        switch (s.field) {
-            case ItemField::Value5:
-            case ItemField::Value6: {
-                std::optional<uint32_t> bits = ValueBits(s.value, kind);
-                if (!bits)
-                    throw Refusal(ValueProblem(s.name, s.value, kind) + ": " + row.name + " of hero " +
-                                  std::to_string(items.hero) + " in " + items.save.path + " holds type code " +
-                                  std::to_string(changed.Byte1) + ", whose values are " +
-                                  (kind == ValueKind::Float ? "decimal numbers" : "whole numbers") +
-                                  ". Nothing written.");
-                (s.field == ItemField::Value5 ? changed.Value5 : changed.Value6) = *bits;
-                break;
-            }
-            case ItemField::Word7:
-                changed.Word7 = uint16_t(CheckedWhole(s.name, s.value, 0, 65535));
-                break;
-            case ItemField::Word8:
-                changed.Word8 = uint16_t(CheckedWhole(s.name, s.value, 0, 65535));
-                break;
-            default:
-                break;
+        if (s.field->width == 1) continue;
+        if (!IsValue(*s.field)) {
+            s.field->member.Set(changed, CheckedNumber(*s.field, s.value));
+            continue;
         }
+        std::optional<uint32_t> bits = ValueBits(s.value, kind);
+        if (!bits)
+            throw Refusal(ValueProblem(s.name, s.value, kind) + ": " + row.name + " of hero " +
+                          std::to_string(items.hero) + " in " + items.save.path + " holds type code " +
+                          std::to_string(changed.Byte1) + ", whose values are " +
+                          (kind == ValueKind::Float ? "decimal numbers" : "whole numbers") + ". Nothing written.");
+        s.field->member.Set(changed, *bits);
     }
     // As the item editor's Save: a change of a row without an item of its own (an empty slot, or an empty
     // inventory entry, which shares the record at 4424 with all others) has no place in the save.
