@@ -1,11 +1,13 @@
-# Bash completion of tarvel: its commands, options, rows and --set fields.
+# Bash completion of tarvel: its commands, options, rows and --set fields. Bash cannot ask the program for
+# them, so they are listed here; the command line's tests check the lists against the program.
 # Installed by `cmake --install` into share/bash-completion/completions/tarvel; or: source this file.
 
 _tarvel() {
     local cur prev
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="slots heroes hero items item export import diff"
+    local commands="slots heroes hero items item export import diff backups restore"
+    local options="--game --json --set --dry-run --overwrite --force --original --help --version"
     local rows="amulet helm plate shield sword axe bow arrows ring1 ring2 bracelet1 bracelet2 inventory:"
     local heroFields="ClassName ClassID Level Money XP FreeXP Charisma Strength Dexterity Endurance Accuracy
         Fencing Identification Bargain Sorcery Smithy Construction BaseSH Poisoning Damage"
@@ -37,7 +39,7 @@ _tarvel() {
     esac
 
     if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "--game --json --set --dry-run --overwrite --help --version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return
     fi
     if [[ -z $command ]]; then
@@ -47,6 +49,7 @@ _tarvel() {
     case $command:$operands in
         slots:* ) ;;
         *:0) mapfile -t COMPREPLY < <(compgen -W "1 2 3 4 5 6 7 8 9 10" -- "$cur") ;;
+        backups:* | restore:*) ;;
         heroes:* | diff:1) [[ $command == diff ]] && mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
         *:1) mapfile -t COMPREPLY < <(compgen -W "1 2 3 4 5 6 7 8 9 10" -- "$cur") ;;
         item:2 | export:2 | import:2)

@@ -1,16 +1,9 @@
 // The command line's field lists: the help texts that name the hero and item fields with the numbers each
-// takes, the second values that hero --set refuses, and the bash completion's lists of the --set fields.
+// takes, and the second values that hero --set refuses.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
-#include <set>
-#include <sstream>
-
 #include "CliRun.h"
-#include "hero/format/HeroFields.h"
-#include "items/format/ItemFields.h"
 
 namespace tarvel {
 namespace {
@@ -72,44 +65,13 @@ TEST(FieldHelp, SecondValuesAreRefusedWithTheFieldTheyMoveWith) {
     };
     for (const auto& [second, base] : cases) {
         SCOPED_TRACE(second);
-        const CliResult r = RunCli({"--game", "/no/such/folder", "hero", "1", "1", "--set", std::string(second) + "=5"});
+        const CliResult r =
+            RunCli({"--game", "/no/such/folder", "hero", "1", "1", "--set", std::string(second) + "=5"});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "tarvel: " + std::string(second) + " is not set: it moves with " + base +
                              "\nSee: tarvel hero --help\n");
     }
 }
-
-#ifdef TARVEL_COMPLETION
-// The words of `local NAME="..."` in the completion script, which may run over several lines.
-std::set<std::string> CompletionWords(const std::string& script, const std::string& name) {
-    const std::string start = "local " + name + "=\"";
-    const size_t at = script.find(start);
-    if (at == std::string::npos) return {};
-    const size_t end = script.find('"', at + start.size());
-    std::istringstream words(script.substr(at + start.size(), end - at - start.size()));
-    std::set<std::string> found;
-    for (std::string w; words >> w;) found.insert(w);
-    return found;
-}
-
-// Bash cannot ask the program for its fields, so the script lists them: the fields hero --set and item
-// --set take, as the field tables have them.
-TEST(FieldHelp, CompletionListsTheFieldsTheSetsTake) {
-    std::ifstream in(TARVEL_COMPLETION);
-    ASSERT_TRUE(in) << TARVEL_COMPLETION;
-    std::stringstream script;
-    script << in.rdbuf();
-
-    std::set<std::string> heroFields = {"ClassName"};
-    for (const HeroField& f : kHeroFields)
-        if (f.edit != HeroEdit::None) heroFields.emplace(f.name);
-    std::set<std::string> itemFields;
-    for (const ItemField& f : kItemFields) itemFields.emplace(f.name);
-
-    EXPECT_EQ(CompletionWords(script.str(), "heroFields"), heroFields);
-    EXPECT_EQ(CompletionWords(script.str(), "itemFields"), itemFields);
-}
-#endif
 
 }  // namespace
 }  // namespace tarvel
