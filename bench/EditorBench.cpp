@@ -20,11 +20,12 @@
 #include <memory>
 #include <string>
 
-#include "CountingFiles.h"
 #include "Editor.h"
 #include "GameFolder.h"
 #include "ItemTable.h"
+#include "Replay.h"
 #include "SaveFile.h"
+#include "TracedFiles.h"
 #include "hero/format/HeroBlock.h"
 #include "hero/windows/SaveEditor.h"
 #include "items/windows/ItemsEdit.h"
@@ -169,7 +170,7 @@ public:
     std::string ExchangePath() const { return game / "amulet.tvx"; }
 
     fixtures::TempFolder game;
-    CountingFiles files;
+    fixtures::TracedFiles files;
 
 private:
     std::unique_ptr<ui::Application> app_;
@@ -205,7 +206,8 @@ void Measure(benchmark::State& state, Session& s, int64_t least, Prepare prepare
     int64_t ops = -1;
     for (auto _ : state) {
         if (!prepare()) return state.SkipWithError("the editor did not get to where the action starts");
-        s.files.Begin();
+        s.files.Restart();
+        s.files.SetLogging(fixtures::TracedFiles::Logging::None);
         auto t0 = Clock::now();
         bool acted = action();
         double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -218,13 +220,14 @@ void Measure(benchmark::State& state, Session& s, int64_t least, Prepare prepare
     }
     // Once more, untimed, noting every operation and the bytes it moved.
     if (!prepare()) return state.SkipWithError("the editor did not get to where the action starts");
-    s.files.Begin(true);
+    s.files.Restart();
+    s.files.SetLogging(fixtures::TracedFiles::Logging::All);
     if (!action() || !done() || s.files.Counts().Total() != ops)
         return state.SkipWithError("the noted run differs from the timed ones");
     if (!hl::Errors().empty()) return state.SkipWithError(("the editor reported: " + hl::Errors().front()).c_str());
 
     BufferedReplay buffered(s.files.Touched());
-    BareReplay bare(s.files.Log(), s.files.LogPaths());
+    BareReplay bare(s.files.Log());
     const double mean = total / double(state.iterations());
     const double floor = RunSeconds(
         [&] {

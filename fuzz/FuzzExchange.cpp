@@ -31,7 +31,7 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::MemoryFiles files;
+    fixtures::MemoryFiles files;
     files.File(kItemPath).assign(data, data + size);
     QuietDialogs dialogs;
 

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t at = HeroOffset(n);
     const size_t fileSize = record.size() < kHeroValuesEnd ? at + record.size() : kSaveSize;
 
-    static fuzz::MemoryFiles files;  // the save's buffer is kept from input to input
-    fuzz::LayOver(files.File(kSavePath), fileSize, at, record);
+    static fixtures::MemoryFiles files;  // the save's buffer is kept from input to input
+    fixtures::LayOver(files.File(kSavePath), fileSize, at, record);
     auto save = files.NewFile();
     save->Assign(kSavePath);
     save->Reset(1);

@@ -10,7 +10,7 @@
 using namespace tarvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::MemoryFiles files;
+    fixtures::MemoryFiles files;
     files.File(kSlotIndexName).assign(data, data + size);
     SlotNameTable names{};
     try {

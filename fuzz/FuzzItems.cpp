@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> records = rest.subspan(lists.size());
 
     const size_t listsAt = HeroOffset(hero) + kListsAt;
-    static fuzz::MemoryFiles files;  // the save's buffer is kept from input to input
-    fuzz::Bytes& image = files.File(kSavePath);
-    fuzz::LayOver(image, lists.size() < kListsSize ? listsAt + lists.size() : kSaveSize, listsAt, lists);
+    static fixtures::MemoryFiles files;  // the save's buffer is kept from input to input
+    fixtures::Bytes& image = files.File(kSavePath);
+    fixtures::LayOver(image, lists.size() < kListsSize ? listsAt + lists.size() : kSaveSize, listsAt, lists);
     const size_t recordsAt = size_t(FileOffsetOf(1));
     std::copy_n(records.begin(), std::min(records.size(), listsAt - recordsAt), image.begin() + ptrdiff_t(recordsAt));
     files.ClearChanges();

@@ -1,12 +1,17 @@
-// The record-file facility of this platform: the results of opens, the errors of the other operations.
+// The record-file facility: the results of opens, the errors of the other operations. The same contract
+// holds for the platform's files (POSIX here, Win32 under Wine), for the files in memory and for the traced
+// layer over either; the results that need folders and other programs are the platform's alone.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
-#include "IoCode.h"
 #include "GameFolder.h"
+#include "IoCode.h"
+#include "MemoryFiles.h"
+#include "TracedFiles.h"
 #include "platform/files/IoError.h"
 #include "platform/files/RecordFile.h"
 
@@ -25,26 +30,87 @@ using fixtures::TempFolder;
 
 using fixtures::IoCodeOf;
 
-std::unique_ptr<RecordFile> Opened(const std::string& path, uint32_t recordSize = 1) {
-    auto f = PlatformFiles().NewFile();
-    f->Assign(path);
-    f->Reset(recordSize);
-    return f;
-}
+// A files layer under test with a place for its files: lays a file down and reads it back as the layer's
+// own files hold it.
+class FilesUnderTest {
+public:
+    virtual ~FilesUnderTest() = default;
+    virtual FileSystem& Files() = 0;
+    virtual std::string Path(const std::string& name) const = 0;
+    virtual void Put(const std::string& path, const Bytes& bytes) = 0;
+    virtual Bytes Get(const std::string& path) = 0;
+};
 
-TEST(Files, OpenResultsAreQueriedAndCleared) {
-    TempFolder dir;
-    fixtures::WriteAll(dir / "there", {1, 2, 3});
-    std::filesystem::create_directory(dir.Path() + "folder");
+class OnDisk : public FilesUnderTest {
+public:
+    FileSystem& Files() override { return PlatformFiles(); }
+    std::string Path(const std::string& name) const override { return dir_ / name; }
+    void Put(const std::string& path, const Bytes& bytes) override { fixtures::WriteAll(path, bytes); }
+    Bytes Get(const std::string& path) override { return fixtures::ReadAll(path); }
+
+private:
+    TempFolder dir_;
+};
+
+class InMemory : public FilesUnderTest {
+public:
+    FileSystem& Files() override { return files_; }
+    std::string Path(const std::string& name) const override { return "game/" + name; }
+    void Put(const std::string& path, const Bytes& bytes) override { files_.File(path) = bytes; }
+    Bytes Get(const std::string& path) override { return files_.File(path); }
+
+private:
+    fixtures::MemoryFiles files_;
+};
+
+// The traced layer over another: it passes every operation on unchanged.
+template <class Below>
+class Traced : public Below {
+public:
+    FileSystem& Files() override { return traced_; }
+
+private:
+    fixtures::TracedFiles traced_{Below::Files()};
+};
+
+struct Layer {
+    const char* name;
+    std::function<std::unique_ptr<FilesUnderTest>()> make;
+};
+
+const Layer kLayers[] = {
+    {"Platform", [] { return std::make_unique<OnDisk>(); }},
+    {"Memory", [] { return std::make_unique<InMemory>(); }},
+    {"TracedPlatform", [] { return std::make_unique<Traced<OnDisk>>(); }},
+    {"TracedMemory", [] { return std::make_unique<Traced<InMemory>>(); }},
+};
+
+class FilesContract : public ::testing::TestWithParam<Layer> {
+protected:
+    std::unique_ptr<RecordFile> Opened(const std::string& path, uint32_t recordSize = 1) {
+        auto f = layer_->Files().NewFile();
+        f->Assign(path);
+        f->Reset(recordSize);
+        return f;
+    }
+    std::unique_ptr<RecordFile> NewFile() { return layer_->Files().NewFile(); }
+    std::string Path(const std::string& name) const { return layer_->Path(name); }
+    void Put(const std::string& path, const Bytes& bytes) { layer_->Put(path, bytes); }
+    Bytes Get(const std::string& path) { return layer_->Get(path); }
+
+private:
+    std::unique_ptr<FilesUnderTest> layer_ = GetParam().make();
+};
+
+TEST_P(FilesContract, OpenResultsAreQueriedAndCleared) {
+    Put(Path("there"), {1, 2, 3});
     struct Case {
         std::string path;
         int result;
     };
     const Case cases[] = {
-        {dir / "there", 0},
-        {dir / "missing", kIoFileNotFound},
-        {dir / "no-such-folder/file", kIoInvalidFilename},
-        {dir / "folder", kIoAccessDenied},  // a folder where the file should be
+        {Path("there"), 0},
+        {Path("missing"), kIoFileNotFound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -52,6 +118,143 @@ TEST(Files, OpenResultsAreQueriedAndCleared) {
         EXPECT_EQ(f->LastOpenResult(), c.result);
         EXPECT_EQ(f->LastOpenResult(), 0) << "the query clears the result";
         EXPECT_EQ(f->IsOpen(), c.result == 0);
+    }
+}
+
+TEST_P(FilesContract, SeekReadAndWriteRecords) {
+    std::string path = Path("save");
+    Put(path, {10, 11, 12, 13, 14, 15});
+    auto f = Opened(path);
+    ASSERT_EQ(f->LastOpenResult(), 0);
+    f->Seek(4);
+    EXPECT_EQ(f->ReadByte(), 14);
+    EXPECT_EQ(f->ReadByte(), 15);
+    f->Seek(1);
+    f->WriteByte(0xAA);
+    f->WriteByte(0xBB);  // sequential, from where the last one stopped
+    f->Close();
+    EXPECT_EQ(Get(path), (Bytes{10, 0xAA, 0xBB, 13, 14, 15}));
+
+    auto g = Opened(path, 2);  // records of two bytes: record 2 is bytes 4 and 5
+    g->Seek(2);
+    uint8_t rec[2];
+    g->Read(rec);
+    EXPECT_EQ(rec[0], 14);
+    EXPECT_EQ(rec[1], 15);
+}
+
+TEST_P(FilesContract, ReadingBeyondTheEndFails) {
+    std::string path = Path("short");
+    Put(path, {1, 2, 3});
+    auto f = Opened(path);
+    f->Seek(3);  // at the end: the seek itself is fine
+    EXPECT_EQ(IoCodeOf([&] { f->ReadByte(); }), kIoReadBeyondEnd);
+    f->Seek(100);
+    EXPECT_EQ(IoCodeOf([&] { f->ReadByte(); }), kIoReadBeyondEnd);
+
+    auto g = Opened(path, 2);  // a record only half there
+    g->Seek(1);
+    uint8_t rec[2];
+    EXPECT_EQ(IoCodeOf([&] { g->Read(rec); }), kIoReadBeyondEnd);
+}
+
+TEST_P(FilesContract, OperationsOnAFileThatIsNotOpenFail) {
+    auto never = NewFile();
+    never->Assign(Path("x"));
+    auto failed = Opened(Path("missing"));
+    auto closed = Opened(Path("missing"));
+    Put(Path("there"), {1});
+    closed->Assign(Path("there"));
+    closed->Reset(1);
+    closed->Close();
+    for (RecordFile* f : {never.get(), failed.get(), closed.get()}) {
+        EXPECT_EQ(IoCodeOf([&] { f->Seek(0); }), kIoFileNotOpen);
+        EXPECT_EQ(IoCodeOf([&] { f->ReadByte(); }), kIoFileNotOpen);
+        EXPECT_EQ(IoCodeOf([&] { f->WriteByte(1); }), kIoFileNotOpen);
+        EXPECT_EQ(IoCodeOf([&] { f->Close(); }), kIoFileNotOpen);
+    }
+}
+
+TEST_P(FilesContract, ResetOfAnOpenVariableReopensIt) {
+    Put(Path("a"), {1, 2});
+    Put(Path("b"), {7, 8});
+    auto f = Opened(Path("a"));
+    f->Seek(1);
+    f->Assign(Path("b"));
+    f->Reset(1);
+    ASSERT_EQ(f->LastOpenResult(), 0);
+    EXPECT_EQ(f->ReadByte(), 7) << "a reopened file starts at its beginning";
+    f->Assign(Path("missing"));
+    f->Reset(1);
+    EXPECT_EQ(f->LastOpenResult(), kIoFileNotFound);
+    EXPECT_FALSE(f->IsOpen()) << "the earlier file is closed too";
+}
+
+TEST_P(FilesContract, RewriteCreatesOrEmpties) {
+    std::string path = Path("new");
+    auto f = NewFile();
+    f->Assign(path);
+    f->Rewrite(40);
+    ASSERT_EQ(f->LastOpenResult(), 0);
+    Bytes record(40, 0x5A);
+    f->Write(record);
+    f->Close();
+    EXPECT_EQ(Get(path), record);
+    f->Rewrite(40);
+    ASSERT_EQ(f->LastOpenResult(), 0);
+    f->Close();
+    EXPECT_TRUE(Get(path).empty());
+}
+
+TEST_P(FilesContract, OtherVariablesMayShareAnOpenFile) {
+    std::string path = Path("shared");
+    Put(path, {1, 2, 3});
+    auto a = Opened(path);
+    auto b = Opened(path);
+    ASSERT_EQ(a->LastOpenResult(), 0);
+    ASSERT_EQ(b->LastOpenResult(), 0);
+    a->Seek(2);
+    a->WriteByte(9);
+    b->Seek(2);
+    EXPECT_EQ(b->ReadByte(), 9) << "nothing is buffered";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, FilesContract, ::testing::ValuesIn(kLayers),
+                         [](const ::testing::TestParamInfo<Layer>& info) { return std::string(info.param.name); });
+
+// ---- The platform's own: folders, and files that other programs hold ------------------------------------
+
+std::unique_ptr<RecordFile> Opened(const std::string& path, uint32_t recordSize = 1) {
+    auto f = PlatformFiles().NewFile();
+    f->Assign(path);
+    f->Reset(recordSize);
+    return f;
+}
+
+TEST(Files, OpensWhereFoldersAreWrong) {
+    TempFolder dir;
+    std::filesystem::create_directory(dir.Path() + "folder");
+    struct Case {
+        std::string path;
+        bool create;
+        int result;
+    };
+    const Case cases[] = {
+        {dir / "no-such-folder/file", false, kIoInvalidFilename},
+        {dir / "no-such-folder/new", true, kIoInvalidFilename},
+        {dir / "folder", false, kIoAccessDenied},  // a folder where the file should be
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto f = PlatformFiles().NewFile();
+        f->Assign(c.path);
+        if (c.create)
+            f->Rewrite(40);
+        else
+            f->Reset(1);
+        EXPECT_EQ(f->LastOpenResult(), c.result);
+        EXPECT_EQ(f->LastOpenResult(), 0) << "the query clears the result";
+        EXPECT_FALSE(f->IsOpen());
     }
 }
 
@@ -128,114 +331,6 @@ TEST(Files, ReadOnlyFilesWriteNothing) {
     EXPECT_EQ(create->LastOpenResult(), kIoAccessDenied);
     EXPECT_EQ(fixtures::ReadAll(path), (Bytes{1, 2, 3}));
     EXPECT_FALSE(fixtures::Exists(dir / "new"));
-}
-
-TEST(Files, SeekReadAndWriteRecords) {
-    TempFolder dir;
-    std::string path = dir / "save";
-    fixtures::WriteAll(path, {10, 11, 12, 13, 14, 15});
-    auto f = Opened(path);
-    ASSERT_EQ(f->LastOpenResult(), 0);
-    f->Seek(4);
-    EXPECT_EQ(f->ReadByte(), 14);
-    EXPECT_EQ(f->ReadByte(), 15);
-    f->Seek(1);
-    f->WriteByte(0xAA);
-    f->WriteByte(0xBB);  // sequential, from where the last one stopped
-    f->Close();
-    EXPECT_EQ(fixtures::ReadAll(path), (Bytes{10, 0xAA, 0xBB, 13, 14, 15}));
-
-    auto g = Opened(path, 2);  // records of two bytes: record 2 is bytes 4 and 5
-    g->Seek(2);
-    uint8_t rec[2];
-    g->Read(rec);
-    EXPECT_EQ(rec[0], 14);
-    EXPECT_EQ(rec[1], 15);
-}
-
-TEST(Files, ReadingBeyondTheEndFails) {
-    TempFolder dir;
-    std::string path = dir / "short";
-    fixtures::WriteAll(path, {1, 2, 3});
-    auto f = Opened(path);
-    f->Seek(3);  // at the end: the seek itself is fine
-    EXPECT_EQ(IoCodeOf([&] { f->ReadByte(); }), kIoReadBeyondEnd);
-    f->Seek(100);
-    EXPECT_EQ(IoCodeOf([&] { f->ReadByte(); }), kIoReadBeyondEnd);
-
-    auto g = Opened(path, 2);  // a record only half there
-    g->Seek(1);
-    uint8_t rec[2];
-    EXPECT_EQ(IoCodeOf([&] { g->Read(rec); }), kIoReadBeyondEnd);
-}
-
-TEST(Files, OperationsOnAFileThatIsNotOpenFail) {
-    TempFolder dir;
-    auto never = PlatformFiles().NewFile();
-    never->Assign(dir / "x");
-    auto failed = Opened(dir / "missing");
-    auto closed = Opened(dir / "missing");
-    fixtures::WriteAll(dir / "there", {1});
-    closed->Assign(dir / "there");
-    closed->Reset(1);
-    closed->Close();
-    for (RecordFile* f : {never.get(), failed.get(), closed.get()}) {
-        EXPECT_EQ(IoCodeOf([&] { f->Seek(0); }), kIoFileNotOpen);
-        EXPECT_EQ(IoCodeOf([&] { f->ReadByte(); }), kIoFileNotOpen);
-        EXPECT_EQ(IoCodeOf([&] { f->WriteByte(1); }), kIoFileNotOpen);
-        EXPECT_EQ(IoCodeOf([&] { f->Close(); }), kIoFileNotOpen);
-    }
-}
-
-TEST(Files, ResetOfAnOpenVariableReopensIt) {
-    TempFolder dir;
-    fixtures::WriteAll(dir / "a", {1, 2});
-    fixtures::WriteAll(dir / "b", {7, 8});
-    auto f = Opened(dir / "a");
-    f->Seek(1);
-    f->Assign(dir / "b");
-    f->Reset(1);
-    ASSERT_EQ(f->LastOpenResult(), 0);
-    EXPECT_EQ(f->ReadByte(), 7) << "a reopened file starts at its beginning";
-    f->Assign(dir / "missing");
-    f->Reset(1);
-    EXPECT_EQ(f->LastOpenResult(), kIoFileNotFound);
-    EXPECT_FALSE(f->IsOpen()) << "the earlier file is closed too";
-}
-
-TEST(Files, RewriteCreatesOrEmpties) {
-    TempFolder dir;
-    std::string path = dir / "new";
-    auto f = PlatformFiles().NewFile();
-    f->Assign(path);
-    f->Rewrite(40);
-    ASSERT_EQ(f->LastOpenResult(), 0);
-    Bytes record(40, 0x5A);
-    f->Write(record);
-    f->Close();
-    EXPECT_EQ(fixtures::ReadAll(path), record);
-    f->Rewrite(40);
-    ASSERT_EQ(f->LastOpenResult(), 0);
-    f->Close();
-    EXPECT_TRUE(fixtures::ReadAll(path).empty());
-
-    f->Assign(dir / "no-such-folder/new");
-    f->Rewrite(40);
-    EXPECT_EQ(f->LastOpenResult(), kIoInvalidFilename);
-}
-
-TEST(Files, OtherProgramsMayShareAnOpenFile) {
-    TempFolder dir;
-    std::string path = dir / "shared";
-    fixtures::WriteAll(path, {1, 2, 3});
-    auto a = Opened(path);
-    auto b = Opened(path);
-    ASSERT_EQ(a->LastOpenResult(), 0);
-    ASSERT_EQ(b->LastOpenResult(), 0);
-    a->Seek(2);
-    a->WriteByte(9);
-    b->Seek(2);
-    EXPECT_EQ(b->ReadByte(), 9) << "nothing is buffered";
 }
 
 // Only regular files open: a pipe that nobody writes to, a device or a folder is refused at once instead

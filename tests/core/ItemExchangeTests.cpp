@@ -9,7 +9,7 @@
 #include <map>
 
 #include "GameFolder.h"
-#include "WatchedFiles.h"
+#include "TracedFiles.h"
 #include "app/EditorState.h"
 #include "exchange/format/ItemExchange.h"
 #include "platform/files/IoError.h"
@@ -32,7 +32,7 @@ std::string W(std::string_view utf8) {
 // Keeps what the player was told and asked, and answers the questions from a script.
 class ScriptedDialogs final : public Dialogs {
 public:
-    explicit ScriptedDialogs(const fixtures::WatchedFiles& files, std::deque<bool> answers = {})
+    explicit ScriptedDialogs(const fixtures::TracedFiles& files, std::deque<bool> answers = {})
         : files_(files), answers_(std::move(answers)) {}
 
     void ShowInfo(std::string_view text) override { infos.emplace_back(text); }
@@ -53,7 +53,7 @@ public:
     std::vector<int> openAtQuestion;  // files open while each question was asked
 
 private:
-    const fixtures::WatchedFiles& files_;
+    const fixtures::TracedFiles& files_;
     std::deque<bool> answers_;
 };
 
@@ -119,7 +119,7 @@ TEST(ItemExchange, WriterLaysOutTheRecord) {
         SCOPED_TRACE(c.kind);
         TempFolder dir;
         const std::string path = dir / "item.tvx";
-        fixtures::WatchedFiles files;
+        fixtures::TracedFiles files;
         ScriptedDialogs dialogs(files);
         Shared().answerYes = false;
 
@@ -186,7 +186,7 @@ TEST(ItemExchange, ReaderTakesOnlyTheWantedKind) {
         TempFolder dir;
         const std::string path = dir / "item.tvx";
         fixtures::WriteAll(path, c.file);
-        fixtures::WatchedFiles files;
+        fixtures::TracedFiles files;
         ScriptedDialogs dialogs(files);
 
         ItemRecord got = ReadItemFile(files, dialogs, c.wanted, path, 5000);
@@ -218,7 +218,7 @@ TEST(ItemExchange, ReaderReadsTheFirstFortyBytes) {
         Bytes file = full;
         file.resize(c.size, 0x5A);
         fixtures::WriteAll(path, file);
-        fixtures::WatchedFiles files;
+        fixtures::TracedFiles files;
         ScriptedDialogs dialogs(files);
 
         int code = 0;
@@ -228,7 +228,7 @@ TEST(ItemExchange, ReaderReadsTheFirstFortyBytes) {
             code = e.Code();
         }
         EXPECT_EQ(code, c.code);
-        EXPECT_EQ(files.Opens(), 1);
+        EXPECT_EQ(files.Counts().opened, 1);
         EXPECT_EQ(files.OpenNow(), 0) << "the file is closed also when the read fails";
         EXPECT_TRUE(dialogs.infos.empty());
     }
@@ -239,7 +239,7 @@ TEST(ItemExchange, ReaderWithoutAFileSaysSo) {
     std::filesystem::create_directory(dir.Path() + "folder.tvx");
     for (const std::string& path : {dir / "missing.tvx", dir / "folder.tvx", dir / "no-such-folder/item.tvx"}) {
         SCOPED_TRACE(path);
-        fixtures::WatchedFiles files;
+        fixtures::TracedFiles files;
         ScriptedDialogs dialogs(files);
         EXPECT_EQ(ReadItemFile(files, dialogs, "Ring", path, 5000), kEmptyRecord);
         EXPECT_EQ(dialogs.infos, std::vector<std::string>{W("Не удалось открыть файл ") + path});
@@ -296,7 +296,7 @@ TEST(ItemExchange, WriterAsksBeforeOverwriting) {
         const std::string path = dir / "Кольцо 1.tvx";  // the question names it in Windows-1251
         const Bytes before = fixtures::Background(c.sizeBefore, 7);
         fixtures::WriteAll(path, before);
-        fixtures::WatchedFiles files;
+        fixtures::TracedFiles files;
         ScriptedDialogs dialogs(files, {c.answer});
 
         WriteItemFile(files, dialogs, kItem, "Ring", path);
@@ -316,14 +316,14 @@ TEST(ItemExchange, WriterTellsWhenItCannotCreate) {
     std::filesystem::create_directory(Fs(folderInTheWay));
     for (const std::string& path : {missingFolder, folderInTheWay}) {
         SCOPED_TRACE(path);
-        fixtures::WatchedFiles files;
+        fixtures::TracedFiles files;
         ScriptedDialogs dialogs(files);
 
         WriteItemFile(files, dialogs, kItem, "Ring", path);
 
         EXPECT_TRUE(dialogs.questions.empty()) << "what does not open counts as absent";
         EXPECT_EQ(dialogs.infos, std::vector<std::string>{Creation(path)});
-        EXPECT_EQ(files.Opens(), 0);
+        EXPECT_EQ(files.Counts().opened, 0);
     }
     EXPECT_FALSE(fixtures::Exists(dir / "нет такой папки"));
     EXPECT_TRUE(std::filesystem::is_directory(Fs(folderInTheWay)));
@@ -373,7 +373,7 @@ TEST(ItemExchange, FileThatDoesNotOpenForWritingCountsAsAbsent) {
     const std::string path = dir / "item.tvx";
     const Bytes before = FileOf("\4Ring                ");
     fixtures::WriteAll(path, before);
-    fixtures::WatchedFiles files;
+    fixtures::TracedFiles files;
     ScriptedDialogs dialogs(files);
     {
         WriteRefused guard(path);
@@ -411,7 +411,7 @@ TEST(ItemExchange, WrittenItemsReadBack) {
         SCOPED_TRACE(c.written + " read as " + c.wanted);
         TempFolder dir;
         const std::string path = dir / "item.tvx";
-        fixtures::WatchedFiles files;
+        fixtures::TracedFiles files;
         ScriptedDialogs dialogs(files);
 
         WriteItemFile(files, dialogs, c.item, c.written, path);

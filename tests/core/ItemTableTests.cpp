@@ -13,7 +13,7 @@
 #include "IoCode.h"
 #include "GameFolder.h"
 #include "ItemTable.h"
-#include "LoggedFile.h"
+#include "TracedFiles.h"
 #include "SaveFile.h"
 #include "items/format/ItemTable.h"
 #include "platform/files/IoError.h"
@@ -135,7 +135,7 @@ public:
         file.Assign(Path());
         file.Reset(1);
         EXPECT_EQ(file.LastOpenResult(), 0);
-        file.log.clear();
+        files.Restart();
     }
     std::string Path() const { return dir_ / "TARVEL.SA0"; }
     Bytes Image() const { return fx::ReadAll(Path()); }
@@ -144,25 +144,26 @@ private:
     fx::TempFolder dir_;
 
 public:
-    fx::LoggedFile file;
+    fx::TracedFiles files;
+
+private:
+    std::unique_ptr<RecordFile> owned_ = files.NewFile();
+
+public:
+    RecordFile& file = *owned_;
 };
 
 // The lists' own seeks: the run from the axe to ring 2, then the arrows.
-std::vector<uint32_t> ListSeeks(int hero) {
-    return {uint32_t(HeroStart(hero) + 98), uint32_t(HeroStart(hero) + 200)};
-}
-
-size_t Count(const std::vector<std::string>& log, const std::string& prefix) {
-    size_t n = 0;
-    for (const std::string& line : log) n += line.rfind(prefix, 0) == 0;
-    return n;
+std::vector<uint64_t> ListSeeks(int hero) {
+    return {uint64_t(HeroStart(hero) + 98), uint64_t(HeroStart(hero) + 200)};
 }
 
 // Every step is a seek or a one-byte transfer of the kind named.
-void ExpectOneByteSteps(const std::vector<std::string>& log, const std::string& transfer) {
-    for (const std::string& line : log) {
-        if (line.rfind("seek ", 0) == 0) continue;
-        EXPECT_EQ(line.rfind(transfer + " 1", 0), 0u) << line;
+void ExpectOneByteSteps(const std::vector<fx::FileOp>& log, fx::FileOpKind transfer) {
+    for (const fx::FileOp& op : log) {
+        if (op.kind == fx::FileOpKind::Seek) continue;
+        EXPECT_EQ(op.kind, transfer) << fx::Describe(op);
+        EXPECT_EQ(op.size, 1u) << fx::Describe(op);
     }
 }
 
@@ -250,11 +251,11 @@ TEST(ItemRead, InventoryMaximum) {
         EXPECT_EQ(model.inventoryMax, c.max);
         EXPECT_EQ(model, Expected(image, lists, c.max));
 
-        std::vector<uint32_t> seeks = ListSeeks(hero);
+        std::vector<uint64_t> seeks = ListSeeks(hero);
         for (int k = 1; k <= c.max; ++k) seeks.push_back(uint32_t(model.inventory[size_t(k)].FileOffset));
-        EXPECT_EQ(save.file.Seeks(), seeks) << "entries 1 to the maximum, an empty one from 4424";
-        ExpectOneByteSteps(save.file.log, "read");
-        EXPECT_EQ(Count(save.file.log, "read"), size_t(2 * 44 + 16 * c.max));
+        EXPECT_EQ(save.files.Seeks(), seeks) << "entries 1 to the maximum, an empty one from 4424";
+        ExpectOneByteSteps(save.files.Log(), fx::FileOpKind::Read);
+        EXPECT_EQ(size_t(save.files.Counts().reads), size_t(2 * 44 + 16 * c.max));
         EXPECT_EQ(save.Image(), image) << "reading changes nothing";
     }
 }
@@ -294,12 +295,12 @@ TEST(ItemRead, FilledSlotsReadInOrderAndRefilledAfterTheArmour) {
         EXPECT_EQ(seen[2], Partly(full, 3, 0)) << "after the shield";
         EXPECT_EQ(seen[3], full) << "at the end";
 
-        std::vector<uint32_t> seeks = ListSeeks(hero);
+        std::vector<uint64_t> seeks = ListSeeks(hero);
         for (Slot s : kOrder)
             if (c.equipment[size_t(s)] != 0) seeks.push_back(uint32_t(OffsetOf(c.equipment[size_t(s)])));
         for (int k = 1; k <= 3; ++k) seeks.push_back(uint32_t(full.inventory[size_t(k)].FileOffset));
-        EXPECT_EQ(save.file.Seeks(), seeks) << "an empty slot is not read";
-        ExpectOneByteSteps(save.file.log, "read");
+        EXPECT_EQ(save.files.Seeks(), seeks) << "an empty slot is not read";
+        ExpectOneByteSteps(save.files.Log(), fx::FileOpKind::Read);
         EXPECT_EQ(save.Image(), image);
     }
 }
@@ -409,7 +410,7 @@ TEST(ItemRead, SlotListsBeyondTheEndLeaveNothingMarkedRead) {
     for (bool read : model.inventoryRead) EXPECT_FALSE(read);
 
     SaveItems(cut.file, model, model.inventoryMax, {});
-    EXPECT_EQ(Count(cut.file.log, "write"), 0u) << "nothing of the earlier save goes into this one";
+    EXPECT_EQ(size_t(cut.files.Counts().writes), 0u) << "nothing of the earlier save goes into this one";
     EXPECT_EQ(cut.Image(), shortImage);
 }
 
@@ -489,14 +490,14 @@ TEST(ItemSave, UnchangedLeavesEveryByteAndWritesInOrder) {
     Sample sample;
     SaveOnDisk save(sample.image);
     ItemModel model = sample.Read(save);
-    save.file.log.clear();
+    save.files.Restart();
 
     std::vector<size_t> writesAtRefill;
-    SaveItems(save.file, model, model.inventoryMax, [&] { writesAtRefill.push_back(Count(save.file.log, "write")); });
+    SaveItems(save.file, model, model.inventoryMax, [&] { writesAtRefill.push_back(size_t(save.files.Counts().writes)); });
     EXPECT_EQ(save.Image(), sample.image);
     EXPECT_EQ(writesAtRefill, (std::vector<size_t>{16, 32, 48})) << "after the helm, the plate armour, the shield";
 
-    std::vector<uint32_t> seeks;
+    std::vector<uint64_t> seeks;
     for (Slot s : kOrder) seeks.push_back(uint32_t(OffsetOf(sample.lists.equipment[size_t(s)])));
     int emptyEntries = 0;
     for (int k = 1; k <= sample.max; ++k) {
@@ -507,9 +508,9 @@ TEST(ItemSave, UnchangedLeavesEveryByteAndWritesInOrder) {
             seeks.push_back(uint32_t(OffsetOf(index)));
     }
     ASSERT_EQ(emptyEntries, 1) << "the sample has one empty entry within the maximum";
-    EXPECT_EQ(save.file.Seeks(), seeks) << "entry 3, empty, is not written over the record at 4424";
-    ExpectOneByteSteps(save.file.log, "write");
-    EXPECT_EQ(Count(save.file.log, "write"), size_t(16 * (12 + sample.max - emptyEntries)));
+    EXPECT_EQ(save.files.Seeks(), seeks) << "entry 3, empty, is not written over the record at 4424";
+    ExpectOneByteSteps(save.files.Log(), fx::FileOpKind::Write);
+    EXPECT_EQ(size_t(save.files.Counts().writes), size_t(16 * (12 + sample.max - emptyEntries)));
 
     SaveItems(save.file, model, model.inventoryMax, {});
     EXPECT_EQ(save.Image(), sample.image) << "and again";
@@ -522,11 +523,11 @@ TEST(ItemSave, RefillsAfterTheArmourAlsoWhenEmpty) {
     LayLists(sample.image, sample.hero, sample.lists);
     SaveOnDisk save(sample.image);
     ItemModel model = sample.Read(save);
-    save.file.log.clear();
+    save.files.Restart();
     std::vector<size_t> writesAtRefill;
-    SaveItems(save.file, model, model.inventoryMax, [&] { writesAtRefill.push_back(Count(save.file.log, "write")); });
+    SaveItems(save.file, model, model.inventoryMax, [&] { writesAtRefill.push_back(size_t(save.files.Counts().writes)); });
     EXPECT_EQ(writesAtRefill, (std::vector<size_t>{0, 0, 0}));
-    EXPECT_EQ(Count(save.file.log, "write"), size_t(16 * (9 + sample.max - 1))) << "entry 3, empty, is not written";
+    EXPECT_EQ(size_t(save.files.Counts().writes), size_t(16 * (9 + sample.max - 1))) << "entry 3, empty, is not written";
     EXPECT_EQ(save.Image(), sample.image);
 }
 
@@ -611,15 +612,15 @@ TEST(ItemSave, InventoryEntriesUpToTheMaximum) {
         ReadItems(save.file, hero, model, {});
         for (ItemRecord& entry : model.inventory) entry = At(typed, entry.FileOffset);
 
-        save.file.log.clear();
+        save.files.Restart();
         SaveItems(save.file, model, c.saveMax, {});
         Bytes expected = image;
-        std::vector<uint32_t> seeks;
+        std::vector<uint64_t> seeks;
         for (int k : c.written) {
             expected = WithRecord(expected, model.inventory[size_t(k)]);
             seeks.push_back(uint32_t(model.inventory[size_t(k)].FileOffset));
         }
-        EXPECT_EQ(save.file.Seeks(), seeks);
+        EXPECT_EQ(save.files.Seeks(), seeks);
         EXPECT_EQ(save.Image(), expected);
     }
 }
@@ -642,14 +643,14 @@ TEST(ItemSave, AnEmptySlotIsNeverWritten) {
             r = {.FileOffset = 4424, .Byte1 = uint8_t(s + 1), .Byte2 = 7, .Value5 = 0xFFFFFFFF, .Word8 = 9};
             if (markedRead) model.equipmentRead[size_t(s)] = true;
         }
-        save.file.log.clear();
+        save.files.Restart();
         SaveItems(save.file, model, model.inventoryMax, {});
-        std::vector<uint32_t> seeks;
+        std::vector<uint64_t> seeks;
         for (Slot s : kOrder)
             if (sample.lists.equipment[size_t(s)] != 0)
                 seeks.push_back(uint32_t(OffsetOf(sample.lists.equipment[size_t(s)])));
         for (uint16_t index : sample.lists.inventory) seeks.push_back(uint32_t(OffsetOf(index)));
-        EXPECT_EQ(save.file.Seeks(), seeks);
+        EXPECT_EQ(save.files.Seeks(), seeks);
         EXPECT_EQ(save.Image(), sample.image) << "nothing at 4424 or anywhere else changed";
     }
 }
@@ -683,10 +684,10 @@ TEST(ItemSave, AfterAFailedReadOnlyTheRecordsReadAreWritten) {
         ItemModel model;
         ASSERT_EQ(IoCodeOf([&] { ReadItems(save.file, hero, model, {}); }), kIoReadBeyondEnd);
 
-        save.file.log.clear();
+        save.files.Restart();
         SaveItems(save.file, model, model.inventoryMax, {});
-        std::vector<uint32_t> seeks(c.written.begin(), c.written.end());
-        EXPECT_EQ(save.file.Seeks(), seeks);
+        std::vector<uint64_t> seeks(c.written.begin(), c.written.end());
+        EXPECT_EQ(save.files.Seeks(), seeks);
         EXPECT_EQ(save.Image(), image) << "the records read go back as they were; the others are not touched";
     }
 }
@@ -714,12 +715,12 @@ TEST(ItemSave, AWriteErrorKeepsWhatWasWritten) {
              .Value5 = 0xB8B7B6B5};
     model[Slot::Shield].Byte1 = 0xC1;
 
-    save.file.log.clear();
-    save.file.failWrite = 20;  // the fourth byte of the plate armour
+    save.files.Restart();
+    save.files.FailAt(20, kIoDiskFull, fx::FileOpKind::Write);  // the fourth byte of the plate armour
     int refills = 0;
     EXPECT_EQ(IoCodeOf([&] { SaveItems(save.file, model, model.inventoryMax, [&] { ++refills; }); }), kIoDiskFull);
     EXPECT_EQ(refills, 1);
-    EXPECT_EQ(Count(save.file.log, "write"), 20u) << "nothing after the failing byte";
+    EXPECT_EQ(size_t(save.files.Counts().writes), 20u) << "nothing after the failing byte";
     Bytes expected = WithRecord(sample.image, helm);
     for (int i = 0; i < 3; ++i) expected[size_t(plate.FileOffset + i)] = uint8_t(0xB1 + i);
     EXPECT_EQ(save.Image(), expected);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GameFolder.h"
-#include "WatchedFiles.h"
+#include "TracedFiles.h"
 #include "platform/files/IoError.h"
 #include "platform/text/CodePage.h"
 #include "shell/format/SlotIndex.h"
@@ -47,7 +47,7 @@ TEST(SlotIndex, ReadsAsMuchAsTheFileHolds) {
         Bytes index = NumberedIndex();
         index.resize(c.size, 0xEE);  // bytes behind 500 are never looked at
         fixtures::WriteAll(dir / "TARVEL.SAV", index);
-        fixtures::WatchedFiles files;
+        fixtures::TracedFiles files;
         SlotNameTable names = Earlier();
 
         int code = 0;

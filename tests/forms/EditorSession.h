@@ -7,7 +7,7 @@
 
 #include "Editor.h"
 #include "GameFolder.h"
-#include "WatchedFiles.h"
+#include "TracedFiles.h"
 #include "app/EditorState.h"
 #include "platform/text/CodePage.h"
 #include "platform/ui/headless/Driver.h"
@@ -35,7 +35,7 @@ protected:
     static std::string W(const char* utf8) { return Win1251FromUtf8(utf8); }
 
     fixtures::TempFolder game;
-    fixtures::WatchedFiles files;
+    fixtures::TracedFiles files;
 
 private:
     std::unique_ptr<ui::Application> app_;

@@ -1,19 +1,12 @@
-// Every file operation of every command made to fail in turn, on the headless backend over the counting
-// files layer: each command first runs without a fault to count its operations, then once for each of
-// them with that one failing, with two codes. Each failure must give exactly the report its path defines,
-// leave the state described, keep the save as it was but for the bytes written before the failure, and
-// leave a program that goes on working and ends through "E&xit".
-//
-// The index refreshes that run inside other commands (on the windows' activation and paint) are the
-// refresh command's own operations, which its walk covers one by one; inside the other commands they are
-// walked at their open, their close and the first and last byte of every name, or at every operation
-// when TARVEL_FAULT_WALK=all.
+// Every file operation of every command made to fail in turn, on the headless backend over the traced
+// files layer (FaultWalk.h): each command first runs without a fault to count its operations, then once
+// for each of them with that one failing, with two codes. Each failure must give exactly the report its
+// path defines, leave the state described, keep the save as it was but for the bytes written before the
+// failure, and leave a program that goes on working and ends through "E&xit".
 
-#include <cstdlib>
-#include <iostream>
 #include <map>
 
-#include "FaultySession.h"
+#include "FaultWalk.h"
 #include "ItemTable.h"
 #include "SaveFile.h"
 #include "app/Backup.h"
@@ -32,19 +25,7 @@ namespace {
 using fixtures::Bytes;
 using fixtures::FileOp;
 using fixtures::FileOpKind;
-using Logging = fixtures::FaultyFiles::Logging;
 using Names = std::array<std::string, 10>;
-
-constexpr int kCodes[] = {kIoReadBeyondEnd, kIoAccessDenied};
-// A long walk ends the program through "E&xit" and starts it afresh this often.
-constexpr int kExitEvery = 64;
-
-std::string Told(int code) { return ReportText(IoErrorText(code)); }
-
-bool WalkEverything() {
-    const char* v = std::getenv("TARVEL_FAULT_WALK");
-    return v != nullptr && std::string(v) == "all";
-}
 
 using fixtures::PutLe;
 uint32_t GetLe(const Bytes& b, size_t at, int width) {
@@ -129,149 +110,6 @@ Bytes SavedUnedited(Bytes save, int count) {
     return save;
 }
 
-// ---- The walk ----------------------------------------------------------------------------------------
-
-class FaultInjection : public FaultySession {
-protected:
-    bool OnIndex(const FileOp& op) const { return op.path == IndexPath(); }
-
-    // The fault points of a clean run: every operation but those of index refreshes nested in the
-    // command, which are taken at their open and close and at the first and last byte of each name.
-    std::vector<int> Points(const std::vector<FileOp>& clean, bool allOfTheIndex = false) const {
-        std::vector<int> points;
-        for (const FileOp& op : clean) {
-            bool take = !OnIndex(op) || allOfTheIndex || WalkEverything() || op.kind != FileOpKind::Read ||
-                        op.position % 50 == 0 || op.position % 50 == 49;
-            if (take) points.push_back(op.number);
-        }
-        return points;
-    }
-    // The points walked with a code: the first code takes them all; the second every open, seek and
-    // close, the first byte a read or write moves after a seek, and every fifth point besides.
-    std::vector<int> PointsFor(int code, const std::vector<FileOp>& clean, const std::vector<int>& points) const {
-        if (code == kCodes[0] || WalkEverything()) return points;
-        std::vector<int> some;
-        for (size_t i = 0; i < points.size(); ++i) {
-            const FileOp& op = clean[size_t(points[i] - 1)];
-            const FileOp* prev = op.number > 1 ? &clean[size_t(op.number - 2)] : nullptr;
-            bool moves = op.kind == FileOpKind::Read || op.kind == FileOpKind::Write;
-            if (!moves || prev == nullptr || prev->kind == FileOpKind::Seek || prev->path != op.path || i % 5 == 0)
-                some.push_back(points[i]);
-        }
-        return some;
-    }
-
-    // Runs a command with its n-th operation failing; the notes keep what changes files.
-    void RunFailing(int n, int code, const std::function<bool()>& command) {
-        hl::ClearErrors();
-        files.Restart();
-        files.SetLogging(Logging::Changes);
-        files.FailAt(n, code);
-        ASSERT_TRUE(command());
-        ASSERT_TRUE(files.Failed());
-        files.SetLogging(Logging::None);
-    }
-    std::vector<FileOp> RunClean(const std::function<bool()>& command) {
-        hl::ClearErrors();
-        files.Restart();
-        files.SetLogging(Logging::All);
-        EXPECT_TRUE(command());
-        std::vector<FileOp> log = files.Log();
-        files.SetLogging(Logging::None);
-        return log;
-    }
-
-    // An operation as the runs compare it: a copy in the making has a name of its own in each run.
-    static std::string Steady(const FileOp& op) {
-        std::string text = Describe(op);
-        const size_t partial = text.find(".partial");
-        if (partial == std::string::npos) return text;
-        const size_t dot = text.rfind('.', partial - 1);
-        return text.substr(0, dot + 1) + "*" + text.substr(partial);
-    }
-
-    // The failed operation is the clean run's n-th, and the opens and writes before it are the clean
-    // run's too: the bytes written before the failure are exactly those the clean run wrote first.
-    void SameCourseAsClean(const std::vector<FileOp>& clean, int n) {
-        std::vector<const FileOp*> expected;
-        for (const FileOp& op : clean)
-            if (op.number < n && (op.kind == FileOpKind::Write || op.kind == FileOpKind::Open)) expected.push_back(&op);
-        std::vector<const FileOp*> seen;
-        const FileOp* failed = nullptr;
-        for (const FileOp& op : files.Log()) {
-            if (op.failedWith != 0) {
-                failed = &op;
-                continue;
-            }
-            if (op.number < n) seen.push_back(&op);
-        }
-        ASSERT_NE(failed, nullptr);
-        const FileOp& c = clean[size_t(n - 1)];
-        EXPECT_EQ(failed->number, n);
-        EXPECT_EQ(Steady(*failed), Steady(c));
-        ASSERT_EQ(seen.size(), expected.size());
-        for (size_t i = 0; i < seen.size(); ++i) {
-            EXPECT_EQ(Steady(*seen[i]), Steady(*expected[i]));
-            EXPECT_EQ(seen[i]->written, expected[i]->written) << Describe(*seen[i]);
-        }
-    }
-
-    // Writes of a fault run beyond the ones before the failure: none may happen on the save after it.
-    static int WritesOn(const std::vector<FileOp>& log, const std::string& path) {
-        int n = 0;
-        for (const FileOp& op : log) n += op.kind == FileOpKind::Write && op.path == path;
-        return n;
-    }
-
-    // The report an index operation's failure gives: none for an open, else its code's text.
-    std::vector<std::string> IndexReport(const FileOp& op, int code) const {
-        if (op.kind == FileOpKind::Open) return {};
-        return {Told(code)};
-    }
-
-    // A Save's operations before the mark of its write is laid down take the copy: their failure stops
-    // the Save before it writes, with the backup's report, or passes unseen where the copy does without
-    // (the newest copy, which the save is compared with). The later ones write the save: their failure
-    // says that the save may be half-written and where the copy from before the write is.
-    static const FileOp* MarkOf(const std::vector<FileOp>& clean) {
-        const FileOp* mark = nullptr;
-        for (const FileOp& op : clean)
-            if (op.path.size() > 8 && op.path.ends_with(kMarkSuffix)) mark = &op;
-        return mark;
-    }
-    static bool TakesTheCopy(const std::vector<FileOp>& clean, const FileOp& op) {
-        const FileOp* mark = MarkOf(clean);
-        return mark != nullptr && op.number <= mark->number;
-    }
-    std::string HalfWrittenReport(const std::vector<FileOp>& clean, int code) const {
-        const std::string copy = MarkOf(clean)->path.substr(0, MarkOf(clean)->path.size() - std::string(kMarkSuffix).size());
-        return ReportText(Told(code) + " " +
-                          W(("Сохранение TARVEL.SA0 может быть записано не полностью. Копия до записи: " + copy).c_str()));
-    }
-    // A failure while the copy is taken: nothing written and the backup's report, or the whole Save done.
-    void CopyFailureTold(const Bytes& save, const Bytes& saved, const ui::Form& window) {
-        if (hl::Errors().empty()) {
-            EXPECT_EQ(OnDisk(), saved) << "the copy did without what failed";
-            EXPECT_FALSE(window.Visible());
-            return;
-        }
-        ASSERT_EQ(hl::Errors().size(), 1u);
-        EXPECT_EQ(hl::Errors()[0].rfind("Backup of TARVEL.SA0 failed: ", 0), 0u) << hl::Errors()[0];
-        EXPECT_EQ(OnDisk(), save) << "nothing is written without the copy";
-        EXPECT_TRUE(window.Visible());
-    }
-
-    void Print(const char* command, size_t points, int count) {
-        std::cout << "[fault walk] " << command << ": " << count << " operations, " << points << " fault points\n";
-    }
-    void TearDown() override {
-        if (runs_ != 0) std::cout << "[fault walk] " << runs_ << " failing runs\n";
-        FaultySession::TearDown();
-    }
-
-    size_t runs_ = 0;
-};
-
 std::string Translated(const std::string& utf8) {
     std::string s = Win1251FromUtf8(utf8);
     s.resize(50, '\0');
@@ -314,52 +152,49 @@ TEST_F(FaultInjection, SlotChooserRefresh) {
     const std::vector<FileOp> clean = RunClean(refresh);
     ASSERT_EQ(clean.size(), 502u);
     EXPECT_EQ(SlotNames()[0], Translated("Первый"));
-    const std::vector<int> points = Points(clean, true);
-    Print("slot chooser refresh", points.size(), int(clean.size()));
-
     const Names* now = &b;  // the names the last complete refresh read
     const Names* next = &a;
     WriteIndex(*next);
-    int iteration = 0;
-    for (int code : kCodes) {
-        const std::vector<int> walk = PointsFor(code, clean, points);
-        runs_ += walk.size();
-        for (int n : walk) {
-            const FileOp& op = clean[size_t(n - 1)];
-            SCOPED_TRACE(Describe(op) + " fails with " + std::to_string(code));
-            const std::vector<ButtonLook> before = Buttons();
-            RunFailing(n, code, refresh);
-            SameCourseAsClean(clean, n);
-            EXPECT_EQ(hl::Errors(), IndexReport(op, code));
+    std::vector<ButtonLook> before;
+    WalkFaults(clean, {
+        .name = "slot chooser refresh",
+        .command = refresh,
+        .points = Points(clean, true),
+        .before = [&](const FileOp&) { before = Buttons(); },
+        .check =
+            [&](const FileOp& op, int code) {
+                EXPECT_EQ(hl::Errors(), IndexReport(op, code));
 
-            std::vector<std::string> names(10);
-            for (int k = 0; k < 10; ++k) names[size_t(k)] = Translated((*now)[size_t(k)]);
-            if (op.kind == FileOpKind::Read) {
-                const size_t slot = size_t(op.position / 50), got = size_t(op.position % 50);
-                for (size_t k = 0; k < slot; ++k) names[k] = Translated((*next)[k]);
-                names[slot] = Raw((*next)[slot], got);
-            } else if (op.kind == FileOpKind::Close) {
-                for (size_t k = 0; k < 10; ++k) names[k] = Translated((*next)[k]);
-            }
-            EXPECT_EQ(SlotNames(), names);
-            if (op.kind == FileOpKind::Open) {
-                for (int k = 1; k <= 10; ++k) EXPECT_EQ(Shared().slotEnabled[k], !(*now)[size_t(k - 1)].empty());
-            } else {
-                for (int k = 1; k <= 10; ++k) EXPECT_TRUE(Shared().slotEnabled[k]) << "until a complete refresh";
-            }
-            EXPECT_EQ(Buttons(), before) << "a failing refresh leaves the buttons as they were";
+                std::vector<std::string> names(10);
+                for (int k = 0; k < 10; ++k) names[size_t(k)] = Translated((*now)[size_t(k)]);
+                if (op.kind == FileOpKind::Read) {
+                    const size_t slot = size_t(op.position / 50), got = size_t(op.position % 50);
+                    for (size_t k = 0; k < slot; ++k) names[k] = Translated((*next)[k]);
+                    names[slot] = Raw((*next)[slot], got);
+                } else if (op.kind == FileOpKind::Close) {
+                    for (size_t k = 0; k < 10; ++k) names[k] = Translated((*next)[k]);
+                }
+                EXPECT_EQ(SlotNames(), names);
+                if (op.kind == FileOpKind::Open) {
+                    for (int k = 1; k <= 10; ++k) EXPECT_EQ(Shared().slotEnabled[k], !(*now)[size_t(k - 1)].empty());
+                } else {
+                    for (int k = 1; k <= 10; ++k) EXPECT_TRUE(Shared().slotEnabled[k]) << "until a complete refresh";
+                }
+                EXPECT_EQ(Buttons(), before) << "a failing refresh leaves the buttons as they were";
 
-            // The program goes on: the next refresh reads the whole index, and tells nothing more.
-            ASSERT_TRUE(hl::Paint(*TarvelEdit));
-            EXPECT_EQ(hl::Errors(), IndexReport(op, code));
-            for (int k = 1; k <= 10; ++k) {
-                const std::string& name = (*next)[size_t(k - 1)];
-                EXPECT_EQ(TarvelEdit->SlotButton(k).Enabled(), !name.empty());
-                EXPECT_EQ(TarvelEdit->SlotButton(k).Caption(), name.empty() ? before[size_t(k - 1)].caption : W(name.c_str()));
-            }
-            std::swap(now, next);
-            WriteIndex(*next);
-            if (++iteration % kExitEvery == 0 || n == walk.back()) {
+                // The program goes on: the next refresh reads the whole index, and tells nothing more.
+                ASSERT_TRUE(hl::Paint(*TarvelEdit));
+                EXPECT_EQ(hl::Errors(), IndexReport(op, code));
+                for (int k = 1; k <= 10; ++k) {
+                    const std::string& name = (*next)[size_t(k - 1)];
+                    EXPECT_EQ(TarvelEdit->SlotButton(k).Enabled(), !name.empty());
+                    EXPECT_EQ(TarvelEdit->SlotButton(k).Caption(), name.empty() ? before[size_t(k - 1)].caption : W(name.c_str()));
+                }
+                std::swap(now, next);
+                WriteIndex(*next);
+            },
+        .restart =
+            [&] {
                 ASSERT_TRUE(hl::Click(TarvelEdit->Button01));
                 ASSERT_TRUE(SaveEdit->Visible());
                 ASSERT_TRUE(hl::CloseBox(*SaveEdit));
@@ -369,10 +204,8 @@ TEST_F(FaultInjection, SlotChooserRefresh) {
                 now = &a;
                 next = &b;
                 WriteIndex(*next);
-            }
-            if (HasFatalFailure()) return;
-        }
-    }
+            },
+    });
 }
 
 // A click on a slot: the save opens, the slot chooser refreshes as it loses the focus, the hero editor
@@ -392,77 +225,75 @@ TEST_F(FaultInjection, OpeningASlotAndReadingItsHeroes) {
     for (int n = 1; n <= 4; ++n) EXPECT_EQ(Heroes().heroTable[n], HeroRead(save, n, 256, Sentinel())) << n;
     for (int n = 5; n <= 10; ++n) EXPECT_EQ(Heroes().heroTable[n], Sentinel()) << n;
     ASSERT_TRUE(hl::CloseBox(*SaveEdit));
-    const std::vector<int> points = Points(clean);
-    Print("opening a slot and reading its heroes", points.size(), int(clean.size()));
-
-    int iteration = 0;
-    for (int code : kCodes) {
-        const std::vector<int> walk = PointsFor(code, clean, points);
-        runs_ += walk.size();
-        for (int n : walk) {
-            const FileOp& op = clean[size_t(n - 1)];
-            SCOPED_TRACE(Describe(op) + " fails with " + std::to_string(code));
-            Heroes().heroTable = SentinelTable();
-            const int maxBefore = SaveEdit->CharPos.Max();
-            RunFailing(n, code, open);
-            SameCourseAsClean(clean, n);
-            EXPECT_EQ(OnDisk(), save) << "reading changes nothing";
-            if (op.path == SavePath(1) && op.kind == FileOpKind::Open) {
-                EXPECT_TRUE(hl::Errors().empty()) << "a save that does not open is marked, not reported";
-                EXPECT_EQ(TarvelEdit->Button01.Caption(), W("- ошибка чтения -"));
-                EXPECT_FALSE(TarvelEdit->Button01.Enabled());
-                EXPECT_FALSE(SaveEdit->Visible());
-                EXPECT_FALSE(Shared().saveFile->IsOpen());
-                EXPECT_EQ(Shared().currentSlot, 1);
-                EXPECT_EQ(Heroes().heroTable, SentinelTable());
-                ASSERT_TRUE(hl::Paint(*TarvelEdit));
-                EXPECT_EQ(TarvelEdit->Button01.Caption(), W("Один"));
-                EXPECT_TRUE(TarvelEdit->Button01.Enabled());
-            } else if (OnIndex(op)) {
-                EXPECT_EQ(hl::Errors(), IndexReport(op, code));
-                EXPECT_EQ(OnDisk(), save);
-                if (op.kind == FileOpKind::Read && op.position == 0) {
-                    // The read failed before the first byte of the open slot's name: the name is empty,
-                    // which to the hero editor means that no save is open. It reads no hero, and its next
-                    // paint closes it; once the index reads again, the slot opens.
-                    EXPECT_EQ(Heroes().heroTable, SentinelTable());
+    int maxBefore = 0;
+    WalkFaults(clean, {
+        .name = "opening a slot and reading its heroes",
+        .command = open,
+        .points = Points(clean),
+        .before =
+            [&](const FileOp&) {
+                Heroes().heroTable = SentinelTable();
+                maxBefore = SaveEdit->CharPos.Max();
+            },
+        .check =
+            [&](const FileOp& op, int code) {
+                EXPECT_EQ(OnDisk(), save) << "reading changes nothing";
+                if (op.path == SavePath(1) && op.kind == FileOpKind::Open) {
+                    EXPECT_TRUE(hl::Errors().empty()) << "a save that does not open is marked, not reported";
+                    EXPECT_EQ(TarvelEdit->Button01.Caption(), W("- ошибка чтения -"));
+                    EXPECT_FALSE(TarvelEdit->Button01.Enabled());
                     EXPECT_FALSE(SaveEdit->Visible());
-                    EXPECT_FALSE(Shared().heroEditorActive);
-                    EXPECT_TRUE(TarvelEdit->Enabled());
+                    EXPECT_FALSE(Shared().saveFile->IsOpen());
+                    EXPECT_EQ(Shared().currentSlot, 1);
+                    EXPECT_EQ(Heroes().heroTable, SentinelTable());
                     ASSERT_TRUE(hl::Paint(*TarvelEdit));
-                    ASSERT_TRUE(hl::Click(TarvelEdit->Button01));
+                    EXPECT_EQ(TarvelEdit->Button01.Caption(), W("Один"));
+                    EXPECT_TRUE(TarvelEdit->Button01.Enabled());
+                } else if (OnIndex(op)) {
+                    EXPECT_EQ(hl::Errors(), IndexReport(op, code));
+                    EXPECT_EQ(OnDisk(), save);
+                    if (op.kind == FileOpKind::Read && op.position == 0) {
+                        // The read failed before the first byte of the open slot's name: the name is empty,
+                        // which to the hero editor means that no save is open. It reads no hero, and its next
+                        // paint closes it; once the index reads again, the slot opens.
+                        EXPECT_EQ(Heroes().heroTable, SentinelTable());
+                        EXPECT_FALSE(SaveEdit->Visible());
+                        EXPECT_FALSE(Shared().heroEditorActive);
+                        EXPECT_TRUE(TarvelEdit->Enabled());
+                        ASSERT_TRUE(hl::Paint(*TarvelEdit));
+                        ASSERT_TRUE(hl::Click(TarvelEdit->Button01));
+                        EXPECT_EQ(hl::Errors().size(), 1u);
+                    }
+                    ASSERT_TRUE(SaveEdit->Visible()) << "the hero editor opens all the same";
+                    EXPECT_EQ(SaveEdit->HeroCount(), 3);
+                    for (int h = 1; h <= 4; ++h) EXPECT_EQ(Heroes().heroTable[h], HeroRead(save, h, 256, Sentinel()));
+                    ASSERT_TRUE(hl::CloseBox(*SaveEdit));
+                } else {
+                    // The hero whose record the failing operation works on, and how far its read got.
+                    const int hero = int((op.position - kHeroBlockBase) / kHeroRecordSize);
+                    const uint32_t limit = uint32_t(op.position - fixtures::HeroStart(hero));
+                    EXPECT_EQ(hl::Errors(), std::vector<std::string>{Told(code)});
+                    ASSERT_TRUE(SaveEdit->Visible());
+                    EXPECT_TRUE(Shared().heroEditorActive);
+                    EXPECT_FALSE(TarvelEdit->Enabled());
+                    EXPECT_EQ(SaveEdit->CharPos.Max(), maxBefore) << "the selector keeps its range";
+                    for (int h = 1; h < hero; ++h) EXPECT_EQ(Heroes().heroTable[h], HeroRead(save, h, 256, Sentinel())) << h;
+                    EXPECT_EQ(Heroes().heroTable[hero], HeroRead(save, hero, limit, Sentinel()));
+                    for (int h = hero + 1; h <= 10; ++h) EXPECT_EQ(Heroes().heroTable[h], Sentinel()) << h;
+                    // "&Save" writes the heroes read whole, and no other.
+                    ASSERT_TRUE(hl::Click(SaveEdit->Save));
+                    EXPECT_FALSE(SaveEdit->Visible());
+                    EXPECT_EQ(OnDisk(), SavedUnedited(save, std::min(hero - 1, 3)));
                     EXPECT_EQ(hl::Errors().size(), 1u);
+                    WriteSave(1, save);
                 }
-                ASSERT_TRUE(SaveEdit->Visible()) << "the hero editor opens all the same";
-                EXPECT_EQ(SaveEdit->HeroCount(), 3);
-                for (int h = 1; h <= 4; ++h) EXPECT_EQ(Heroes().heroTable[h], HeroRead(save, h, 256, Sentinel()));
-                ASSERT_TRUE(hl::CloseBox(*SaveEdit));
-            } else {
-                // The hero whose record the failing operation works on, and how far its read got.
-                const int hero = int((op.position - kHeroBlockBase) / kHeroRecordSize);
-                const uint32_t limit = uint32_t(op.position - fixtures::HeroStart(hero));
-                EXPECT_EQ(hl::Errors(), std::vector<std::string>{Told(code)});
-                ASSERT_TRUE(SaveEdit->Visible());
-                EXPECT_TRUE(Shared().heroEditorActive);
-                EXPECT_FALSE(TarvelEdit->Enabled());
-                EXPECT_EQ(SaveEdit->CharPos.Max(), maxBefore) << "the selector keeps its range";
-                for (int h = 1; h < hero; ++h) EXPECT_EQ(Heroes().heroTable[h], HeroRead(save, h, 256, Sentinel())) << h;
-                EXPECT_EQ(Heroes().heroTable[hero], HeroRead(save, hero, limit, Sentinel()));
-                for (int h = hero + 1; h <= 10; ++h) EXPECT_EQ(Heroes().heroTable[h], Sentinel()) << h;
-                // "&Save" writes the heroes read whole, and no other.
-                ASSERT_TRUE(hl::Click(SaveEdit->Save));
-                EXPECT_FALSE(SaveEdit->Visible());
-                EXPECT_EQ(OnDisk(), SavedUnedited(save, std::min(hero - 1, 3)));
-                EXPECT_EQ(hl::Errors().size(), 1u);
-                WriteSave(1, save);
-            }
-            if (++iteration % kExitEvery == 0 || n == walk.back()) {
+            },
+        .restart =
+            [&] {
                 ExitWorks();
                 arrive();
-            }
-            if (HasFatalFailure()) return;
-        }
-    }
+            },
+    });
 }
 
 // "&Save" of the hero editor: each hero is opened anew, then written byte by byte; the slot chooser
@@ -508,52 +339,45 @@ TEST_F(FaultInjection, HeroSave) {
     ASSERT_EQ(OnDisk(), saved);
     ASSERT_FALSE(SaveEdit->Visible());
     ASSERT_NO_FATAL_FAILURE(rewind());
-    const std::vector<int> points = Points(clean);
-    Print("hero Save", points.size(), int(clean.size()));
-
-    int iteration = 0;
-    for (int code : kCodes) {
-        const std::vector<int> walk = PointsFor(code, clean, points);
-        runs_ += walk.size();
-        for (int n : walk) {
-            const FileOp& op = clean[size_t(n - 1)];
-            SCOPED_TRACE(Describe(op) + " fails with " + std::to_string(code));
-            RunFailing(n, code, command);
-            SameCourseAsClean(clean, n);
-            EXPECT_EQ(OnDisk(), files.Patched(save, SavePath(1))) << "only the bytes written before the failure";
-            if (TakesTheCopy(clean, op)) {
-                CopyFailureTold(save, saved, *SaveEdit);
-                if (SaveEdit->Visible()) {
+    WalkFaults(clean, {
+        .name = "hero Save",
+        .command = command,
+        .points = Points(clean),
+        .check =
+            [&](const FileOp& op, int code) {
+                EXPECT_EQ(OnDisk(), files.Patched(save, SavePath(1))) << "only the bytes written before the failure";
+                if (TakesTheCopy(clean, op)) {
+                    CopyFailureTold(save, saved, *SaveEdit);
+                    if (SaveEdit->Visible()) {
+                        ASSERT_TRUE(hl::Click(SaveEdit->Save));
+                        EXPECT_EQ(OnDisk(), saved) << "the next try writes every hero";
+                    }
+                    EXPECT_FALSE(SaveEdit->Visible());
+                } else if (!OnIndex(op)) {
+                    // A reopen that fails leaves the save closed: the seek after it is what fails.
+                    const int told = op.kind == FileOpKind::Open ? kIoFileNotOpen : code;
+                    EXPECT_EQ(hl::Errors(), std::vector<std::string>{HalfWrittenReport(clean, told)});
+                    ASSERT_TRUE(SaveEdit->Visible()) << "the window stays open for another try";
+                    EXPECT_FALSE(TarvelEdit->Enabled());
                     ASSERT_TRUE(hl::Click(SaveEdit->Save));
                     EXPECT_EQ(OnDisk(), saved) << "the next try writes every hero";
+                    EXPECT_FALSE(SaveEdit->Visible());
+                    EXPECT_EQ(hl::Errors().size(), 1u);
+                } else {
+                    EXPECT_EQ(hl::Errors(), IndexReport(op, code));
+                    EXPECT_EQ(OnDisk(), saved);
+                    EXPECT_FALSE(SaveEdit->Visible());
+                    EXPECT_TRUE(TarvelEdit->Enabled());
                 }
-                EXPECT_FALSE(SaveEdit->Visible());
-            } else if (!OnIndex(op)) {
-                // A reopen that fails leaves the save closed: the seek after it is what fails.
-                const int told = op.kind == FileOpKind::Open ? kIoFileNotOpen : code;
-                EXPECT_EQ(hl::Errors(), std::vector<std::string>{HalfWrittenReport(clean, told)});
-                ASSERT_TRUE(SaveEdit->Visible()) << "the window stays open for another try";
-                EXPECT_FALSE(TarvelEdit->Enabled());
-                ASSERT_TRUE(hl::Click(SaveEdit->Save));
-                EXPECT_EQ(OnDisk(), saved) << "the next try writes every hero";
-                EXPECT_FALSE(SaveEdit->Visible());
-                EXPECT_EQ(hl::Errors().size(), 1u);
-            } else {
-                EXPECT_EQ(hl::Errors(), IndexReport(op, code));
-                EXPECT_EQ(OnDisk(), saved);
-                EXPECT_FALSE(SaveEdit->Visible());
-                EXPECT_TRUE(TarvelEdit->Enabled());
-            }
-            if (++iteration % kExitEvery == 0 || n == walk.back()) {
+            },
+        .restart =
+            [&] {
                 ExitWorks();
                 PutBackupBack(backup);
                 ASSERT_NO_FATAL_FAILURE(arrive());
-            } else {
-                ASSERT_NO_FATAL_FAILURE(rewind());
-            }
-            if (HasFatalFailure()) return;
-        }
-    }
+            },
+        .rewind = rewind,
+    });
 }
 
 // ---- Items ---------------------------------------------------------------------------------------------
@@ -622,82 +446,77 @@ TEST_F(ItemFaults, ItemRead) {
     for (const FileOp& op : clean)
         if (op.path == SavePath(1) && op.position >= fixtures::HeroStart(1)) listsEnd = op.number;
     ASSERT_TRUE(hl::Click(Items->Button1));
-    const std::vector<int> points = Points(clean);
-    Print("item read", points.size(), int(clean.size()));
+    WalkFaults(clean, {
+        .name = "item read",
+        .command = OpenItems,
+        .points = Points(clean),
+        .check =
+            [&](const FileOp& op, int code) {
+                const int n = op.number;
+                ASSERT_FALSE(OnIndex(op)) << "the item read does not refresh the slot chooser";
+                EXPECT_EQ(hl::Errors(), std::vector<std::string>{Told(code)});
+                ASSERT_TRUE(Items->Visible());
+                EXPECT_FALSE(SaveEdit->Enabled());
+                const ItemModel& m = ItemsModel();
+                // A record read whole equals the file's; one whose read has not begun holds zeros (an entry of
+                // the list not reached yet keeps what it held).
+                auto check = [&](const ItemRecord& got, const ItemRecord& whole, bool readFlag, bool cleared, const char* what) {
+                    auto it = lastRead.find(uint64_t(whole.FileOffset));
+                    ASSERT_NE(it, lastRead.end()) << what;
+                    const bool complete = it->second < n;
+                    const bool begun = it->second - 16 < n;
+                    EXPECT_EQ(readFlag, complete) << what;
+                    if (complete) {
+                        EXPECT_EQ(got, whole) << what;
+                    }
+                    if (n > listsEnd) {
+                        EXPECT_EQ(got.FileOffset, whole.FileOffset) << what;
+                    }
+                    if (!begun && cleared) {
+                        EXPECT_EQ(ItemRecord{.FileOffset = got.FileOffset}, got) << what << " not read yet";
+                    }
+                };
+                for (EquipmentSlot s : kRecordOrder) {
+                    const ItemRecord& whole = full[s];
+                    if (!HoldsItem(whole.FileOffset)) {
+                        EXPECT_FALSE(m.equipmentRead[size_t(s)]);
+                        continue;
+                    }
+                    check(m[s], whole, m.equipmentRead[size_t(s)], true, "worn item");
+                }
+                for (int i = 1; i <= kInventorySize; ++i) {
+                    if (i > full.inventoryMax) {
+                        EXPECT_FALSE(m.inventoryRead[size_t(i)]) << i;
+                        continue;
+                    }
+                    check(m.inventory[size_t(i)], full.inventory[size_t(i)], m.inventoryRead[size_t(i)], n > listsEnd,
+                          "carried item");
+                }
 
-    int iteration = 0;
-    for (int code : kCodes) {
-        const std::vector<int> walk = PointsFor(code, clean, points);
-        runs_ += walk.size();
-        for (int n : walk) {
-            const FileOp& op = clean[size_t(n - 1)];
-            SCOPED_TRACE(Describe(op) + " fails with " + std::to_string(code));
-            RunFailing(n, code, OpenItems);
-            SameCourseAsClean(clean, n);
-            ASSERT_FALSE(OnIndex(op)) << "the item read does not refresh the slot chooser";
-            EXPECT_EQ(hl::Errors(), std::vector<std::string>{Told(code)});
-            ASSERT_TRUE(Items->Visible());
-            EXPECT_FALSE(SaveEdit->Enabled());
-            const ItemModel& m = ItemsModel();
-            // A record read whole equals the file's; one whose read has not begun holds zeros (an entry of
-            // the list not reached yet keeps what it held).
-            auto check = [&](const ItemRecord& got, const ItemRecord& whole, bool readFlag, bool cleared, const char* what) {
-                auto it = lastRead.find(uint64_t(whole.FileOffset));
-                ASSERT_NE(it, lastRead.end()) << what;
-                const bool complete = it->second < n;
-                const bool begun = it->second - 16 < n;
-                EXPECT_EQ(readFlag, complete) << what;
-                if (complete) {
-                    EXPECT_EQ(got, whole) << what;
+                // Typing into one field changes that field alone: the window shows the model again after the
+                // error box, so no stale text is taken over.
+                ItemModel typed = m;
+                typed[EquipmentSlot::Sword].Word7 = 777;
+                ASSERT_TRUE(hl::Type(Items->Cell('W', 7), "777"));
+                EXPECT_EQ(ItemsModel(), typed);
+                // "&Save" writes the records read whole, and no other.
+                ASSERT_TRUE(hl::Click(Items->Button26));
+                EXPECT_FALSE(Items->Visible());
+                Bytes expected = save;
+                if (typed.equipmentRead[size_t(EquipmentSlot::Sword)]) PutLe(expected, fixtures::ItemStart(kSword) + 12, 777, 2);
+                EXPECT_EQ(OnDisk(), expected);
+                EXPECT_EQ(hl::Errors().size(), 1u);
+                if (OKWin->Visible()) {
+                    ASSERT_TRUE(hl::Click(OKWin->Button1));
                 }
-                if (n > listsEnd) {
-                    EXPECT_EQ(got.FileOffset, whole.FileOffset) << what;
-                }
-                if (!begun && cleared) {
-                    EXPECT_EQ(ItemRecord{.FileOffset = got.FileOffset}, got) << what << " not read yet";
-                }
-            };
-            for (EquipmentSlot s : kRecordOrder) {
-                const ItemRecord& whole = full[s];
-                if (!HoldsItem(whole.FileOffset)) {
-                    EXPECT_FALSE(m.equipmentRead[size_t(s)]);
-                    continue;
-                }
-                check(m[s], whole, m.equipmentRead[size_t(s)], true, "worn item");
-            }
-            for (int i = 1; i <= kInventorySize; ++i) {
-                if (i > full.inventoryMax) {
-                    EXPECT_FALSE(m.inventoryRead[size_t(i)]) << i;
-                    continue;
-                }
-                check(m.inventory[size_t(i)], full.inventory[size_t(i)], m.inventoryRead[size_t(i)], n > listsEnd,
-                      "carried item");
-            }
-
-            // Typing into one field changes that field alone: the window shows the model again after the
-            // error box, so no stale text is taken over.
-            ItemModel typed = m;
-            typed[EquipmentSlot::Sword].Word7 = 777;
-            ASSERT_TRUE(hl::Type(Items->Cell('W', 7), "777"));
-            EXPECT_EQ(ItemsModel(), typed);
-            // "&Save" writes the records read whole, and no other.
-            ASSERT_TRUE(hl::Click(Items->Button26));
-            EXPECT_FALSE(Items->Visible());
-            Bytes expected = save;
-            if (typed.equipmentRead[size_t(EquipmentSlot::Sword)]) PutLe(expected, fixtures::ItemStart(kSword) + 12, 777, 2);
-            EXPECT_EQ(OnDisk(), expected);
-            EXPECT_EQ(hl::Errors().size(), 1u);
-            if (OKWin->Visible()) {
-                ASSERT_TRUE(hl::Click(OKWin->Button1));
-            }
-            WriteSave(1, save);
-            if (++iteration % kExitEvery == 0 || n == walk.back()) {
+                WriteSave(1, save);
+            },
+        .restart =
+            [&] {
                 ExitWorks();
                 ASSERT_NO_FATAL_FAILURE(Arrive());
-            }
-            if (HasFatalFailure()) return;
-        }
-    }
+            },
+    });
 }
 
 TEST_F(ItemFaults, ItemSave) {
@@ -732,59 +551,53 @@ TEST_F(ItemFaults, ItemSave) {
     ASSERT_EQ(OnDisk(), saved);
     ASSERT_FALSE(Items->Visible());
     ASSERT_NO_FATAL_FAILURE(rewind());
-    const std::vector<int> points = Points(clean);
-    Print("item Save", points.size(), int(clean.size()));
-
-    int iteration = 0;
-    for (int code : kCodes) {
-        const std::vector<int> walk = PointsFor(code, clean, points);
-        runs_ += walk.size();
-        for (int n : walk) {
-            const FileOp& op = clean[size_t(n - 1)];
-            SCOPED_TRACE(Describe(op) + " fails with " + std::to_string(code));
-            const ItemModel before = ItemsModel();
-            RunFailing(n, code, command);
-            SameCourseAsClean(clean, n);
-            EXPECT_EQ(OnDisk(), files.Patched(save, SavePath(1))) << "only the bytes written before the failure";
-            EXPECT_EQ(ItemsModel(), before) << "the write-back changes no item";
-            if (TakesTheCopy(clean, op)) {
-                CopyFailureTold(save, saved, *Items);
-                if (Items->Visible()) {
+    ItemModel before;
+    WalkFaults(clean, {
+        .name = "item Save",
+        .command = command,
+        .points = Points(clean),
+        .before = [&](const FileOp&) { before = ItemsModel(); },
+        .check =
+            [&](const FileOp& op, int code) {
+                EXPECT_EQ(OnDisk(), files.Patched(save, SavePath(1))) << "only the bytes written before the failure";
+                EXPECT_EQ(ItemsModel(), before) << "the write-back changes no item";
+                if (TakesTheCopy(clean, op)) {
+                    CopyFailureTold(save, saved, *Items);
+                    if (Items->Visible()) {
+                        ASSERT_TRUE(command());
+                        EXPECT_EQ(OnDisk(), saved);
+                    }
+                } else if (!OnIndex(op)) {
+                    EXPECT_EQ(hl::Errors(), std::vector<std::string>{HalfWrittenReport(clean, code)});
+                    ASSERT_TRUE(Items->Visible()) << "the window stays open";
                     ASSERT_TRUE(command());
                     EXPECT_EQ(OnDisk(), saved);
+                    EXPECT_EQ(hl::Errors().size(), 1u);
+                } else {
+                    EXPECT_EQ(hl::Errors(), IndexReport(op, code));
+                    EXPECT_EQ(OnDisk(), saved);
+                    if (op.kind == FileOpKind::Read && op.position == 0) {
+                        // The open slot's name is left empty, but the hero editor keeps the save it took over,
+                        // with its caption and the player's unsaved heroes.
+                        EXPECT_TRUE(SaveEdit->Visible());
+                        EXPECT_EQ(SaveEdit->Caption(), "Editing - " + W("Один"));
+                        EXPECT_FALSE(TarvelEdit->Enabled());
+                    }
+                    // A refresh that reads the whole index again; the failure is not told twice.
+                    ASSERT_TRUE(hl::Paint(*TarvelEdit));
+                    EXPECT_EQ(hl::Errors(), IndexReport(op, code));
                 }
-            } else if (!OnIndex(op)) {
-                EXPECT_EQ(hl::Errors(), std::vector<std::string>{HalfWrittenReport(clean, code)});
-                ASSERT_TRUE(Items->Visible()) << "the window stays open";
-                ASSERT_TRUE(command());
-                EXPECT_EQ(OnDisk(), saved);
-                EXPECT_EQ(hl::Errors().size(), 1u);
-            } else {
-                EXPECT_EQ(hl::Errors(), IndexReport(op, code));
-                EXPECT_EQ(OnDisk(), saved);
-                if (op.kind == FileOpKind::Read && op.position == 0) {
-                    // The open slot's name is left empty, but the hero editor keeps the save it took over,
-                    // with its caption and the player's unsaved heroes.
-                    EXPECT_TRUE(SaveEdit->Visible());
-                    EXPECT_EQ(SaveEdit->Caption(), "Editing - " + W("Один"));
-                    EXPECT_FALSE(TarvelEdit->Enabled());
-                }
-                // A refresh that reads the whole index again; the failure is not told twice.
-                ASSERT_TRUE(hl::Paint(*TarvelEdit));
-                EXPECT_EQ(hl::Errors(), IndexReport(op, code));
-            }
-            EXPECT_FALSE(Items->Visible());
-            EXPECT_TRUE(SaveEdit->Enabled());
-            if (++iteration % kExitEvery == 0 || n == walk.back()) {
+                EXPECT_FALSE(Items->Visible());
+                EXPECT_TRUE(SaveEdit->Enabled());
+            },
+        .restart =
+            [&] {
                 ExitWorks();
                 PutBackupBack(backup);
                 ASSERT_NO_FATAL_FAILURE(arrive());
-            } else {
-                ASSERT_NO_FATAL_FAILURE(rewind());
-            }
-            if (HasFatalFailure()) return;
-        }
-    }
+            },
+        .rewind = rewind,
+    });
 }
 
 // Export of the sword, into a new file and over an existing one answered Yes.
@@ -840,7 +653,6 @@ TEST_F(ItemFaults, Export) {
         hl::AnswerFileDialog(path);
         return hl::Click(Items->ExportButton('W'));
     };
-    size_t walked = 0;
     for (bool existing : {false, true}) {
         if (existing) {
             ASSERT_NO_FATAL_FAILURE(Arrive());
@@ -855,55 +667,62 @@ TEST_F(ItemFaults, Export) {
         for (const FileOp& op : clean)
             if (op.path == path) own.push_back(op.number);
         ASSERT_EQ(own.size(), course.size());
-        const std::vector<int> points = Points(clean);
-        for (int code : kCodes) {
-            for (int n : points) {
-                const FileOp& op = clean[size_t(n - 1)];
-                SCOPED_TRACE(Describe(op) + " fails with " + std::to_string(code) + (existing ? ", file there" : ""));
-                // The question window's going uncovers the windows below, and the slot chooser refreshes:
-                // a failure there is the refresh's own, and the export is done by then.
-                const Case asDone{existing, op.kind, op.create, false, existing ? &question : &none, After::Record};
-                const Case* c = &asDone;
-                if (!OnIndex(op)) {
-                    c = course[size_t(std::find(own.begin(), own.end(), n) - own.begin())];
-                    ASSERT_EQ(op.kind, c->kind);
-                    ASSERT_EQ(op.create, c->create);
-                }
-                // A failed check of an existing file leaves the queued answer unused: start afresh.
-                ASSERT_NO_FATAL_FAILURE(Arrive());
-                ASSERT_TRUE(OpenItems());
-                prepare(existing);
-                RunFailing(n, code, command);
-                SameCourseAsClean(clean, n);
-                const std::vector<std::string> told = OnIndex(op) ? IndexReport(op, code)
-                                                      : c->reported ? std::vector<std::string>{Told(code)}
-                                                                    : std::vector<std::string>{};
-                EXPECT_EQ(hl::Errors(), told);
-                EXPECT_EQ(Shared().messageText.Str(), *c->message);
-                EXPECT_EQ(OKWin->Visible(), c->message == &creation);
-                switch (c->file) {
-                    case After::Absent: EXPECT_FALSE(fixtures::Exists(path)); break;
-                    case After::Old: EXPECT_EQ(fixtures::ReadAll(path), old); break;
-                    case After::Empty: EXPECT_EQ(fixtures::ReadAll(path), Bytes{}); break;
-                    case After::Record: EXPECT_EQ(fixtures::ReadAll(path), record); break;
-                }
-                EXPECT_EQ(ItemsModel(), model) << "an export changes nothing in memory";
-                EXPECT_EQ(OnDisk(), save);
-                EXPECT_TRUE(Items->Visible());
-                // The program goes on: the export works again, and the program ends.
-                if (OKWin->Visible()) {
-                    ASSERT_TRUE(hl::Click(OKWin->Button1));
-                }
-                fixtures::Remove(path);
-                ASSERT_TRUE(command());
-                EXPECT_EQ(fixtures::ReadAll(path), record);
-                EXPECT_EQ(hl::Errors(), told);
-                ExitWorks();
-                ++walked;
-            }
-        }
+        // The question window's going uncovers the windows below, and the slot chooser refreshes: a failure
+        // there is the refresh's own, and the export is done by then.
+        Case asDone{};
+        const Case* c = &asDone;
+        std::vector<std::string> told;
+        WalkFaults(clean, {
+            .name = existing ? "export over an existing file" : "export into a new file",
+            .command = command,
+            .points = Points(clean),
+            .thinSecondCode = false,
+            .trace = existing ? ", file there" : "",
+            .before =
+                [&](const FileOp& op) {
+                    asDone = {existing, op.kind, op.create, false, existing ? &question : &none, After::Record};
+                    c = &asDone;
+                    if (!OnIndex(op)) {
+                        c = course[size_t(std::find(own.begin(), own.end(), op.number) - own.begin())];
+                        ASSERT_EQ(op.kind, c->kind);
+                        ASSERT_EQ(op.create, c->create);
+                    }
+                    // A failed check of an existing file leaves the queued answer unused: start afresh.
+                    ASSERT_NO_FATAL_FAILURE(Arrive());
+                    ASSERT_TRUE(OpenItems());
+                    prepare(existing);
+                },
+            .check =
+                [&](const FileOp& op, int code) {
+                    told = OnIndex(op)    ? IndexReport(op, code)
+                           : c->reported ? std::vector<std::string>{Told(code)}
+                                         : std::vector<std::string>{};
+                    EXPECT_EQ(hl::Errors(), told);
+                    EXPECT_EQ(Shared().messageText.Str(), *c->message);
+                    EXPECT_EQ(OKWin->Visible(), c->message == &creation);
+                    switch (c->file) {
+                        case After::Absent: EXPECT_FALSE(fixtures::Exists(path)); break;
+                        case After::Old: EXPECT_EQ(fixtures::ReadAll(path), old); break;
+                        case After::Empty: EXPECT_EQ(fixtures::ReadAll(path), Bytes{}); break;
+                        case After::Record: EXPECT_EQ(fixtures::ReadAll(path), record); break;
+                    }
+                    EXPECT_EQ(ItemsModel(), model) << "an export changes nothing in memory";
+                    EXPECT_EQ(OnDisk(), save);
+                    EXPECT_TRUE(Items->Visible());
+                    // The program goes on: the export works again, and the program ends.
+                    if (OKWin->Visible()) {
+                        ASSERT_TRUE(hl::Click(OKWin->Button1));
+                    }
+                    fixtures::Remove(path);
+                    ASSERT_TRUE(command());
+                    EXPECT_EQ(fixtures::ReadAll(path), record);
+                    EXPECT_EQ(hl::Errors(), told);
+                },
+            .restartEvery = 1,
+            .restart = [&] { ExitWorks(); },
+        });
+        if (HasFatalFailure()) return;
     }
-    runs_ += walked;
 }
 
 // Import of a ring file into ring 1.
@@ -927,36 +746,43 @@ TEST_F(ItemFaults, Import) {
     const std::vector<FileOp> clean = RunClean(command);
     ASSERT_EQ(clean.size(), 3u);
     EXPECT_EQ(ItemsModel()[EquipmentSlot::Ring1], taken);
-    size_t walked = 0;
-    for (int code : kCodes) {
-        for (const FileOp& op : clean) {
-            SCOPED_TRACE(Describe(op) + " fails with " + std::to_string(code));
-            ASSERT_TRUE(hl::Click(Items->Button1));
-            ASSERT_TRUE(OpenItems());  // read afresh
-            const ItemModel before = ItemsModel();
-            ASSERT_EQ(before[EquipmentSlot::Ring1], RecordAt(save, ringAt));
-            RunFailing(op.number, code, command);
-            SameCourseAsClean(clean, op.number);
-            // A file that does not open is told in the message window. A failing read or close ends the
-            // command with the error report.
-            const bool opens = op.kind != FileOpKind::Open;
-            EXPECT_EQ(hl::Errors(), opens ? std::vector<std::string>{Told(code)} : std::vector<std::string>{});
-            EXPECT_EQ(ItemsModel(), before);
-            EXPECT_EQ(Items->Cell('G', 2).Text(), std::to_string(before[EquipmentSlot::Ring1].Byte2));
-            EXPECT_EQ(OKWin->Visible(), !opens);
-            if (!opens) {
-                EXPECT_EQ(OKWin->Info.Caption(), Win1251FromUtf8("Не удалось открыть файл ") + path);
-                ASSERT_TRUE(hl::Click(OKWin->Button1));
-            }
-            EXPECT_EQ(fixtures::ReadAll(path), file);
-            EXPECT_EQ(OnDisk(), save);
-            ASSERT_TRUE(command());
-            EXPECT_EQ(ItemsModel()[EquipmentSlot::Ring1], taken) << "the next import works";
-            ++walked;
-        }
-    }
+    std::vector<int> every;
+    for (const FileOp& op : clean) every.push_back(op.number);
+    ItemModel before;
+    WalkFaults(clean, {
+        .name = "import",
+        .command = command,
+        .points = every,
+        .thinSecondCode = false,
+        .before =
+            [&](const FileOp&) {
+                ASSERT_TRUE(hl::Click(Items->Button1));
+                ASSERT_TRUE(OpenItems());  // read afresh
+                before = ItemsModel();
+                ASSERT_EQ(before[EquipmentSlot::Ring1], RecordAt(save, ringAt));
+            },
+        .check =
+            [&](const FileOp& op, int code) {
+                // A file that does not open is told in the message window. A failing read or close ends the
+                // command with the error report.
+                const bool opens = op.kind != FileOpKind::Open;
+                EXPECT_EQ(hl::Errors(), opens ? std::vector<std::string>{Told(code)} : std::vector<std::string>{});
+                EXPECT_EQ(ItemsModel(), before);
+                EXPECT_EQ(Items->Cell('G', 2).Text(), std::to_string(before[EquipmentSlot::Ring1].Byte2));
+                EXPECT_EQ(OKWin->Visible(), !opens);
+                if (!opens) {
+                    EXPECT_EQ(OKWin->Info.Caption(), Win1251FromUtf8("Не удалось открыть файл ") + path);
+                    ASSERT_TRUE(hl::Click(OKWin->Button1));
+                }
+                EXPECT_EQ(fixtures::ReadAll(path), file);
+                EXPECT_EQ(OnDisk(), save);
+                ASSERT_TRUE(command());
+                EXPECT_EQ(ItemsModel()[EquipmentSlot::Ring1], taken) << "the next import works";
+            },
+        .restartEvery = 0,
+    });
+    if (HasFatalFailure()) return;
     ExitWorks();
-    runs_ += walked;
 }
 
 }  // namespace

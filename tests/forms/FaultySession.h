@@ -10,8 +10,8 @@
 #include <string>
 
 #include "Editor.h"
-#include "FaultyFiles.h"
 #include "GameFolder.h"
+#include "TracedFiles.h"
 #include "app/Backup.h"
 #include "app/EditorState.h"
 #include "platform/text/CodePage.h"
@@ -84,7 +84,7 @@ protected:
     }
 
     fixtures::TempFolder game;
-    fixtures::FaultyFiles files;
+    fixtures::TracedFiles files;
 
 private:
     std::unique_ptr<ui::Application> app_;

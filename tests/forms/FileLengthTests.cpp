@@ -21,7 +21,7 @@ namespace {
 using fixtures::Bytes;
 using fixtures::FileOp;
 using fixtures::FileOpKind;
-using Logging = fixtures::FaultyFiles::Logging;
+using Logging = fixtures::TracedFiles::Logging;
 
 const std::string kShort = "Read beyond end of file.";
 

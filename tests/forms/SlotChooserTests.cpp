@@ -192,13 +192,13 @@ TEST_F(SlotChooser, EndsWithExitCodeZeroBothWays) {
         Start();
         ASSERT_TRUE(hl::Click(TarvelEdit->Button01));
         ASSERT_TRUE(hl::CloseBox(*SaveEdit));
-        int opensBefore = files.Opens();
+        int opensBefore = files.Counts().opened;
         ASSERT_TRUE(byExit ? hl::Click(TarvelEdit->ExitButton) : hl::CloseBox(*TarvelEdit));
         EXPECT_TRUE(hl::Ended());
         EXPECT_EQ(hl::ExitCode(), 0);
         EXPECT_FALSE(TarvelEdit->Visible());
         // The window refreshes when it is hidden and when it is destroyed, its buttons still there.
-        EXPECT_EQ(files.Opens() - opensBefore, 2);
+        EXPECT_EQ(files.Counts().opened - opensBefore, 2);
         EXPECT_FALSE(hl::Click(TarvelEdit->Button01)) << "nothing runs after the end";
         TearDown();
     }

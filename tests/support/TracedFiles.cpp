@@ -1,30 +1,44 @@
-#include "FaultyFiles.h"
+#include "TracedFiles.h"
+
+#include <algorithm>
 
 #include "platform/files/IoError.h"
 
 namespace tarvel::fixtures {
 
-struct FaultyFiles::State {
+struct TracedFiles::State {
     int count = 0;
     int failAt = 0;
     int failCode = 0;
+    std::optional<FileOpKind> failKind;  // failAt counts operations of this kind only
+    int ofKind = 0;
     bool failed = false;
-    FaultyFiles::Logging logging = FaultyFiles::Logging::All;
+    TracedFiles::Logging logging = TracedFiles::Logging::All;
     std::vector<FileOp> log;
+    OpCounts counts;
+    int openNow = 0;
+    // The bytes touched, per path; generation tells the variables when these were forgotten.
+    std::vector<FileRange> ranges;
+    uint64_t generation = 1;
 
     // Counts one operation and tells the code to fail it with, or 0.
-    int Next() {
+    int Next(FileOpKind kind) {
         ++count;
-        if (failAt == 0 || count != failAt) return 0;
+        if (failAt == 0 || failed) return 0;
+        if (failKind) {
+            if (kind != *failKind || ++ofKind != failAt) return 0;
+        } else if (count != failAt) {
+            return 0;
+        }
         failed = true;
         return failCode;
     }
     // Whether an operation is noted: all of them, or only those that change files and the failed one.
     bool Keeps(FileOpKind kind, int code) const {
         switch (logging) {
-            case FaultyFiles::Logging::All: return true;
-            case FaultyFiles::Logging::Changes: return code != 0 || kind == FileOpKind::Write || kind == FileOpKind::Open;
-            case FaultyFiles::Logging::None: return code != 0;
+            case TracedFiles::Logging::All: return true;
+            case TracedFiles::Logging::Changes: return code != 0 || kind == FileOpKind::Write || kind == FileOpKind::Open;
+            case TracedFiles::Logging::None: return code != 0;
         }
         return true;
     }
@@ -32,14 +46,16 @@ struct FaultyFiles::State {
 
 namespace {
 
-class FaultyFile final : public RecordFile {
+class TracedFile final : public RecordFile {
 public:
-    FaultyFile(std::shared_ptr<FaultyFiles::State> state, std::unique_ptr<RecordFile> inner)
+    TracedFile(std::shared_ptr<TracedFiles::State> state, std::unique_ptr<RecordFile> inner)
         : state_(std::move(state)), inner_(std::move(inner)) {}
+    ~TracedFile() override { Forget(); }
 
     void Assign(const std::string& path) override {
         path_ = path;
         inner_->Assign(path);
+        rangeGeneration_ = 0;
     }
     void Reset(uint32_t recordSize) override { Open(recordSize, false); }
     void Rewrite(uint32_t recordSize) override { Open(recordSize, true); }
@@ -48,20 +64,35 @@ public:
     void Flush() override {}
 
     void Seek(uint32_t record) override {
+        ++state_->counts.seeks;
         const uint64_t to = uint64_t(record) * recordSize_;
         Pass(FileOpKind::Seek, to, {}, [&] { inner_->Seek(record); });
         position_ = to;
     }
     void Read(std::span<uint8_t> record) override {
+        ++state_->counts.reads;
         Pass(FileOpKind::Read, position_, {record.data(), record.size()}, [&] { inner_->Read(record); });
+        state_->counts.bytesRead += int64_t(record.size());
+        FileRange& r = Range();
+        r.readLo = std::min(r.readLo, position_);
         position_ += record.size();
+        r.readHi = std::max(r.readHi, position_);
     }
     void Write(std::span<const uint8_t> record) override {
+        ++state_->counts.writes;
         Pass(FileOpKind::Write, position_, record, [&] { inner_->Write(record); });
+        state_->counts.bytesWritten += int64_t(record.size());
+        FileRange& r = Range();
+        r.writeLo = std::min(r.writeLo, position_);
         position_ += record.size();
+        r.writeHi = std::max(r.writeHi, position_);
     }
     void Close() override {
-        Pass(FileOpKind::Close, position_, {}, [&] { inner_->Close(); });
+        ++state_->counts.closes;
+        Pass(FileOpKind::Close, position_, {}, [&] {
+            Forget();
+            inner_->Close();
+        });
     }
     bool IsOpen() const override { return inner_->IsOpen(); }
 
@@ -70,7 +101,7 @@ private:
     // when it is kept, so that long walks stay fast.
     template <class F>
     void Pass(FileOpKind kind, uint64_t position, std::span<const uint8_t> bytes, F&& operation) {
-        const int code = state_->Next();
+        const int code = state_->Next(kind);
         bool raised = false;
         if (code == 0) {
             try {
@@ -86,13 +117,15 @@ private:
     }
 
     void Note(FileOpKind kind, uint64_t position, std::span<const uint8_t> bytes, int code, bool raised,
-              bool create = false, int openResult = 0) {
+              bool create = false, bool closedFirst = false, int openResult = 0, bool createNew = false) {
         if (!state_->Keeps(kind, code)) return;
         FileOp op;
         op.number = state_->count;
         op.kind = kind;
         op.path = path_;
         op.create = create;
+        op.createNew = createNew;
+        op.closedFirst = closedFirst;
         op.position = position;
         op.size = uint32_t(bytes.size());
         if (kind == FileOpKind::Write) op.written.assign(bytes.begin(), bytes.end());
@@ -103,10 +136,14 @@ private:
     }
 
     void Open(uint32_t recordSize, bool create, bool createNew = false) {
-        const int code = state_->Next();
+        const int code = state_->Next(FileOpKind::Open);
+        const bool closedFirst = inner_->IsOpen();
+        ++state_->counts.opens;
+        if (closedFirst) ++state_->counts.closes;
+        Forget();
         if (code != 0) {
             // As a locked file: whatever was open is closed, and nothing opens.
-            if (inner_->IsOpen()) {
+            if (closedFirst) {
                 try {
                     inner_->Close();
                 } catch (const IoError&) {
@@ -124,44 +161,85 @@ private:
         }
         recordSize_ = recordSize == 0 ? 1 : recordSize;
         position_ = 0;
-        Note(FileOpKind::Open, 0, {}, code, false, create, lastOpen_);
+        counted_ = inner_->IsOpen();
+        if (counted_) {
+            ++state_->openNow;
+            ++state_->counts.opened;
+        }
+        if (create && lastOpen_ == 0) Range().created = true;
+        Note(FileOpKind::Open, 0, {}, code, false, create, closedFirst, lastOpen_, createNew);
     }
 
-    std::shared_ptr<FaultyFiles::State> state_;
+    void Forget() {
+        if (counted_) --state_->openNow;
+        counted_ = false;
+    }
+
+    FileRange& Range() {
+        if (rangeGeneration_ != state_->generation) {
+            auto& ranges = state_->ranges;
+            auto same = std::find_if(ranges.begin(), ranges.end(), [&](const FileRange& r) { return r.path == path_; });
+            if (same == ranges.end()) {
+                ranges.push_back(FileRange{.path = path_});
+                same = ranges.end() - 1;
+            }
+            rangeIndex_ = size_t(same - ranges.begin());
+            rangeGeneration_ = state_->generation;
+        }
+        return state_->ranges[rangeIndex_];
+    }
+
+    std::shared_ptr<TracedFiles::State> state_;
     std::unique_ptr<RecordFile> inner_;
     uint32_t recordSize_ = 1;
     uint64_t position_ = 0;
+    bool counted_ = false;  // counted among the files open now
+    size_t rangeIndex_ = 0;
+    uint64_t rangeGeneration_ = 0;  // 0: no range looked up for the path bound now
 };
 
 }  // namespace
 
-FaultyFiles::FaultyFiles(FileSystem& inner) : state_(std::make_shared<State>()), inner_(&inner) {}
+TracedFiles::TracedFiles(FileSystem& inner) : state_(std::make_shared<State>()), inner_(&inner) {}
 
-std::unique_ptr<RecordFile> FaultyFiles::NewFile() { return std::make_unique<FaultyFile>(state_, inner_->NewFile()); }
+std::unique_ptr<RecordFile> TracedFiles::NewFile() { return std::make_unique<TracedFile>(state_, inner_->NewFile()); }
 
-int FaultyFiles::Count() const { return state_->count; }
+int TracedFiles::Count() const { return state_->count; }
 
-void FaultyFiles::Restart() {
+void TracedFiles::Restart() {
     state_->count = 0;
     state_->failAt = 0;
     state_->failCode = 0;
+    state_->failKind.reset();
     state_->failed = false;
     state_->log.clear();
+    state_->counts = {};
+    state_->ranges.clear();
+    ++state_->generation;
 }
 
-void FaultyFiles::FailAt(int n, int code) {
+void TracedFiles::FailAt(int n, int code) {
     state_->failAt = n == 0 ? 0 : state_->count + n;
     state_->failCode = code;
+    state_->failKind.reset();
     state_->failed = false;
 }
 
-bool FaultyFiles::Failed() const { return state_->failed; }
+void TracedFiles::FailAt(int n, int code, FileOpKind only) {
+    state_->failAt = n;
+    state_->failCode = code;
+    state_->failKind = only;
+    state_->ofKind = 0;
+    state_->failed = false;
+}
 
-const std::vector<FileOp>& FaultyFiles::Log() const { return state_->log; }
+bool TracedFiles::Failed() const { return state_->failed; }
 
-void FaultyFiles::SetLogging(Logging logging) { state_->logging = logging; }
+const std::vector<FileOp>& TracedFiles::Log() const { return state_->log; }
 
-Bytes FaultyFiles::Patched(Bytes before, const std::string& path) const {
+void TracedFiles::SetLogging(Logging logging) { state_->logging = logging; }
+
+Bytes TracedFiles::Patched(Bytes before, const std::string& path) const {
     for (const FileOp& op : state_->log) {
         if (op.path != path || op.failedWith != 0 || op.raised) continue;
         if (op.kind == FileOpKind::Open && op.create && op.openResult == 0) before.clear();
@@ -171,6 +249,19 @@ Bytes FaultyFiles::Patched(Bytes before, const std::string& path) const {
     }
     return before;
 }
+
+const OpCounts& TracedFiles::Counts() const { return state_->counts; }
+
+int TracedFiles::OpenNow() const { return state_->openNow; }
+
+std::vector<uint64_t> TracedFiles::Seeks() const {
+    std::vector<uint64_t> at;
+    for (const FileOp& op : state_->log)
+        if (op.kind == FileOpKind::Seek) at.push_back(op.position);
+    return at;
+}
+
+std::vector<FileRange> TracedFiles::Touched() const { return state_->ranges; }
 
 const char* KindName(FileOpKind kind) {
     switch (kind) {

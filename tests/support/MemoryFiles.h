@@ -1,6 +1,7 @@
 #pragma once
-// Files in memory for the fuzz targets: named byte buffers served through the same record-file interface
-// as the platform's files, so the readers run unchanged on the fuzzer's bytes.
+// Files in memory, for the fuzz targets and any test that wants no disk: named byte buffers served through
+// the same record-file interface as the platform's files, so the readers run unchanged on them. They keep
+// the same contract as the platform's files (tests/core/FilesTests.cpp checks both).
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 #include "platform/files/RecordFile.h"
 
-namespace tarvel::fuzz {
+namespace tarvel::fixtures {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -41,4 +42,4 @@ private:
 // the buffer's storage.
 void LayOver(Bytes& bytes, size_t size, size_t at, std::span<const uint8_t> data);
 
-}  // namespace tarvel::fuzz
+}  // namespace tarvel::fixtures

@@ -4,7 +4,7 @@
 
 #include "platform/files/IoError.h"
 
-namespace tarvel::fuzz {
+namespace tarvel::fixtures {
 namespace {
 
 // No input grows a file beyond this; a write that would is a full disk.
@@ -102,4 +102,4 @@ void LayOver(Bytes& bytes, size_t size, size_t at, std::span<const uint8_t> data
     }
 }
 
-}  // namespace tarvel::fuzz
+}  // namespace tarvel::fixtures

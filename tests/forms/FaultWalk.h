@@ -1,0 +1,221 @@
+#pragma once
+// Fault walks: a command runs first without a fault, over the traced files layer, to number its
+// operations; then once for each of its fault points with that operation failing, with two codes. Each
+// failing run must take the clean run's course up to the failure; the test tells what else it must leave.
+//
+// The index refreshes that run inside other commands (on the windows' activation and paint) are the
+// refresh command's own operations, which its walk covers one by one; inside the other commands they are
+// walked at their open, their close and the first and last byte of every name, or at every operation
+// when TARVEL_FAULT_WALK=all.
+
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "FaultySession.h"
+#include "platform/files/IoError.h"
+#include "platform/text/ReportText.h"
+
+namespace tarvel {
+
+inline constexpr int kCodes[] = {kIoReadBeyondEnd, kIoAccessDenied};
+// A long walk ends the program through "E&xit" and starts it afresh this often.
+inline constexpr int kExitEvery = 64;
+
+inline std::string Told(int code) { return ReportText(IoErrorText(code)); }
+
+inline bool WalkEverything() {
+    const char* v = std::getenv("TARVEL_FAULT_WALK");
+    return v != nullptr && std::string(v) == "all";
+}
+
+class FaultInjection : public FaultySession {
+protected:
+    using FileOp = fixtures::FileOp;
+    using FileOpKind = fixtures::FileOpKind;
+    using Logging = fixtures::TracedFiles::Logging;
+
+    bool OnIndex(const FileOp& op) const { return op.path == IndexPath(); }
+
+    // The fault points of a clean run: every operation but those of index refreshes nested in the
+    // command, which are taken at their open and close and at the first and last byte of each name.
+    std::vector<int> Points(const std::vector<FileOp>& clean, bool allOfTheIndex = false) const {
+        std::vector<int> points;
+        for (const FileOp& op : clean) {
+            bool take = !OnIndex(op) || allOfTheIndex || WalkEverything() || op.kind != FileOpKind::Read ||
+                        op.position % 50 == 0 || op.position % 50 == 49;
+            if (take) points.push_back(op.number);
+        }
+        return points;
+    }
+    // The points walked with a code: the first code takes them all; the second every open, seek and
+    // close, the first byte a read or write moves after a seek, and every fifth point besides.
+    std::vector<int> PointsFor(int code, const std::vector<FileOp>& clean, const std::vector<int>& points) const {
+        if (code == kCodes[0] || WalkEverything()) return points;
+        std::vector<int> some;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const FileOp& op = clean[size_t(points[i] - 1)];
+            const FileOp* prev = op.number > 1 ? &clean[size_t(op.number - 2)] : nullptr;
+            bool moves = op.kind == FileOpKind::Read || op.kind == FileOpKind::Write;
+            if (!moves || prev == nullptr || prev->kind == FileOpKind::Seek || prev->path != op.path || i % 5 == 0)
+                some.push_back(points[i]);
+        }
+        return some;
+    }
+
+    // Runs a command with its n-th operation failing; the notes keep what changes files.
+    void RunFailing(int n, int code, const std::function<bool()>& command) {
+        hl::ClearErrors();
+        files.Restart();
+        files.SetLogging(Logging::Changes);
+        files.FailAt(n, code);
+        ASSERT_TRUE(command());
+        ASSERT_TRUE(files.Failed());
+        files.SetLogging(Logging::None);
+    }
+    std::vector<FileOp> RunClean(const std::function<bool()>& command) {
+        hl::ClearErrors();
+        files.Restart();
+        files.SetLogging(Logging::All);
+        EXPECT_TRUE(command());
+        std::vector<FileOp> log = files.Log();
+        files.SetLogging(Logging::None);
+        return log;
+    }
+
+    // An operation as the runs compare it: a copy in the making has a name of its own in each run.
+    static std::string Steady(const FileOp& op) {
+        std::string text = Describe(op);
+        const size_t partial = text.find(".partial");
+        if (partial == std::string::npos) return text;
+        const size_t dot = text.rfind('.', partial - 1);
+        return text.substr(0, dot + 1) + "*" + text.substr(partial);
+    }
+
+    // The failed operation is the clean run's n-th, and the opens and writes before it are the clean
+    // run's too: the bytes written before the failure are exactly those the clean run wrote first.
+    void SameCourseAsClean(const std::vector<FileOp>& clean, int n) {
+        std::vector<const FileOp*> expected;
+        for (const FileOp& op : clean)
+            if (op.number < n && (op.kind == FileOpKind::Write || op.kind == FileOpKind::Open)) expected.push_back(&op);
+        std::vector<const FileOp*> seen;
+        const FileOp* failed = nullptr;
+        for (const FileOp& op : files.Log()) {
+            if (op.failedWith != 0) {
+                failed = &op;
+                continue;
+            }
+            if (op.number < n) seen.push_back(&op);
+        }
+        ASSERT_NE(failed, nullptr);
+        const FileOp& c = clean[size_t(n - 1)];
+        EXPECT_EQ(failed->number, n);
+        EXPECT_EQ(Steady(*failed), Steady(c));
+        ASSERT_EQ(seen.size(), expected.size());
+        for (size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(Steady(*seen[i]), Steady(*expected[i]));
+            EXPECT_EQ(seen[i]->written, expected[i]->written) << Describe(*seen[i]);
+        }
+    }
+
+    // Writes of a fault run beyond the ones before the failure: none may happen on the save after it.
+    static int WritesOn(const std::vector<FileOp>& log, const std::string& path) {
+        int n = 0;
+        for (const FileOp& op : log) n += op.kind == FileOpKind::Write && op.path == path;
+        return n;
+    }
+
+    // The report an index operation's failure gives: none for an open, else its code's text.
+    std::vector<std::string> IndexReport(const FileOp& op, int code) const {
+        if (op.kind == FileOpKind::Open) return {};
+        return {Told(code)};
+    }
+
+    // A Save's operations before the mark of its write is laid down take the copy: their failure stops
+    // the Save before it writes, with the backup's report, or passes unseen where the copy does without
+    // (the newest copy, which the save is compared with). The later ones write the save: their failure
+    // says that the save may be half-written and where the copy from before the write is.
+    static const FileOp* MarkOf(const std::vector<FileOp>& clean) {
+        const FileOp* mark = nullptr;
+        for (const FileOp& op : clean)
+            if (op.path.size() > 8 && op.path.ends_with(kMarkSuffix)) mark = &op;
+        return mark;
+    }
+    static bool TakesTheCopy(const std::vector<FileOp>& clean, const FileOp& op) {
+        const FileOp* mark = MarkOf(clean);
+        return mark != nullptr && op.number <= mark->number;
+    }
+    std::string HalfWrittenReport(const std::vector<FileOp>& clean, int code) const {
+        const std::string copy = MarkOf(clean)->path.substr(0, MarkOf(clean)->path.size() - std::string(kMarkSuffix).size());
+        return ReportText(Told(code) + " " +
+                          W(("Сохранение TARVEL.SA0 может быть записано не полностью. Копия до записи: " + copy).c_str()));
+    }
+    // A failure while the copy is taken: nothing written and the backup's report, or the whole Save done.
+    void CopyFailureTold(const fixtures::Bytes& save, const fixtures::Bytes& saved, const ui::Form& window) {
+        if (hl::Errors().empty()) {
+            EXPECT_EQ(OnDisk(), saved) << "the copy did without what failed";
+            EXPECT_FALSE(window.Visible());
+            return;
+        }
+        ASSERT_EQ(hl::Errors().size(), 1u);
+        EXPECT_EQ(hl::Errors()[0].rfind("Backup of TARVEL.SA0 failed: ", 0), 0u) << hl::Errors()[0];
+        EXPECT_EQ(OnDisk(), save) << "nothing is written without the copy";
+        EXPECT_TRUE(window.Visible());
+    }
+
+    // One command's walk over the fault points of its clean run. For each code, each point in turn: before
+    // runs (when given), then the command with that operation failing, then the checks common to every
+    // walk (the same course as the clean run up to the failure), then check. Every restartEvery runs, and
+    // after the last point of each code, restart brings the program back to a fresh start; after the other
+    // runs rewind (when given) brings it back to where the command starts. A fatal failure ends the walk.
+    struct Walk {
+        const char* name;
+        std::function<bool()> command;
+        std::vector<int> points;
+        // The second code takes only some of the points (PointsFor); false: it takes them all too.
+        bool thinSecondCode = true;
+        std::string trace;  // added to each run's trace
+        std::function<void(const FileOp& op)> before;
+        std::function<void(const FileOp& op, int code)> check;
+        int restartEvery = kExitEvery;  // 0: never
+        std::function<void()> restart;
+        std::function<void()> rewind;
+    };
+    void WalkFaults(const std::vector<FileOp>& clean, const Walk& w) {
+        Print(w.name, w.points.size(), int(clean.size()));
+        int iteration = 0;
+        for (int code : kCodes) {
+            const std::vector<int> walk = w.thinSecondCode ? PointsFor(code, clean, w.points) : w.points;
+            runs_ += walk.size();
+            for (int n : walk) {
+                const FileOp& op = clean[size_t(n - 1)];
+                SCOPED_TRACE(Describe(op) + " fails with " + std::to_string(code) + w.trace);
+                if (w.before) w.before(op);
+                if (HasFatalFailure()) return;
+                RunFailing(n, code, w.command);
+                SameCourseAsClean(clean, n);
+                w.check(op, code);
+                if (HasFatalFailure()) return;
+                if (w.restartEvery > 0 && (++iteration % w.restartEvery == 0 || n == walk.back()))
+                    w.restart();
+                else if (w.rewind)
+                    w.rewind();
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+
+    void Print(const char* command, size_t points, int count) {
+        std::cout << "[fault walk] " << command << ": " << count << " operations, " << points << " fault points\n";
+    }
+    void TearDown() override {
+        if (runs_ != 0) std::cout << "[fault walk] " << runs_ << " failing runs\n";
+        FaultySession::TearDown();
+    }
+
+    size_t runs_ = 0;
+};
+
+}  // namespace tarvel
