@@ -5,11 +5,11 @@
 
 #include "app/EditorState.h"
 #include "app/SaveGuard.h"
+#include "app/windows/Fonts.h"
 #include "exchange/format/ItemExchange.h"
 #include "hero/format/HeroBlock.h"
 #include "hero/windows/SaveEditor.h"
 #include "platform/text/CodePage.h"
-#include "shell/windows/Fonts.h"
 #include "shell/windows/InfoShow.h"
 #include "shell/windows/WindowDialogs.h"
 #include "shell/windows/YNShow.h"

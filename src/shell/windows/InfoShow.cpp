@@ -1,7 +1,7 @@
 #include "shell/windows/InfoShow.h"
 
 #include "app/EditorState.h"
-#include "shell/windows/Fonts.h"
+#include "app/windows/Fonts.h"
 
 namespace tarvel {
 

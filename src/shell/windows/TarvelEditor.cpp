@@ -1,12 +1,12 @@
 #include "shell/windows/TarvelEditor.h"
 
 #include "app/EditorState.h"
+#include "app/windows/Fonts.h"
 #include "hero/windows/SaveEditor.h"
 #include "platform/files/IoError.h"
 #include "platform/text/CodePage.h"
 #include "platform/ui/Application.h"
 #include "shell/format/SlotIndex.h"
-#include "shell/windows/Fonts.h"
 
 namespace tarvel {
 

@@ -74,4 +74,9 @@ struct AppNative {
     std::vector<FileDialogSeen> fileDialogs;
 };
 
+// The focus moves to form f from the form that had it, as the platform moves it.
+void ActivateForm(Form* f);
+// Form f goes out of sight while it is active: the focus goes back to the form that had it before.
+void PassActivationOn(Form* f);
+
 }  // namespace tarvel::ui
