@@ -34,10 +34,18 @@ BareReplay::BareReplay(const std::vector<FileOp>& log) {
                 if (op.closedFirst) log_.push_back({.kind = Op::Close, .file = file});
                 log_.push_back({.kind = op.create ? Op::Create : Op::Open, .file = file});
                 break;
-            case fixtures::FileOpKind::Close: log_.push_back({.kind = Op::Close, .file = file}); break;
-            case fixtures::FileOpKind::Seek: log_.push_back({.kind = Op::Seek, .file = file, .at = op.position}); break;
-            case fixtures::FileOpKind::Read: log_.push_back({.kind = Op::Read, .file = file, .size = op.size}); break;
-            case fixtures::FileOpKind::Write: log_.push_back({.kind = Op::Write, .file = file, .bytes = op.written}); break;
+            case fixtures::FileOpKind::Close:
+                log_.push_back({.kind = Op::Close, .file = file});
+                break;
+            case fixtures::FileOpKind::Seek:
+                log_.push_back({.kind = Op::Seek, .file = file, .at = op.position});
+                break;
+            case fixtures::FileOpKind::Read:
+                log_.push_back({.kind = Op::Read, .file = file, .size = op.size});
+                break;
+            case fixtures::FileOpKind::Write:
+                log_.push_back({.kind = Op::Write, .file = file, .bytes = op.written});
+                break;
         }
         most = std::max(most, size_t(op.size));
     }

@@ -16,7 +16,8 @@ public:
     ShortString() = default;
     ShortString(std::string_view text) { Assign(text); }  // NOLINT: stored as a cut copy, like an assignment
 
-    void Assign(std::string_view text) { text_.assign(text.substr(0, N)); }
+    // A new string moved in: g++ 12 sees a false overlap in an inlined assign (-Wrestrict).
+    void Assign(std::string_view text) { text_ = std::string(text.substr(0, N)); }
     void Append(char c) {
         if (text_.size() < N) text_.push_back(c);
     }

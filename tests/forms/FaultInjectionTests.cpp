@@ -156,56 +156,54 @@ TEST_F(FaultInjection, SlotChooserRefresh) {
     const Names* next = &a;
     WriteIndex(*next);
     std::vector<ButtonLook> before;
-    WalkFaults(clean, {
-        .name = "slot chooser refresh",
-        .command = refresh,
-        .points = Points(clean, true),
-        .before = [&](const FileOp&) { before = Buttons(); },
-        .check =
-            [&](const FileOp& op, int code) {
-                EXPECT_EQ(hl::Errors(), IndexReport(op, code));
+    Walk walk;
+    walk.name = "slot chooser refresh";
+    walk.command = refresh;
+    walk.points = Points(clean, true);
+    walk.before = [&](const FileOp&) { before = Buttons(); };
+    walk.check = [&](const FileOp& op, int code) {
+        EXPECT_EQ(hl::Errors(), IndexReport(op, code));
 
-                std::vector<std::string> names(10);
-                for (int k = 0; k < 10; ++k) names[size_t(k)] = Translated((*now)[size_t(k)]);
-                if (op.kind == FileOpKind::Read) {
-                    const size_t slot = size_t(op.position / 50), got = size_t(op.position % 50);
-                    for (size_t k = 0; k < slot; ++k) names[k] = Translated((*next)[k]);
-                    names[slot] = Raw((*next)[slot], got);
-                } else if (op.kind == FileOpKind::Close) {
-                    for (size_t k = 0; k < 10; ++k) names[k] = Translated((*next)[k]);
-                }
-                EXPECT_EQ(SlotNames(), names);
-                if (op.kind == FileOpKind::Open) {
-                    for (int k = 1; k <= 10; ++k) EXPECT_EQ(Shared().slotEnabled[k], !(*now)[size_t(k - 1)].empty());
-                } else {
-                    for (int k = 1; k <= 10; ++k) EXPECT_TRUE(Shared().slotEnabled[k]) << "until a complete refresh";
-                }
-                EXPECT_EQ(Buttons(), before) << "a failing refresh leaves the buttons as they were";
+        std::vector<std::string> names(10);
+        for (int k = 0; k < 10; ++k) names[size_t(k)] = Translated((*now)[size_t(k)]);
+        if (op.kind == FileOpKind::Read) {
+            const size_t slot = size_t(op.position / 50), got = size_t(op.position % 50);
+            for (size_t k = 0; k < slot; ++k) names[k] = Translated((*next)[k]);
+            names[slot] = Raw((*next)[slot], got);
+        } else if (op.kind == FileOpKind::Close) {
+            for (size_t k = 0; k < 10; ++k) names[k] = Translated((*next)[k]);
+        }
+        EXPECT_EQ(SlotNames(), names);
+        if (op.kind == FileOpKind::Open) {
+            for (int k = 1; k <= 10; ++k) EXPECT_EQ(Shared().slotEnabled[k], !(*now)[size_t(k - 1)].empty());
+        } else {
+            for (int k = 1; k <= 10; ++k) EXPECT_TRUE(Shared().slotEnabled[k]) << "until a complete refresh";
+        }
+        EXPECT_EQ(Buttons(), before) << "a failing refresh leaves the buttons as they were";
 
-                // The program goes on: the next refresh reads the whole index, and tells nothing more.
-                ASSERT_TRUE(hl::Paint(*TarvelEdit));
-                EXPECT_EQ(hl::Errors(), IndexReport(op, code));
-                for (int k = 1; k <= 10; ++k) {
-                    const std::string& name = (*next)[size_t(k - 1)];
-                    EXPECT_EQ(TarvelEdit->SlotButton(k).Enabled(), !name.empty());
-                    EXPECT_EQ(TarvelEdit->SlotButton(k).Caption(), name.empty() ? before[size_t(k - 1)].caption : W(name.c_str()));
-                }
-                std::swap(now, next);
-                WriteIndex(*next);
-            },
-        .restart =
-            [&] {
-                ASSERT_TRUE(hl::Click(TarvelEdit->Button01));
-                ASSERT_TRUE(SaveEdit->Visible());
-                ASSERT_TRUE(hl::CloseBox(*SaveEdit));
-                ExitWorks();
-                WriteIndex(a);
-                Start();
-                now = &a;
-                next = &b;
-                WriteIndex(*next);
-            },
-    });
+        // The program goes on: the next refresh reads the whole index, and tells nothing more.
+        ASSERT_TRUE(hl::Paint(*TarvelEdit));
+        EXPECT_EQ(hl::Errors(), IndexReport(op, code));
+        for (int k = 1; k <= 10; ++k) {
+            const std::string& name = (*next)[size_t(k - 1)];
+            EXPECT_EQ(TarvelEdit->SlotButton(k).Enabled(), !name.empty());
+            EXPECT_EQ(TarvelEdit->SlotButton(k).Caption(), name.empty() ? before[size_t(k - 1)].caption : W(name.c_str()));
+        }
+        std::swap(now, next);
+        WriteIndex(*next);
+    };
+    walk.restart = [&] {
+        ASSERT_TRUE(hl::Click(TarvelEdit->Button01));
+        ASSERT_TRUE(SaveEdit->Visible());
+        ASSERT_TRUE(hl::CloseBox(*SaveEdit));
+        ExitWorks();
+        WriteIndex(a);
+        Start();
+        now = &a;
+        next = &b;
+        WriteIndex(*next);
+    };
+    WalkFaults(clean, walk);
 }
 
 // A click on a slot: the save opens, the slot chooser refreshes as it loses the focus, the hero editor
@@ -226,74 +224,71 @@ TEST_F(FaultInjection, OpeningASlotAndReadingItsHeroes) {
     for (int n = 5; n <= 10; ++n) EXPECT_EQ(Heroes().heroTable[n], Sentinel()) << n;
     ASSERT_TRUE(hl::CloseBox(*SaveEdit));
     int maxBefore = 0;
-    WalkFaults(clean, {
-        .name = "opening a slot and reading its heroes",
-        .command = open,
-        .points = Points(clean),
-        .before =
-            [&](const FileOp&) {
-                Heroes().heroTable = SentinelTable();
-                maxBefore = SaveEdit->CharPos.Max();
-            },
-        .check =
-            [&](const FileOp& op, int code) {
-                EXPECT_EQ(OnDisk(), save) << "reading changes nothing";
-                if (op.path == SavePath(1) && op.kind == FileOpKind::Open) {
-                    EXPECT_TRUE(hl::Errors().empty()) << "a save that does not open is marked, not reported";
-                    EXPECT_EQ(TarvelEdit->Button01.Caption(), W("- ошибка чтения -"));
-                    EXPECT_FALSE(TarvelEdit->Button01.Enabled());
-                    EXPECT_FALSE(SaveEdit->Visible());
-                    EXPECT_FALSE(Shared().saveFile->IsOpen());
-                    EXPECT_EQ(Shared().currentSlot, 1);
-                    EXPECT_EQ(Heroes().heroTable, SentinelTable());
-                    ASSERT_TRUE(hl::Paint(*TarvelEdit));
-                    EXPECT_EQ(TarvelEdit->Button01.Caption(), W("Один"));
-                    EXPECT_TRUE(TarvelEdit->Button01.Enabled());
-                } else if (OnIndex(op)) {
-                    EXPECT_EQ(hl::Errors(), IndexReport(op, code));
-                    EXPECT_EQ(OnDisk(), save);
-                    if (op.kind == FileOpKind::Read && op.position == 0) {
-                        // The read failed before the first byte of the open slot's name: the name is empty,
-                        // which to the hero editor means that no save is open. It reads no hero, and its next
-                        // paint closes it; once the index reads again, the slot opens.
-                        EXPECT_EQ(Heroes().heroTable, SentinelTable());
-                        EXPECT_FALSE(SaveEdit->Visible());
-                        EXPECT_FALSE(Shared().heroEditorActive);
-                        EXPECT_TRUE(TarvelEdit->Enabled());
-                        ASSERT_TRUE(hl::Paint(*TarvelEdit));
-                        ASSERT_TRUE(hl::Click(TarvelEdit->Button01));
-                        EXPECT_EQ(hl::Errors().size(), 1u);
-                    }
-                    ASSERT_TRUE(SaveEdit->Visible()) << "the hero editor opens all the same";
-                    EXPECT_EQ(SaveEdit->HeroCount(), 3);
-                    for (int h = 1; h <= 4; ++h) EXPECT_EQ(Heroes().heroTable[h], HeroRead(save, h, 256, Sentinel()));
-                    ASSERT_TRUE(hl::CloseBox(*SaveEdit));
-                } else {
-                    // The hero whose record the failing operation works on, and how far its read got.
-                    const int hero = int((op.position - kHeroBlockBase) / kHeroRecordSize);
-                    const uint32_t limit = uint32_t(op.position - fixtures::HeroStart(hero));
-                    EXPECT_EQ(hl::Errors(), std::vector<std::string>{Told(code)});
-                    ASSERT_TRUE(SaveEdit->Visible());
-                    EXPECT_TRUE(Shared().heroEditorActive);
-                    EXPECT_FALSE(TarvelEdit->Enabled());
-                    EXPECT_EQ(SaveEdit->CharPos.Max(), maxBefore) << "the selector keeps its range";
-                    for (int h = 1; h < hero; ++h) EXPECT_EQ(Heroes().heroTable[h], HeroRead(save, h, 256, Sentinel())) << h;
-                    EXPECT_EQ(Heroes().heroTable[hero], HeroRead(save, hero, limit, Sentinel()));
-                    for (int h = hero + 1; h <= 10; ++h) EXPECT_EQ(Heroes().heroTable[h], Sentinel()) << h;
-                    // "&Save" writes the heroes read whole, and no other.
-                    ASSERT_TRUE(hl::Click(SaveEdit->Save));
-                    EXPECT_FALSE(SaveEdit->Visible());
-                    EXPECT_EQ(OnDisk(), SavedUnedited(save, std::min(hero - 1, 3)));
-                    EXPECT_EQ(hl::Errors().size(), 1u);
-                    WriteSave(1, save);
-                }
-            },
-        .restart =
-            [&] {
-                ExitWorks();
-                arrive();
-            },
-    });
+    Walk walk;
+    walk.name = "opening a slot and reading its heroes";
+    walk.command = open;
+    walk.points = Points(clean);
+    walk.before = [&](const FileOp&) {
+        Heroes().heroTable = SentinelTable();
+        maxBefore = SaveEdit->CharPos.Max();
+    };
+    walk.check = [&](const FileOp& op, int code) {
+        EXPECT_EQ(OnDisk(), save) << "reading changes nothing";
+        if (op.path == SavePath(1) && op.kind == FileOpKind::Open) {
+            EXPECT_TRUE(hl::Errors().empty()) << "a save that does not open is marked, not reported";
+            EXPECT_EQ(TarvelEdit->Button01.Caption(), W("- ошибка чтения -"));
+            EXPECT_FALSE(TarvelEdit->Button01.Enabled());
+            EXPECT_FALSE(SaveEdit->Visible());
+            EXPECT_FALSE(Shared().saveFile->IsOpen());
+            EXPECT_EQ(Shared().currentSlot, 1);
+            EXPECT_EQ(Heroes().heroTable, SentinelTable());
+            ASSERT_TRUE(hl::Paint(*TarvelEdit));
+            EXPECT_EQ(TarvelEdit->Button01.Caption(), W("Один"));
+            EXPECT_TRUE(TarvelEdit->Button01.Enabled());
+        } else if (OnIndex(op)) {
+            EXPECT_EQ(hl::Errors(), IndexReport(op, code));
+            EXPECT_EQ(OnDisk(), save);
+            if (op.kind == FileOpKind::Read && op.position == 0) {
+                // The read failed before the first byte of the open slot's name: the name is empty,
+                // which to the hero editor means that no save is open. It reads no hero, and its next
+                // paint closes it; once the index reads again, the slot opens.
+                EXPECT_EQ(Heroes().heroTable, SentinelTable());
+                EXPECT_FALSE(SaveEdit->Visible());
+                EXPECT_FALSE(Shared().heroEditorActive);
+                EXPECT_TRUE(TarvelEdit->Enabled());
+                ASSERT_TRUE(hl::Paint(*TarvelEdit));
+                ASSERT_TRUE(hl::Click(TarvelEdit->Button01));
+                EXPECT_EQ(hl::Errors().size(), 1u);
+            }
+            ASSERT_TRUE(SaveEdit->Visible()) << "the hero editor opens all the same";
+            EXPECT_EQ(SaveEdit->HeroCount(), 3);
+            for (int h = 1; h <= 4; ++h) EXPECT_EQ(Heroes().heroTable[h], HeroRead(save, h, 256, Sentinel()));
+            ASSERT_TRUE(hl::CloseBox(*SaveEdit));
+        } else {
+            // The hero whose record the failing operation works on, and how far its read got.
+            const int hero = int((op.position - kHeroBlockBase) / kHeroRecordSize);
+            const uint32_t limit = uint32_t(op.position - fixtures::HeroStart(hero));
+            EXPECT_EQ(hl::Errors(), std::vector<std::string>{Told(code)});
+            ASSERT_TRUE(SaveEdit->Visible());
+            EXPECT_TRUE(Shared().heroEditorActive);
+            EXPECT_FALSE(TarvelEdit->Enabled());
+            EXPECT_EQ(SaveEdit->CharPos.Max(), maxBefore) << "the selector keeps its range";
+            for (int h = 1; h < hero; ++h) EXPECT_EQ(Heroes().heroTable[h], HeroRead(save, h, 256, Sentinel())) << h;
+            EXPECT_EQ(Heroes().heroTable[hero], HeroRead(save, hero, limit, Sentinel()));
+            for (int h = hero + 1; h <= 10; ++h) EXPECT_EQ(Heroes().heroTable[h], Sentinel()) << h;
+            // "&Save" writes the heroes read whole, and no other.
+            ASSERT_TRUE(hl::Click(SaveEdit->Save));
+            EXPECT_FALSE(SaveEdit->Visible());
+            EXPECT_EQ(OnDisk(), SavedUnedited(save, std::min(hero - 1, 3)));
+            EXPECT_EQ(hl::Errors().size(), 1u);
+            WriteSave(1, save);
+        }
+    };
+    walk.restart = [&] {
+        ExitWorks();
+        arrive();
+    };
+    WalkFaults(clean, walk);
 }
 
 // "&Save" of the hero editor: each hero is opened anew, then written byte by byte; the slot chooser
@@ -339,45 +334,43 @@ TEST_F(FaultInjection, HeroSave) {
     ASSERT_EQ(OnDisk(), saved);
     ASSERT_FALSE(SaveEdit->Visible());
     ASSERT_NO_FATAL_FAILURE(rewind());
-    WalkFaults(clean, {
-        .name = "hero Save",
-        .command = command,
-        .points = Points(clean),
-        .check =
-            [&](const FileOp& op, int code) {
-                EXPECT_EQ(OnDisk(), files.Patched(save, SavePath(1))) << "only the bytes written before the failure";
-                if (TakesTheCopy(clean, op)) {
-                    CopyFailureTold(save, saved, *SaveEdit);
-                    if (SaveEdit->Visible()) {
-                        ASSERT_TRUE(hl::Click(SaveEdit->Save));
-                        EXPECT_EQ(OnDisk(), saved) << "the next try writes every hero";
-                    }
-                    EXPECT_FALSE(SaveEdit->Visible());
-                } else if (!OnIndex(op)) {
-                    // A reopen that fails leaves the save closed: the seek after it is what fails.
-                    const int told = op.kind == FileOpKind::Open ? kIoFileNotOpen : code;
-                    EXPECT_EQ(hl::Errors(), std::vector<std::string>{HalfWrittenReport(clean, told)});
-                    ASSERT_TRUE(SaveEdit->Visible()) << "the window stays open for another try";
-                    EXPECT_FALSE(TarvelEdit->Enabled());
-                    ASSERT_TRUE(hl::Click(SaveEdit->Save));
-                    EXPECT_EQ(OnDisk(), saved) << "the next try writes every hero";
-                    EXPECT_FALSE(SaveEdit->Visible());
-                    EXPECT_EQ(hl::Errors().size(), 1u);
-                } else {
-                    EXPECT_EQ(hl::Errors(), IndexReport(op, code));
-                    EXPECT_EQ(OnDisk(), saved);
-                    EXPECT_FALSE(SaveEdit->Visible());
-                    EXPECT_TRUE(TarvelEdit->Enabled());
-                }
-            },
-        .restart =
-            [&] {
-                ExitWorks();
-                PutBackupBack(backup);
-                ASSERT_NO_FATAL_FAILURE(arrive());
-            },
-        .rewind = rewind,
-    });
+    Walk walk;
+    walk.name = "hero Save";
+    walk.command = command;
+    walk.points = Points(clean);
+    walk.check = [&](const FileOp& op, int code) {
+        EXPECT_EQ(OnDisk(), files.Patched(save, SavePath(1))) << "only the bytes written before the failure";
+        if (TakesTheCopy(clean, op)) {
+            CopyFailureTold(save, saved, *SaveEdit);
+            if (SaveEdit->Visible()) {
+                ASSERT_TRUE(hl::Click(SaveEdit->Save));
+                EXPECT_EQ(OnDisk(), saved) << "the next try writes every hero";
+            }
+            EXPECT_FALSE(SaveEdit->Visible());
+        } else if (!OnIndex(op)) {
+            // A reopen that fails leaves the save closed: the seek after it is what fails.
+            const int told = op.kind == FileOpKind::Open ? kIoFileNotOpen : code;
+            EXPECT_EQ(hl::Errors(), std::vector<std::string>{HalfWrittenReport(clean, told)});
+            ASSERT_TRUE(SaveEdit->Visible()) << "the window stays open for another try";
+            EXPECT_FALSE(TarvelEdit->Enabled());
+            ASSERT_TRUE(hl::Click(SaveEdit->Save));
+            EXPECT_EQ(OnDisk(), saved) << "the next try writes every hero";
+            EXPECT_FALSE(SaveEdit->Visible());
+            EXPECT_EQ(hl::Errors().size(), 1u);
+        } else {
+            EXPECT_EQ(hl::Errors(), IndexReport(op, code));
+            EXPECT_EQ(OnDisk(), saved);
+            EXPECT_FALSE(SaveEdit->Visible());
+            EXPECT_TRUE(TarvelEdit->Enabled());
+        }
+    };
+    walk.restart = [&] {
+        ExitWorks();
+        PutBackupBack(backup);
+        ASSERT_NO_FATAL_FAILURE(arrive());
+    };
+    walk.rewind = rewind;
+    WalkFaults(clean, walk);
 }
 
 // ---- Items ---------------------------------------------------------------------------------------------
@@ -446,77 +439,75 @@ TEST_F(ItemFaults, ItemRead) {
     for (const FileOp& op : clean)
         if (op.path == SavePath(1) && op.position >= fixtures::HeroStart(1)) listsEnd = op.number;
     ASSERT_TRUE(hl::Click(Items->Button1));
-    WalkFaults(clean, {
-        .name = "item read",
-        .command = OpenItems,
-        .points = Points(clean),
-        .check =
-            [&](const FileOp& op, int code) {
-                const int n = op.number;
-                ASSERT_FALSE(OnIndex(op)) << "the item read does not refresh the slot chooser";
-                EXPECT_EQ(hl::Errors(), std::vector<std::string>{Told(code)});
-                ASSERT_TRUE(Items->Visible());
-                EXPECT_FALSE(SaveEdit->Enabled());
-                const ItemModel& m = ItemsModel();
-                // A record read whole equals the file's; one whose read has not begun holds zeros (an entry of
-                // the list not reached yet keeps what it held).
-                auto check = [&](const ItemRecord& got, const ItemRecord& whole, bool readFlag, bool cleared, const char* what) {
-                    auto it = lastRead.find(uint64_t(whole.FileOffset));
-                    ASSERT_NE(it, lastRead.end()) << what;
-                    const bool complete = it->second < n;
-                    const bool begun = it->second - 16 < n;
-                    EXPECT_EQ(readFlag, complete) << what;
-                    if (complete) {
-                        EXPECT_EQ(got, whole) << what;
-                    }
-                    if (n > listsEnd) {
-                        EXPECT_EQ(got.FileOffset, whole.FileOffset) << what;
-                    }
-                    if (!begun && cleared) {
-                        EXPECT_EQ(ItemRecord{.FileOffset = got.FileOffset}, got) << what << " not read yet";
-                    }
-                };
-                for (EquipmentSlot s : kRecordOrder) {
-                    const ItemRecord& whole = full[s];
-                    if (!HoldsItem(whole.FileOffset)) {
-                        EXPECT_FALSE(m.equipmentRead[size_t(s)]);
-                        continue;
-                    }
-                    check(m[s], whole, m.equipmentRead[size_t(s)], true, "worn item");
-                }
-                for (int i = 1; i <= kInventorySize; ++i) {
-                    if (i > full.inventoryMax) {
-                        EXPECT_FALSE(m.inventoryRead[size_t(i)]) << i;
-                        continue;
-                    }
-                    check(m.inventory[size_t(i)], full.inventory[size_t(i)], m.inventoryRead[size_t(i)], n > listsEnd,
-                          "carried item");
-                }
+    Walk walk;
+    walk.name = "item read";
+    walk.command = OpenItems;
+    walk.points = Points(clean);
+    walk.check = [&](const FileOp& op, int code) {
+        const int n = op.number;
+        ASSERT_FALSE(OnIndex(op)) << "the item read does not refresh the slot chooser";
+        EXPECT_EQ(hl::Errors(), std::vector<std::string>{Told(code)});
+        ASSERT_TRUE(Items->Visible());
+        EXPECT_FALSE(SaveEdit->Enabled());
+        const ItemModel& m = ItemsModel();
+        // A record read whole equals the file's; one whose read has not begun holds zeros (an entry of
+        // the list not reached yet keeps what it held).
+        auto check = [&](const ItemRecord& got, const ItemRecord& whole, bool readFlag, bool cleared, const char* what) {
+            auto it = lastRead.find(uint64_t(whole.FileOffset));
+            ASSERT_NE(it, lastRead.end()) << what;
+            const bool complete = it->second < n;
+            const bool begun = it->second - 16 < n;
+            EXPECT_EQ(readFlag, complete) << what;
+            if (complete) {
+                EXPECT_EQ(got, whole) << what;
+            }
+            if (n > listsEnd) {
+                EXPECT_EQ(got.FileOffset, whole.FileOffset) << what;
+            }
+            if (!begun && cleared) {
+                EXPECT_EQ(ItemRecord{.FileOffset = got.FileOffset}, got) << what << " not read yet";
+            }
+        };
+        for (EquipmentSlot s : kRecordOrder) {
+            const ItemRecord& whole = full[s];
+            if (!HoldsItem(whole.FileOffset)) {
+                EXPECT_FALSE(m.equipmentRead[size_t(s)]);
+                continue;
+            }
+            check(m[s], whole, m.equipmentRead[size_t(s)], true, "worn item");
+        }
+        for (int i = 1; i <= kInventorySize; ++i) {
+            if (i > full.inventoryMax) {
+                EXPECT_FALSE(m.inventoryRead[size_t(i)]) << i;
+                continue;
+            }
+            check(m.inventory[size_t(i)], full.inventory[size_t(i)], m.inventoryRead[size_t(i)], n > listsEnd,
+                  "carried item");
+        }
 
-                // Typing into one field changes that field alone: the window shows the model again after the
-                // error box, so no stale text is taken over.
-                ItemModel typed = m;
-                typed[EquipmentSlot::Sword].Word7 = 777;
-                ASSERT_TRUE(hl::Type(Items->Cell('W', 7), "777"));
-                EXPECT_EQ(ItemsModel(), typed);
-                // "&Save" writes the records read whole, and no other.
-                ASSERT_TRUE(hl::Click(Items->Button26));
-                EXPECT_FALSE(Items->Visible());
-                Bytes expected = save;
-                if (typed.equipmentRead[size_t(EquipmentSlot::Sword)]) PutLe(expected, fixtures::ItemStart(kSword) + 12, 777, 2);
-                EXPECT_EQ(OnDisk(), expected);
-                EXPECT_EQ(hl::Errors().size(), 1u);
-                if (OKWin->Visible()) {
-                    ASSERT_TRUE(hl::Click(OKWin->Button1));
-                }
-                WriteSave(1, save);
-            },
-        .restart =
-            [&] {
-                ExitWorks();
-                ASSERT_NO_FATAL_FAILURE(Arrive());
-            },
-    });
+        // Typing into one field changes that field alone: the window shows the model again after the
+        // error box, so no stale text is taken over.
+        ItemModel typed = m;
+        typed[EquipmentSlot::Sword].Word7 = 777;
+        ASSERT_TRUE(hl::Type(Items->Cell('W', 7), "777"));
+        EXPECT_EQ(ItemsModel(), typed);
+        // "&Save" writes the records read whole, and no other.
+        ASSERT_TRUE(hl::Click(Items->Button26));
+        EXPECT_FALSE(Items->Visible());
+        Bytes expected = save;
+        if (typed.equipmentRead[size_t(EquipmentSlot::Sword)]) PutLe(expected, fixtures::ItemStart(kSword) + 12, 777, 2);
+        EXPECT_EQ(OnDisk(), expected);
+        EXPECT_EQ(hl::Errors().size(), 1u);
+        if (OKWin->Visible()) {
+            ASSERT_TRUE(hl::Click(OKWin->Button1));
+        }
+        WriteSave(1, save);
+    };
+    walk.restart = [&] {
+        ExitWorks();
+        ASSERT_NO_FATAL_FAILURE(Arrive());
+    };
+    WalkFaults(clean, walk);
 }
 
 TEST_F(ItemFaults, ItemSave) {
@@ -552,52 +543,50 @@ TEST_F(ItemFaults, ItemSave) {
     ASSERT_FALSE(Items->Visible());
     ASSERT_NO_FATAL_FAILURE(rewind());
     ItemModel before;
-    WalkFaults(clean, {
-        .name = "item Save",
-        .command = command,
-        .points = Points(clean),
-        .before = [&](const FileOp&) { before = ItemsModel(); },
-        .check =
-            [&](const FileOp& op, int code) {
-                EXPECT_EQ(OnDisk(), files.Patched(save, SavePath(1))) << "only the bytes written before the failure";
-                EXPECT_EQ(ItemsModel(), before) << "the write-back changes no item";
-                if (TakesTheCopy(clean, op)) {
-                    CopyFailureTold(save, saved, *Items);
-                    if (Items->Visible()) {
-                        ASSERT_TRUE(command());
-                        EXPECT_EQ(OnDisk(), saved);
-                    }
-                } else if (!OnIndex(op)) {
-                    EXPECT_EQ(hl::Errors(), std::vector<std::string>{HalfWrittenReport(clean, code)});
-                    ASSERT_TRUE(Items->Visible()) << "the window stays open";
-                    ASSERT_TRUE(command());
-                    EXPECT_EQ(OnDisk(), saved);
-                    EXPECT_EQ(hl::Errors().size(), 1u);
-                } else {
-                    EXPECT_EQ(hl::Errors(), IndexReport(op, code));
-                    EXPECT_EQ(OnDisk(), saved);
-                    if (op.kind == FileOpKind::Read && op.position == 0) {
-                        // The open slot's name is left empty, but the hero editor keeps the save it took over,
-                        // with its caption and the player's unsaved heroes.
-                        EXPECT_TRUE(SaveEdit->Visible());
-                        EXPECT_EQ(SaveEdit->Caption(), "Editing - " + W("Один"));
-                        EXPECT_FALSE(TarvelEdit->Enabled());
-                    }
-                    // A refresh that reads the whole index again; the failure is not told twice.
-                    ASSERT_TRUE(hl::Paint(*TarvelEdit));
-                    EXPECT_EQ(hl::Errors(), IndexReport(op, code));
-                }
-                EXPECT_FALSE(Items->Visible());
-                EXPECT_TRUE(SaveEdit->Enabled());
-            },
-        .restart =
-            [&] {
-                ExitWorks();
-                PutBackupBack(backup);
-                ASSERT_NO_FATAL_FAILURE(arrive());
-            },
-        .rewind = rewind,
-    });
+    Walk walk;
+    walk.name = "item Save";
+    walk.command = command;
+    walk.points = Points(clean);
+    walk.before = [&](const FileOp&) { before = ItemsModel(); };
+    walk.check = [&](const FileOp& op, int code) {
+        EXPECT_EQ(OnDisk(), files.Patched(save, SavePath(1))) << "only the bytes written before the failure";
+        EXPECT_EQ(ItemsModel(), before) << "the write-back changes no item";
+        if (TakesTheCopy(clean, op)) {
+            CopyFailureTold(save, saved, *Items);
+            if (Items->Visible()) {
+                ASSERT_TRUE(command());
+                EXPECT_EQ(OnDisk(), saved);
+            }
+        } else if (!OnIndex(op)) {
+            EXPECT_EQ(hl::Errors(), std::vector<std::string>{HalfWrittenReport(clean, code)});
+            ASSERT_TRUE(Items->Visible()) << "the window stays open";
+            ASSERT_TRUE(command());
+            EXPECT_EQ(OnDisk(), saved);
+            EXPECT_EQ(hl::Errors().size(), 1u);
+        } else {
+            EXPECT_EQ(hl::Errors(), IndexReport(op, code));
+            EXPECT_EQ(OnDisk(), saved);
+            if (op.kind == FileOpKind::Read && op.position == 0) {
+                // The open slot's name is left empty, but the hero editor keeps the save it took over,
+                // with its caption and the player's unsaved heroes.
+                EXPECT_TRUE(SaveEdit->Visible());
+                EXPECT_EQ(SaveEdit->Caption(), "Editing - " + W("Один"));
+                EXPECT_FALSE(TarvelEdit->Enabled());
+            }
+            // A refresh that reads the whole index again; the failure is not told twice.
+            ASSERT_TRUE(hl::Paint(*TarvelEdit));
+            EXPECT_EQ(hl::Errors(), IndexReport(op, code));
+        }
+        EXPECT_FALSE(Items->Visible());
+        EXPECT_TRUE(SaveEdit->Enabled());
+    };
+    walk.restart = [&] {
+        ExitWorks();
+        PutBackupBack(backup);
+        ASSERT_NO_FATAL_FAILURE(arrive());
+    };
+    walk.rewind = rewind;
+    WalkFaults(clean, walk);
 }
 
 // Export of the sword, into a new file and over an existing one answered Yes.
@@ -672,55 +661,53 @@ TEST_F(ItemFaults, Export) {
         Case asDone{};
         const Case* c = &asDone;
         std::vector<std::string> told;
-        WalkFaults(clean, {
-            .name = existing ? "export over an existing file" : "export into a new file",
-            .command = command,
-            .points = Points(clean),
-            .thinSecondCode = false,
-            .trace = existing ? ", file there" : "",
-            .before =
-                [&](const FileOp& op) {
-                    asDone = {existing, op.kind, op.create, false, existing ? &question : &none, After::Record};
-                    c = &asDone;
-                    if (!OnIndex(op)) {
-                        c = course[size_t(std::find(own.begin(), own.end(), op.number) - own.begin())];
-                        ASSERT_EQ(op.kind, c->kind);
-                        ASSERT_EQ(op.create, c->create);
-                    }
-                    // A failed check of an existing file leaves the queued answer unused: start afresh.
-                    ASSERT_NO_FATAL_FAILURE(Arrive());
-                    ASSERT_TRUE(OpenItems());
-                    prepare(existing);
-                },
-            .check =
-                [&](const FileOp& op, int code) {
-                    told = OnIndex(op)    ? IndexReport(op, code)
-                           : c->reported ? std::vector<std::string>{Told(code)}
-                                         : std::vector<std::string>{};
-                    EXPECT_EQ(hl::Errors(), told);
-                    EXPECT_EQ(Shared().messageText.Str(), *c->message);
-                    EXPECT_EQ(OKWin->Visible(), c->message == &creation);
-                    switch (c->file) {
-                        case After::Absent: EXPECT_FALSE(fixtures::Exists(path)); break;
-                        case After::Old: EXPECT_EQ(fixtures::ReadAll(path), old); break;
-                        case After::Empty: EXPECT_EQ(fixtures::ReadAll(path), Bytes{}); break;
-                        case After::Record: EXPECT_EQ(fixtures::ReadAll(path), record); break;
-                    }
-                    EXPECT_EQ(ItemsModel(), model) << "an export changes nothing in memory";
-                    EXPECT_EQ(OnDisk(), save);
-                    EXPECT_TRUE(Items->Visible());
-                    // The program goes on: the export works again, and the program ends.
-                    if (OKWin->Visible()) {
-                        ASSERT_TRUE(hl::Click(OKWin->Button1));
-                    }
-                    fixtures::Remove(path);
-                    ASSERT_TRUE(command());
-                    EXPECT_EQ(fixtures::ReadAll(path), record);
-                    EXPECT_EQ(hl::Errors(), told);
-                },
-            .restartEvery = 1,
-            .restart = [&] { ExitWorks(); },
-        });
+        Walk walk;
+        walk.name = existing ? "export over an existing file" : "export into a new file";
+        walk.command = command;
+        walk.points = Points(clean);
+        walk.thinSecondCode = false;
+        walk.trace = existing ? ", file there" : "";
+        walk.before = [&](const FileOp& op) {
+            asDone = {existing, op.kind, op.create, false, existing ? &question : &none, After::Record};
+            c = &asDone;
+            if (!OnIndex(op)) {
+                c = course[size_t(std::find(own.begin(), own.end(), op.number) - own.begin())];
+                ASSERT_EQ(op.kind, c->kind);
+                ASSERT_EQ(op.create, c->create);
+            }
+            // A failed check of an existing file leaves the queued answer unused: start afresh.
+            ASSERT_NO_FATAL_FAILURE(Arrive());
+            ASSERT_TRUE(OpenItems());
+            prepare(existing);
+        };
+        walk.check = [&](const FileOp& op, int code) {
+            told = OnIndex(op)    ? IndexReport(op, code)
+                   : c->reported ? std::vector<std::string>{Told(code)}
+                                 : std::vector<std::string>{};
+            EXPECT_EQ(hl::Errors(), told);
+            EXPECT_EQ(Shared().messageText.Str(), *c->message);
+            EXPECT_EQ(OKWin->Visible(), c->message == &creation);
+            switch (c->file) {
+                case After::Absent: EXPECT_FALSE(fixtures::Exists(path)); break;
+                case After::Old: EXPECT_EQ(fixtures::ReadAll(path), old); break;
+                case After::Empty: EXPECT_EQ(fixtures::ReadAll(path), Bytes{}); break;
+                case After::Record: EXPECT_EQ(fixtures::ReadAll(path), record); break;
+            }
+            EXPECT_EQ(ItemsModel(), model) << "an export changes nothing in memory";
+            EXPECT_EQ(OnDisk(), save);
+            EXPECT_TRUE(Items->Visible());
+            // The program goes on: the export works again, and the program ends.
+            if (OKWin->Visible()) {
+                ASSERT_TRUE(hl::Click(OKWin->Button1));
+            }
+            fixtures::Remove(path);
+            ASSERT_TRUE(command());
+            EXPECT_EQ(fixtures::ReadAll(path), record);
+            EXPECT_EQ(hl::Errors(), told);
+        };
+        walk.restartEvery = 1;
+        walk.restart = [&] { ExitWorks(); };
+        WalkFaults(clean, walk);
         if (HasFatalFailure()) return;
     }
 }
@@ -749,38 +736,36 @@ TEST_F(ItemFaults, Import) {
     std::vector<int> every;
     for (const FileOp& op : clean) every.push_back(op.number);
     ItemModel before;
-    WalkFaults(clean, {
-        .name = "import",
-        .command = command,
-        .points = every,
-        .thinSecondCode = false,
-        .before =
-            [&](const FileOp&) {
-                ASSERT_TRUE(hl::Click(Items->Button1));
-                ASSERT_TRUE(OpenItems());  // read afresh
-                before = ItemsModel();
-                ASSERT_EQ(before[EquipmentSlot::Ring1], RecordAt(save, ringAt));
-            },
-        .check =
-            [&](const FileOp& op, int code) {
-                // A file that does not open is told in the message window. A failing read or close ends the
-                // command with the error report.
-                const bool opens = op.kind != FileOpKind::Open;
-                EXPECT_EQ(hl::Errors(), opens ? std::vector<std::string>{Told(code)} : std::vector<std::string>{});
-                EXPECT_EQ(ItemsModel(), before);
-                EXPECT_EQ(Items->Cell('G', 2).Text(), std::to_string(before[EquipmentSlot::Ring1].Byte2));
-                EXPECT_EQ(OKWin->Visible(), !opens);
-                if (!opens) {
-                    EXPECT_EQ(OKWin->Info.Caption(), Win1251FromUtf8("Не удалось открыть файл ") + path);
-                    ASSERT_TRUE(hl::Click(OKWin->Button1));
-                }
-                EXPECT_EQ(fixtures::ReadAll(path), file);
-                EXPECT_EQ(OnDisk(), save);
-                ASSERT_TRUE(command());
-                EXPECT_EQ(ItemsModel()[EquipmentSlot::Ring1], taken) << "the next import works";
-            },
-        .restartEvery = 0,
-    });
+    Walk walk;
+    walk.name = "import";
+    walk.command = command;
+    walk.points = every;
+    walk.thinSecondCode = false;
+    walk.before = [&](const FileOp&) {
+        ASSERT_TRUE(hl::Click(Items->Button1));
+        ASSERT_TRUE(OpenItems());  // read afresh
+        before = ItemsModel();
+        ASSERT_EQ(before[EquipmentSlot::Ring1], RecordAt(save, ringAt));
+    };
+    walk.check = [&](const FileOp& op, int code) {
+        // A file that does not open is told in the message window. A failing read or close ends the
+        // command with the error report.
+        const bool opens = op.kind != FileOpKind::Open;
+        EXPECT_EQ(hl::Errors(), opens ? std::vector<std::string>{Told(code)} : std::vector<std::string>{});
+        EXPECT_EQ(ItemsModel(), before);
+        EXPECT_EQ(Items->Cell('G', 2).Text(), std::to_string(before[EquipmentSlot::Ring1].Byte2));
+        EXPECT_EQ(OKWin->Visible(), !opens);
+        if (!opens) {
+            EXPECT_EQ(OKWin->Info.Caption(), Win1251FromUtf8("Не удалось открыть файл ") + path);
+            ASSERT_TRUE(hl::Click(OKWin->Button1));
+        }
+        EXPECT_EQ(fixtures::ReadAll(path), file);
+        EXPECT_EQ(OnDisk(), save);
+        ASSERT_TRUE(command());
+        EXPECT_EQ(ItemsModel()[EquipmentSlot::Ring1], taken) << "the next import works";
+    };
+    walk.restartEvery = 0;
+    WalkFaults(clean, walk);
     if (HasFatalFailure()) return;
     ExitWorks();
 }

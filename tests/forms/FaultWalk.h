@@ -24,7 +24,9 @@ inline constexpr int kCodes[] = {kIoReadBeyondEnd, kIoAccessDenied};
 // A long walk ends the program through "E&xit" and starts it afresh this often.
 inline constexpr int kExitEvery = 64;
 
-inline std::string Told(int code) { return ReportText(IoErrorText(code)); }
+inline std::string Told(int code) {
+    return ReportText(IoErrorText(code));
+}
 
 inline bool WalkEverything() {
     const char* v = std::getenv("TARVEL_FAULT_WALK");
@@ -171,7 +173,7 @@ protected:
     // after the last point of each code, restart brings the program back to a fresh start; after the other
     // runs rewind (when given) brings it back to where the command starts. A fatal failure ends the walk.
     struct Walk {
-        const char* name;
+        const char* name = "";
         std::function<bool()> command;
         std::vector<int> points;
         // The second code takes only some of the points (PointsFor); false: it takes them all too.

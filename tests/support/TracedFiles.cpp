@@ -36,9 +36,12 @@ struct TracedFiles::State {
     // Whether an operation is noted: all of them, or only those that change files and the failed one.
     bool Keeps(FileOpKind kind, int code) const {
         switch (logging) {
-            case TracedFiles::Logging::All: return true;
-            case TracedFiles::Logging::Changes: return code != 0 || kind == FileOpKind::Write || kind == FileOpKind::Open;
-            case TracedFiles::Logging::None: return code != 0;
+            case TracedFiles::Logging::All:
+                return true;
+            case TracedFiles::Logging::Changes:
+                return code != 0 || kind == FileOpKind::Write || kind == FileOpKind::Open;
+            case TracedFiles::Logging::None:
+                return code != 0;
         }
         return true;
     }
@@ -202,9 +205,13 @@ private:
 
 TracedFiles::TracedFiles(FileSystem& inner) : state_(std::make_shared<State>()), inner_(&inner) {}
 
-std::unique_ptr<RecordFile> TracedFiles::NewFile() { return std::make_unique<TracedFile>(state_, inner_->NewFile()); }
+std::unique_ptr<RecordFile> TracedFiles::NewFile() {
+    return std::make_unique<TracedFile>(state_, inner_->NewFile());
+}
 
-int TracedFiles::Count() const { return state_->count; }
+int TracedFiles::Count() const {
+    return state_->count;
+}
 
 void TracedFiles::Restart() {
     state_->count = 0;
@@ -233,11 +240,17 @@ void TracedFiles::FailAt(int n, int code, FileOpKind only) {
     state_->failed = false;
 }
 
-bool TracedFiles::Failed() const { return state_->failed; }
+bool TracedFiles::Failed() const {
+    return state_->failed;
+}
 
-const std::vector<FileOp>& TracedFiles::Log() const { return state_->log; }
+const std::vector<FileOp>& TracedFiles::Log() const {
+    return state_->log;
+}
 
-void TracedFiles::SetLogging(Logging logging) { state_->logging = logging; }
+void TracedFiles::SetLogging(Logging logging) {
+    state_->logging = logging;
+}
 
 Bytes TracedFiles::Patched(Bytes before, const std::string& path) const {
     for (const FileOp& op : state_->log) {
@@ -250,9 +263,13 @@ Bytes TracedFiles::Patched(Bytes before, const std::string& path) const {
     return before;
 }
 
-const OpCounts& TracedFiles::Counts() const { return state_->counts; }
+const OpCounts& TracedFiles::Counts() const {
+    return state_->counts;
+}
 
-int TracedFiles::OpenNow() const { return state_->openNow; }
+int TracedFiles::OpenNow() const {
+    return state_->openNow;
+}
 
 std::vector<uint64_t> TracedFiles::Seeks() const {
     std::vector<uint64_t> at;
@@ -261,25 +278,41 @@ std::vector<uint64_t> TracedFiles::Seeks() const {
     return at;
 }
 
-std::vector<FileRange> TracedFiles::Touched() const { return state_->ranges; }
+std::vector<FileRange> TracedFiles::Touched() const {
+    return state_->ranges;
+}
 
 const char* KindName(FileOpKind kind) {
     switch (kind) {
-        case FileOpKind::Open: return "open";
-        case FileOpKind::Seek: return "seek";
-        case FileOpKind::Read: return "read";
-        case FileOpKind::Write: return "write";
-        case FileOpKind::Close: return "close";
+        case FileOpKind::Open:
+            return "open";
+        case FileOpKind::Seek:
+            return "seek";
+        case FileOpKind::Read:
+            return "read";
+        case FileOpKind::Write:
+            return "write";
+        case FileOpKind::Close:
+            return "close";
     }
     return "?";
 }
 
+// Built by appending only: g++ 12 sees a false overlap in the inlined inserts of "#" + text (-Wrestrict).
 std::string Describe(const FileOp& op) {
-    std::string name = op.path.substr(op.path.find_last_of("/\\") + 1);
-    std::string text = "#" + std::to_string(op.number) + " " + KindName(op.kind);
+    std::string text = "#";
+    text += std::to_string(op.number);
+    text += ' ';
+    text += KindName(op.kind);
     if (op.kind == FileOpKind::Open && op.create) text += " (create)";
-    text += " " + name + " @" + std::to_string(op.position);
-    if (op.size != 0) text += " " + std::to_string(op.size);
+    text += ' ';
+    text += std::string_view(op.path).substr(op.path.find_last_of("/\\") + 1);
+    text += " @";
+    text += std::to_string(op.position);
+    if (op.size != 0) {
+        text += ' ';
+        text += std::to_string(op.size);
+    }
     return text;
 }
 

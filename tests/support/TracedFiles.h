@@ -43,7 +43,7 @@ struct FileOp {
 // The operations asked for, each one system call of the platform's files layer; those that failed are
 // counted too. Opening a variable that is still open closes it first: that close is counted as well.
 struct OpCounts {
-    int64_t opens = 0;  // every open tried, the ones that fail included
+    int64_t opens = 0;   // every open tried, the ones that fail included
     int64_t opened = 0;  // of them, the ones that opened a file
     int64_t closes = 0;
     int64_t seeks = 0;
