@@ -57,12 +57,12 @@ desktop=$(xdotool search --name '^Default - Wine desktop$' | head -1)
 }
 coproc XEV { exec stdbuf -oL xev -id "$desktop" -event substructure 2>/dev/null; }
 watcher=$XEV_PID
-drain() { while read -r -t "${1:-0.05}" -u "${XEV[0]}" _; do :; done; }
+drain() { while read -r -t 0.05 -u "${XEV[0]}" _; do :; done; }
 
 # Sets took to the microseconds from the start of exe to the map of its window titled title. Runs in the
 # script's own shell: the watcher's pipe is not open in subshells.
 time_to_window() {
-    local exe=$1 title=$2 t0 t1 line next w i
+    local exe=$1 title=$2 t0 t1 line next w
     if window_up "$title"; then
         echo "bench-startup: a window \"$title\" is already there" >&2
         return 1
@@ -86,7 +86,7 @@ time_to_window() {
     kill "$running" 2>/dev/null || true
     wait "$running" 2>/dev/null || true
     running=""
-    for i in $(seq 1 100); do
+    for _ in $(seq 1 100); do
         window_up "$title" || break
         sleep 0.05
     done
@@ -101,7 +101,7 @@ time_to_window "$minimal" "Minimal Window"
 time_to_window "$editor" "Tarvel Editor"
 
 minimal_times=() editor_times=()
-for run in $(seq 1 "$runs"); do
+for _ in $(seq 1 "$runs"); do
     time_to_window "$minimal" "Minimal Window"
     minimal_times+=("$took")
     time_to_window "$editor" "Tarvel Editor"

@@ -30,7 +30,7 @@ printf 'Sta' >"$corpus/index/short"
 
 # A hero: the hero number, then its record: the class, 46 bytes of the game's, the level and the values.
 hero_record() {
-    printf "\\x$1"; zeros 46; printf '\x07'
+    printf '%b' "\\x$1"; zeros 46; printf '\x07'
     printf '\x10\x27\x00\x00\xe8\x03\x00\x00\x40\x9c\x00\x00'  # gold, free and total experience
     printf '\xf4\x01\x05\x00\x2c\x01\x03\x00\x02\x00\x04\x00\x01\x00\x0a\x00\x06\x00\x09\x00'
     printf '\x0c\x00\x0b\x00\x0e\x00\x0d\x00\x40\x06\x11\x00\x10\x00\x13\x00\x12\x00'
@@ -42,8 +42,8 @@ truncate -s 61 "$corpus/hero/short"
 
 # Items: the hero number, the slot lists (weapons and armour, 32 inventory entries, jewellery, 16 bytes of
 # the hero's, the arrows), then item records from index 1 on.
-word() { printf "\\x$1\\x00"; }
-item() { printf "\\x$1\\x01\\x02\\x03"; printf '\x00\x00\x80\x3f\x00\x00\x20\x41\x05\x00\x06\x00'; }
+word() { printf '%b' "\\x$1\\x00"; }
+item() { printf '%b' "\\x$1\\x01\\x02\\x03"; printf '\x00\x00\x80\x3f\x00\x00\x20\x41\x05\x00\x06\x00'; }
 {
     printf '\x01'
     word 01; word 00; word 02; word 00; word 03; word 00
@@ -56,7 +56,7 @@ item() { printf "\\x$1\\x01\\x02\\x03"; printf '\x00\x00\x80\x3f\x00\x00\x20\x41
 
 # The exchange file: a ring, an axe with float values, and a file shorter than one record.
 exchange() {
-    printf "\\x$1"; printf '%-20s' "$2"; printf "\\x$3"; printf '\x02\x03\x04\x00\x00\x00'
+    printf '%b' "\\x$1"; printf '%-20s' "$2"; printf '%b' "\\x$3"; printf '\x02\x03\x04\x00\x00\x00'
     printf '\x00\x00\x80\x3f\x0a\x00\x00\x00\x05\x00\x06\x00'
 }
 exchange 04 Ring 08 >"$corpus/exchange/ring"

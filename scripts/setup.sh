@@ -6,6 +6,7 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
     wine wine64 fonts-wine fonts-liberation xvfb xauth x11-utils xdotool imagemagick
+    shellcheck clang-format clang-tidy
 )
 
 missing=()

@@ -8,6 +8,9 @@ cd "$root"
 
 scripts/setup.sh
 
+# The scripts themselves.
+shellcheck -x scripts/*.sh
+
 for preset in native win64 win32; do
     cmake --preset "$preset" --log-level=WARNING >/dev/null
     cmake --build --preset "$preset" -j "$(nproc)"

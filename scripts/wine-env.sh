@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Wine in a headless X server, for running the Windows build's tests. Source it, then:
 #   wine_env_start <prefix-dir>   starts Xvfb, makes the prefix once, exports WINEPREFIX, DISPLAY and WINEDEBUG,
 #                                 and leaves a warm wineserver behind
@@ -26,14 +27,13 @@ _wine_env_keep_desktop() {
     _wine_env_desktop_up && return 0
     # The desktop that wineboot opened closes about a second after it ended; an explorer started before
     # that finds the desktop taken and leaves, and one started as the server's very first program does too.
-    local i
-    for i in $(seq 1 50); do
+    for _ in $(seq 1 50); do
         _wine_env_desktop_shown || break
         sleep 0.1
     done
     (setsid wine explorer.exe /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 &)
     # Until its window is on the display, another wine call would start a desktop of its own.
-    for i in $(seq 1 100); do
+    for _ in $(seq 1 100); do
         _wine_env_desktop_shown && return 0
         sleep 0.1
     done
@@ -46,8 +46,8 @@ _wine_env_start_xvfb() {
     for n in $(seq 91 160); do
         [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] && continue
         Xvfb ":${n}" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-        local pid=$! i
-        for i in $(seq 1 100); do
+        local pid=$!
+        for _ in $(seq 1 100); do
             if _wine_env_display_up ":${n}"; then
                 printf ':%s %s\n' "$n" "$pid"
                 return 0
