@@ -23,10 +23,18 @@ void CheckFont(const ui::Font& font, const FontDesign& d) {
         EXPECT_EQ(font.face, "") << "the window's font";
         return;
     }
-    if (d.face) EXPECT_EQ(font.face, d.face);
-    if (d.height) EXPECT_EQ(font.height, d.height);
-    if (d.charset == Charset::Russian) EXPECT_EQ(font.charset, ui::Charset::Russian);
-    if (d.charset == Charset::Oem) EXPECT_EQ(font.charset, ui::Charset::Oem);
+    if (d.face) {
+        EXPECT_EQ(font.face, d.face);
+    }
+    if (d.height) {
+        EXPECT_EQ(font.height, d.height);
+    }
+    if (d.charset == Charset::Russian) {
+        EXPECT_EQ(font.charset, ui::Charset::Russian);
+    }
+    if (d.charset == Charset::Oem) {
+        EXPECT_EQ(font.charset, ui::Charset::Oem);
+    }
 }
 
 ui::ControlKind KindOf(Kind kind) {
@@ -78,7 +86,9 @@ TEST_F(WindowDesign, EveryWindowIsMadeAsDesigned) {
                 EXPECT_EQ(n.left, c.left);
                 EXPECT_EQ(n.top, c.top);
             }
-            if (c.caption) EXPECT_EQ(n.text, W(c.caption->c_str()));
+            if (c.caption) {
+                EXPECT_EQ(n.text, W(c.caption->c_str()));
+            }
             if (c.kind != Kind::UpDown) CheckFont(n.font, c.font);
             EXPECT_EQ(n.enabled, c.enabled);
             EXPECT_EQ(n.tabOrder >= 0, c.tab >= 0);
@@ -93,7 +103,9 @@ TEST_F(WindowDesign, EveryWindowIsMadeAsDesigned) {
                 EXPECT_EQ(n.face == ui::Face::Light3D, c.light3D);
                 EXPECT_EQ(n.cursor == ui::Cursor::Arrow, c.arrowCursor);
             }
-            if (c.kind == Kind::Label) EXPECT_EQ(n.centered, c.centered);
+            if (c.kind == Kind::Label) {
+                EXPECT_EQ(n.centered, c.centered);
+            }
             if (auto* updown = dynamic_cast<ui::UpDown*>(controls[c.name])) {
                 EXPECT_EQ(updown->Min(), c.min);
                 EXPECT_EQ(updown->Max(), c.max);
@@ -101,7 +113,9 @@ TEST_F(WindowDesign, EveryWindowIsMadeAsDesigned) {
                 EXPECT_TRUE(n.horizontal);
                 EXPECT_EQ(updown->Hint(), W(c.hint.value_or("").c_str()));
             }
-            if (c.kind == Kind::CheckBox) EXPECT_FALSE(n.checked);
+            if (c.kind == Kind::CheckBox) {
+                EXPECT_FALSE(n.checked);
+            }
         }
         std::sort(made.begin(), made.end());
         std::sort(designed.begin(), designed.end());
@@ -109,7 +123,9 @@ TEST_F(WindowDesign, EveryWindowIsMadeAsDesigned) {
         for (auto& [tab, name] : made) madeOrder.push_back(name);
         for (auto& [tab, name] : designed) designedOrder.push_back(name);
         EXPECT_EQ(madeOrder, designedOrder) << "tab order";
-        if (!d.focus.empty()) EXPECT_EQ(hl::Look(*form).focus, controls[d.focus]);
+        if (!d.focus.empty()) {
+            EXPECT_EQ(hl::Look(*form).focus, controls[d.focus]);
+        }
     }
 }
 
