@@ -89,9 +89,7 @@ using fixtures::ItemBytes;
 using fixtures::Slot;
 
 // Hero 1's 44 item indices, spread over the item table the way a long game leaves them.
-constexpr uint16_t ItemIndex(int k) {
-    return uint16_t(100 + 37 * k);
-}
+constexpr uint16_t ItemIndex(int k) { return uint16_t(100 + 37 * k); }
 
 // Ten heroes; hero 1 wears twelve items and carries 32.
 Bytes BenchSave() {

@@ -8,8 +8,9 @@ cd "$root"
 
 scripts/setup.sh
 
-# The scripts themselves.
+# The scripts themselves, and the layout of the code.
 shellcheck -x scripts/*.sh
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 for preset in native win64 win32; do
     cmake --preset "$preset" --log-level=WARNING >/dev/null

@@ -75,9 +75,7 @@ std::optional<BackupCopy> CopyOf(const std::string& name, const std::string& sav
     const std::vector<std::string> parts = SplitDashes(rest);
     for (const std::string& p : parts)
         if (!AllDigits(p) || p.size() > 9) return std::nullopt;
-    auto stampAt = [&](size_t i) {
-        return parts.size() > i + 1 && parts[i].size() == 8 && parts[i + 1].size() == 6;
-    };
+    auto stampAt = [&](size_t i) { return parts.size() > i + 1 && parts[i].size() == 8 && parts[i + 1].size() == 6; };
     if (copy.original) {
         if (parts.size() != 2 || !stampAt(0)) return std::nullopt;
         copy.stamp = parts[0] + "-" + parts[1];
@@ -148,7 +146,8 @@ Made CopyBlocks(FileSystem& files, const std::string& gameFolder, const std::str
     const std::string savePath = gameFolder + saveName;
     const FileStamp before = files.StampOf(savePath);
     auto save = files.NewFile();
-    if (int code = OpenForBlocks(*save, savePath); code != 0) Fail(saveName, "cannot read the save (" + Reason(code) + ")");
+    if (int code = OpenForBlocks(*save, savePath); code != 0)
+        Fail(saveName, "cannot read the save (" + Reason(code) + ")");
 
     auto other = files.NewFile();
     bool comparing = newest && newest->size == before.size && OpenForBlocks(*other, folder + newest->name) == 0;
@@ -267,13 +266,16 @@ void PrepareBackupFolder(FileSystem& files, const std::string& gameFolder, const
     const std::string folder = BackupFolderOf(gameFolder);
     const std::string bare = folder.substr(0, folder.size() - 1);
     switch (files.KindOf(bare)) {
-        case PathKind::Folder: return;
+        case PathKind::Folder:
+            return;
         case PathKind::Missing:
             if (int code = files.MakeFolder(bare); code != 0 && files.KindOf(bare) != PathKind::Folder)
                 Fail(saveName, "cannot create the folder " + Shown(bare) + " (" + Reason(code) + ")");
             return;
-        case PathKind::Link: Fail(saveName, Shown(bare) + " is a link, not a folder");
-        default: Fail(saveName, Shown(bare) + " is a file, not a folder");
+        case PathKind::Link:
+            Fail(saveName, Shown(bare) + " is a link, not a folder");
+        default:
+            Fail(saveName, Shown(bare) + " is a file, not a folder");
     }
 }
 
@@ -324,7 +326,8 @@ std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std
     } else {
         if (!hasOriginal) {
             const BackupCopy& oldest = others.back();
-            if (files.RenameNew(folder + oldest.name, folder + saveName + "." + kOriginalWord + "-" + oldest.stamp) == 0)
+            if (files.RenameNew(folder + oldest.name, folder + saveName + "." + kOriginalWord + "-" + oldest.stamp) ==
+                0)
                 others.pop_back();
         }
         uint64_t sequence = 1;

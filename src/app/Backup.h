@@ -65,10 +65,10 @@ void PrepareBackupFolder(FileSystem& files, const std::string& gameFolder, const
 // Before the first write of this run into the save saveName of the game folder: copies it into the
 // Backup folder and flushes the copy to the disk. Returns the name of the copy that holds the save as it
 // was before the run's first write: the new one, or the newest one when the save is the same; later calls
-// of the run for the same save return that name again and copy nothing. The first copy of a save becomes its original; the copies beyond the
-// newest 20 are removed (never the one just made, nor one that a mark of an interrupted write names).
-// Throws std::runtime_error with the reason (no room, no rights, a link) when the copy cannot be made;
-// then nothing must be written into the save, and the folder holds no part of the failed copy.
+// of the run for the same save return that name again and copy nothing. The first copy of a save becomes its original;
+// the copies beyond the newest 20 are removed (never the one just made, nor one that a mark of an interrupted write
+// names). Throws std::runtime_error with the reason (no room, no rights, a link) when the copy cannot be made; then
+// nothing must be written into the save, and the folder holds no part of the failed copy.
 std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                        const BackupTime& now);
 std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName);

@@ -89,11 +89,12 @@ std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const
         write();
         if (save.IsOpen()) save.Flush();
     } catch (const IoError& e) {
-        throw HalfWritten(e.Code(), ReportText(e.what()) + " " +
-                                        Win1251FromUtf8("Сохранение " + saveName +
-                                                        " может быть записано не полностью. Копия до записи: " +
-                                                        CopyPath(gameFolder, copy)),
-                          CopyPath(gameFolder, copy));
+        throw HalfWritten(
+            e.Code(),
+            ReportText(e.what()) + " " +
+                Win1251FromUtf8("Сохранение " + saveName +
+                                " может быть записано не полностью. Копия до записи: " + CopyPath(gameFolder, copy)),
+            CopyPath(gameFolder, copy));
     }
     files.Remove(markPath);
     return copy;

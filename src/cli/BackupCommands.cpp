@@ -18,15 +18,13 @@ namespace tarvel::cli {
 namespace {
 
 // Listing reads only; a restore writes.
-FileSystem& Files() {
-    return PlatformFiles();
-}
+FileSystem& Files() { return PlatformFiles(); }
 
 // "20261216-093015" as "2026-12-16 09:30:15".
 std::string TimeShown(const std::string& stamp) {
     if (stamp.size() != 15) return stamp;
-    return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " + stamp.substr(9, 2) +
-           ":" + stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
+    return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " + stamp.substr(9, 2) + ":" +
+           stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
 }
 
 std::string Upper(std::string s) {
@@ -127,7 +125,10 @@ int RunBackups(const Context& context) {
     out << "Copies of " << saveName << " (slot " << slot << ") in " << TerminalText(folder) << ":\n";
     std::vector<std::vector<std::string>> rows = {{"Copy", "Number", "Taken", "Bytes"}};
     for (const BackupCopy& c : copies)
-        rows.push_back({TerminalText(c.name), c.original ? "original" : c.sequence == 0 ? "-" : std::to_string(c.sequence),
+        rows.push_back({TerminalText(c.name),
+                        c.original        ? "original"
+                        : c.sequence == 0 ? "-"
+                                          : std::to_string(c.sequence),
                         TimeShown(c.stamp), std::to_string(c.size)});
     PrintTable(out, rows);
     return kExitOk;
@@ -159,7 +160,8 @@ int RunRestore(const Context& context) {
         CopyOver(from, *save);
     } else {
         // The save as it is now is copied first, and marked while the copy goes over it.
-        before = BackupFolderOf(gameFolder) + WriteGuarded(Files(), gameFolder, saveName, *save, [&] { CopyOver(from, *save); });
+        before = BackupFolderOf(gameFolder) +
+                 WriteGuarded(Files(), gameFolder, saveName, *save, [&] { CopyOver(from, *save); });
     }
     ClearMarks(Files(), gameFolder, saveName);
     if (line.json) {
@@ -181,8 +183,7 @@ int RunRestore(const Context& context) {
         return kExitOk;
     }
     context.out << "Put " << TerminalText(chosen.name) << " back as " << TerminalText(savePath) << " (slot " << slot
-                << ")" << (before.empty() ? std::string() : "; the save as it was is " + TerminalText(before))
-                << ".\n";
+                << ")" << (before.empty() ? std::string() : "; the save as it was is " + TerminalText(before)) << ".\n";
     return kExitOk;
 }
 

@@ -19,8 +19,8 @@
 namespace tarvel::cli {
 namespace {
 
-const std::vector<std::string> kOptions = {"--game", "--json", "--set", "--dry-run", "--overwrite", "--help",
-                                           "--version"};
+const std::vector<std::string> kOptions = {"--game",      "--json", "--set",    "--dry-run",
+                                           "--overwrite", "--help", "--version"};
 
 CommandLine Parse(const std::vector<std::string>& args) {
     CommandLine line;
@@ -277,9 +277,7 @@ std::string HelpOf(const Command& command) {
     return help;
 }
 
-std::string GeneralHelp() {
-    return std::string(kGeneralHelp) + ": " + DefaultGameFolder() + kGeneralHelpEnd;
-}
+std::string GeneralHelp() { return std::string(kGeneralHelp) + ": " + DefaultGameFolder() + kGeneralHelpEnd; }
 
 // The commands that write into a save take --force.
 bool TakesForce(std::string_view command) { return command == "hero" || command == "item" || command == "import"; }

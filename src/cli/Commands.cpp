@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "app/Backup.h"
-#include "app/SaveGuard.h"
 #include "app/ParseInteger.h"
+#include "app/SaveGuard.h"
 #include "cli/Json.h"
 #include "cli/MemoryFile.h"
 #include "cli/Texts.h"
@@ -26,9 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path PathOf(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
+fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 #ifndef _WIN32
 std::string UpperAscii(std::string s) {
@@ -54,12 +52,8 @@ std::string FolderHint(const Context& context) {
 
 }  // namespace
 
-std::string U8(std::string_view win) {
-    return Utf8FromWin1251(win);
-}
-std::string W(std::string_view utf8) {
-    return Win1251FromUtf8(utf8);
-}
+std::string U8(std::string_view win) { return Utf8FromWin1251(win); }
+std::string W(std::string_view utf8) { return Win1251FromUtf8(utf8); }
 
 std::pair<std::string, std::string> SplitSet(const std::string& set) {
     size_t eq = set.find('=');
@@ -121,8 +115,9 @@ std::string FileMessage(const Context& context, const std::string& path, int ioC
         case kIoInvalidFilename:
             return text + "\n" + (gameFile ? "Is it the game folder? " + FolderHint(context) : "Check the path.");
         case kIoAccessDenied:
-            return text + "\nCheck the file's rights: the read commands need only read access, the others also "
-                          "write access.";
+            return text +
+                   "\nCheck the file's rights: the read commands need only read access, the others also "
+                   "write access.";
         case kIoSharingViolation:
             return text + "\nAnother program holds the file: close it and try again.";
         case kIoReadBeyondEnd:
@@ -140,12 +135,8 @@ void OnFile(const Context& context, const std::string& path, const std::function
     }
 }
 
-std::string ShownName(const std::string& name) {
-    return name.substr(0, name.find('\0'));
-}
-bool SlotEmpty(const std::string& name) {
-    return name.empty() || name[0] == '\0';
-}
+std::string ShownName(const std::string& name) { return name.substr(0, name.find('\0')); }
+bool SlotEmpty(const std::string& name) { return name.empty() || name[0] == '\0'; }
 
 namespace {
 
@@ -219,7 +210,8 @@ int HeroOperand(const std::string& text) {
 }
 
 void CheckHero(const OpenSave& save, int hero) {
-    if (save.count == 0) throw Refusal(save.path + " holds no heroes.\nSee: tarvel heroes " + std::to_string(save.slot));
+    if (save.count == 0)
+        throw Refusal(save.path + " holds no heroes.\nSee: tarvel heroes " + std::to_string(save.slot));
     if (hero > save.count)
         throw Refusal(save.path + " holds heroes 1 to " + std::to_string(save.count) + ", not hero " +
                       std::to_string(hero) + ".\nSee: tarvel heroes " + std::to_string(save.slot));
@@ -257,9 +249,7 @@ RowRef RowOperand(const std::string& text) {
     throw UsageError(UnknownName("row", text, names, "rows", " "));
 }
 
-std::string InventoryRowName(int entry) {
-    return "inventory:" + std::to_string(entry);
-}
+std::string InventoryRowName(int entry) { return "inventory:" + std::to_string(entry); }
 
 HeroItems OpenItems(const Context& context, FileSystem& files, bool forWriting) {
     const int slot = SlotOperand(context.line.operands[0]);
@@ -359,9 +349,7 @@ std::string ClassList() {
     return list;
 }
 
-int64_t HighestOfWidth(uint32_t width) {
-    return (int64_t(1) << (8 * width)) - 1;
-}
+int64_t HighestOfWidth(uint32_t width) { return (int64_t(1) << (8 * width)) - 1; }
 
 // ---- Fields as the commands show them ------------------------------------------------------------------
 
@@ -455,8 +443,9 @@ int FinishSaveWrite(const Context& context, OpenSave& save, const SaveWrite& wri
     if (writes) {
         // Another program's change since the read is not written over unless asked to.
         if (!context.line.force && PlatformFiles().StampOf(save.path) != save.stamp)
-            throw Refusal(save.path + " was changed by another program after it was read; nothing written "
-                                      "(--force writes over it).");
+            throw Refusal(save.path +
+                          " was changed by another program after it was read; nothing written "
+                          "(--force writes over it).");
         try {
             // The copy is taken and flushed, the write marked while it runs, the save closed after its last byte.
             backup = BackupFolderOf(context.gameFolder) +
@@ -466,8 +455,7 @@ int FinishSaveWrite(const Context& context, OpenSave& save, const SaveWrite& wri
                      });
         } catch (const HalfWritten& e) {
             throw Refusal(FileMessage(context, save.path, e.Code()) +
-                          "\nThe save may be partly written. Its copy from before the write: " +
-                          e.CopyPath() + ".");
+                          "\nThe save may be partly written. Its copy from before the write: " + e.CopyPath() + ".");
         } catch (const std::runtime_error& e) {
             throw Refusal(U8(ReportText(e.what())) + "\nNothing was written into " + save.path + ".");
         }
@@ -504,8 +492,9 @@ int FinishSaveWrite(const Context& context, OpenSave& save, const SaveWrite& wri
     const std::string savePath = TerminalText(save.path);
     if (!changesBytes) {
         out << "Nothing saved: the bytes of " << savePath << " stay as they were"
-            << (write.changes.empty() ? " (no field changes)"
-                                      : write.unchangedWhy.empty() ? "" : " (" + write.unchangedWhy + ")")
+            << (write.changes.empty()        ? " (no field changes)"
+                : write.unchangedWhy.empty() ? ""
+                                             : " (" + write.unchangedWhy + ")")
             << ".\n";
     } else if (context.line.dryRun) {
         out << "Dry run: " << write.what << " of slot " << save.slot << " (" << savePath
@@ -543,8 +532,6 @@ void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
     }
 }
 
-void FormatKey(JsonWriter& json) {
-    json.Field("format", int64_t(1));
-}
+void FormatKey(JsonWriter& json) { json.Field("format", int64_t(1)); }
 
 }  // namespace tarvel::cli

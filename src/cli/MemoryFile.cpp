@@ -61,8 +61,6 @@ private:
     uint64_t at_ = 0;
 };
 
-std::unique_ptr<RecordFile> MemoryFiles::NewFile() {
-    return std::make_unique<MemoryFile>(*this);
-}
+std::unique_ptr<RecordFile> MemoryFiles::NewFile() { return std::make_unique<MemoryFile>(*this); }
 
 }  // namespace tarvel::cli

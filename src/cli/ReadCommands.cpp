@@ -15,14 +15,10 @@
 namespace tarvel::cli {
 namespace {
 
-FileSystem& ReadFiles() {
-    return PlatformReadOnlyFiles();
-}
+FileSystem& ReadFiles() { return PlatformReadOnlyFiles(); }
 
 // The fields of the heroes table: ClassName and the editor's fields, without the save's own fractions.
-bool InTable(const FieldValue& f) {
-    return !std::string_view(f.name).ends_with(kRawSuffix);
-}
+bool InTable(const FieldValue& f) { return !std::string_view(f.name).ends_with(kRawSuffix); }
 
 // A hero's fields as keys of the open JSON object. The Raw fields are the save's own hundredths and
 // sixteenths, kept when the field is not changed.
@@ -238,8 +234,7 @@ SaveContents ReadContents(const Context& context, OpenSave save) {
     SaveContents contents{.save = std::move(save)};
     contents.items.resize(size_t(contents.save.count) + 1);
     for (int n = 1; n <= contents.save.count; ++n)
-        OnFile(context, contents.save.path,
-               [&] { ReadItems(*contents.save.file, n, contents.items[size_t(n)], {}); });
+        OnFile(context, contents.save.path, [&] { ReadItems(*contents.save.file, n, contents.items[size_t(n)], {}); });
     return contents;
 }
 

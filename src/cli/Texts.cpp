@@ -5,9 +5,7 @@
 namespace tarvel::cli {
 namespace {
 
-bool Continuation(uint8_t b) {
-    return (b & 0xC0) == 0x80;
-}
+bool Continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
 // The length and code point of the sequence at the start, taken by its lead byte alone; 0 for a byte that
 // cannot lead one, or a sequence cut short.
@@ -18,7 +16,11 @@ struct Sequence {
 Sequence Decode(std::string_view text) {
     if (text.empty()) return {};
     const auto lead = uint8_t(text[0]);
-    size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    size_t length = lead < 0x80             ? 1
+                    : (lead & 0xE0) == 0xC0 ? 2
+                    : (lead & 0xF0) == 0xE0 ? 3
+                    : (lead & 0xF8) == 0xF0 ? 4
+                                            : 0;
     if (length == 0 || text.size() < length) return {};
     uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
     for (size_t i = 1; i < length; ++i) {
@@ -32,9 +34,7 @@ Sequence Decode(std::string_view text) {
 bool Overlong(const Sequence& s) {
     return (s.length == 2 && s.code < 0x80) || (s.length == 3 && s.code < 0x800) || (s.length == 4 && s.code < 0x10000);
 }
-bool Surrogate(const Sequence& s) {
-    return s.code >= 0xD800 && s.code <= 0xDFFF;
-}
+bool Surrogate(const Sequence& s) { return s.code >= 0xD800 && s.code <= 0xDFFF; }
 
 void AppendEscaped(std::string& text, uint8_t b) {
     static constexpr char kHex[] = "0123456789abcdef";

@@ -8,9 +8,7 @@
 namespace tarvel::cli {
 namespace {
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 size_t DigitsFrom(std::string_view text, size_t at) {
     size_t end = at;
@@ -69,9 +67,7 @@ std::optional<uint32_t> DecimalFloatBits(std::string_view text) {
     return std::bit_cast<uint32_t>(value);
 }
 
-bool IsFiniteFloat(uint32_t bits) {
-    return std::isfinite(std::bit_cast<float>(bits));
-}
+bool IsFiniteFloat(uint32_t bits) { return std::isfinite(std::bit_cast<float>(bits)); }
 
 std::string FloatBitsText(uint32_t bits) {
     const float v = std::bit_cast<float>(bits);

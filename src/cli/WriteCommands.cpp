@@ -83,13 +83,9 @@ const ItemField& ItemFieldOf(const std::string& name) {
 }
 
 // A 4-byte field is a value, taken by the row's kind; the others are bytes and words.
-bool IsValue(const ItemField& field) {
-    return field.width == 4;
-}
+bool IsValue(const ItemField& field) { return field.width == 4; }
 // The type code, which decides an inventory entry's kind.
-bool IsTypeCode(const ItemField& field) {
-    return &field == &ItemFieldNamed("Byte1");
-}
+bool IsTypeCode(const ItemField& field) { return &field == &ItemFieldNamed("Byte1"); }
 // A byte or a word as the command line takes it.
 uint32_t CheckedNumber(const ItemField& field, const std::string& value) {
     return CheckedWhole(std::string(field.name), value, 0, HighestOfWidth(field.width));
@@ -134,8 +130,8 @@ SaveWrite ItemsWrite(const std::string& command, const HeroItems& items, const R
     const ItemModel model = items.model;
     write.write = [model](RecordFile& file) { SaveItems(file, model, model.inventoryMax, {}); };
     if (const std::string later = LaterRowOnRecord(items, row, after.FileOffset); !later.empty())
-        write.unchangedWhy = row.name + " shares its record at " + std::to_string(after.FileOffset) + " with " +
-                             later + ", which is written after it";
+        write.unchangedWhy = row.name + " shares its record at " + std::to_string(after.FileOffset) + " with " + later +
+                             ", which is written after it";
     return write;
 }
 
@@ -167,9 +163,7 @@ private:
 };
 
 // "-" as the FILE of export and import: standard output and standard input.
-bool IsStandardStream(const std::string& path) {
-    return path == "-";
-}
+bool IsStandardStream(const std::string& path) { return path == "-"; }
 
 }  // namespace
 
@@ -285,8 +279,9 @@ int RunExport(const Context& context) {
     if (toOutput && line.json) throw UsageError("export to - has no --json: standard output takes the file");
     // The record's bytes are binary: on a terminal they would show as garbage, or as its control sequences.
     if (toOutput && !line.dryRun && context.outIsTerminal)
-        throw UsageError("export to - writes the exchange file's binary bytes, and standard output is a terminal: "
-                         "redirect it (tarvel export ... - > item.tvx) or give a FILE");
+        throw UsageError(
+            "export to - writes the exchange file's binary bytes, and standard output is a terminal: "
+            "redirect it (tarvel export ... - > item.tvx) or give a FILE");
     HeroItems items = OpenItems(context, PlatformReadOnlyFiles());
     const ItemRecord& record = RecordOf(items, row);
     // A slot writes its own kind; an inventory entry the kind of its type code, and nothing without one.
@@ -314,7 +309,8 @@ int RunExport(const Context& context) {
         WriteItemFile(memory, dialogs, record, *kind, path);
         if (dialogs.Refused() || dialogs.Told()) return kExitFailed;
         if (toOutput && !line.dryRun) {
-            context.out.write(reinterpret_cast<const char*>(memory.Bytes().data()), std::streamsize(memory.Bytes().size()));
+            context.out.write(reinterpret_cast<const char*>(memory.Bytes().data()),
+                              std::streamsize(memory.Bytes().size()));
             context.out.flush();
             written = true;
         }
@@ -387,8 +383,7 @@ int RunImport(const Context& context) {
     ConsoleDialogs dialogs(context.err, false);
     const std::string_view wanted = row.slot ? KindNameOfSlot(*row.slot) : kAnyKind;
     ItemRecord taken;
-    OnFile(context, shownPath,
-           [&] { taken = ReadItemFile(exchangeFiles, dialogs, wanted, path, record.FileOffset); });
+    OnFile(context, shownPath, [&] { taken = ReadItemFile(exchangeFiles, dialogs, wanted, path, record.FileOffset); });
     if (dialogs.Told()) return kExitFailed;
     // As the item editor: a record without a type or any of its first bytes brings no item.
     if (taken.Byte1 == 0 && taken.Byte2 == 0 && taken.Byte3 == 0 && taken.Byte4 == 0)

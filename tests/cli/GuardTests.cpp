@@ -72,10 +72,11 @@ TEST_F(CliGuards, AnInterruptedWriteIsToldBeforeEveryCommand) {
     fixtures::WriteAll(game / ("Backup/" + copy + ".writing"), {});
     CliResult r = RunCliOn(game.Path(), {"slots"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "tarvel: a write into TARVEL.SA0 (slot 1) was cut short: the save may be half-written. The copy "
-                     "from before it is " +
-                         game.Path() + "Backup/" + copy + "; tarvel restore 1 " + copy + " puts it back.\n" +
-                         "Game folder: " + game.Path() + "\n");
+    EXPECT_EQ(r.err,
+              "tarvel: a write into TARVEL.SA0 (slot 1) was cut short: the save may be half-written. The copy "
+              "from before it is " +
+                  game.Path() + "Backup/" + copy + "; tarvel restore 1 " + copy + " puts it back.\n" +
+                  "Game folder: " + game.Path() + "\n");
 }
 
 // The copies are listed original first, then newest first; restore puts one back after copying the save

@@ -199,8 +199,6 @@ private:
     size_t at_ = 0;
 };
 
-inline Value ParseJson(std::string_view text) {
-    return Reader(text).Document();
-}
+inline Value ParseJson(std::string_view text) { return Reader(text).Document(); }
 
 }  // namespace tarvel::testing_json

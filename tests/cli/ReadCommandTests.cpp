@@ -304,23 +304,31 @@ TEST_F(ReadCommands, ReadsThatFailEndWithTheErrorReport) {
         int status;
         std::string err;
     };
-    const std::string shortEnd = ": Read beyond end of file.\nThe file is shorter than the game writes it: it may be "
-                                 "damaged, or not the game's.\n";
+    const std::string shortEnd =
+        ": Read beyond end of file.\nThe file is shorter than the game writes it: it may be "
+        "damaged, or not the game's.\n";
     const Case cases[] = {
         {{"heroes", "1"}, 1, game / "TARVEL.SA0" + shortEnd},
         {{"items", "1", "1"}, 1, game / "TARVEL.SA0" + shortEnd},
-        {{"heroes", "2"}, 1,
+        {{"heroes", "2"},
+         1,
          game / "TARVEL.SA1" + ": File not found.\nIs it the game folder? Check the folder given with --game.\n"},
-        {{"heroes", "3"}, 1,
+        {{"heroes", "3"},
+         1,
          "Slot 3 is empty: " + (game / "TARVEL.SAV") + " names no save there.\nSee the slots: tarvel slots\n"},
         {{"heroes", "11"}, 2, "tarvel: SLOT must be a number from 1 to 10, not \"11\"\nSee: tarvel heroes --help\n"},
         {{"heroes"}, 2, "tarvel: heroes takes 1 operand, not 0\nSee: tarvel heroes --help\n"},
         {{"slots", "--set", "a=1"}, 2, "tarvel: slots has no --set\nSee: tarvel slots --help\n"},
-        {{"items", "1", "1", "--dry-run"}, 2, "tarvel: items has no --dry-run: it writes nothing\nSee: tarvel items --help\n"},
-        {{"frobnicate"}, 2,
-         "tarvel: unknown command \"frobnicate\" (commands: slots heroes hero items item export import diff backups restore)\n"
+        {{"items", "1", "1", "--dry-run"},
+         2,
+         "tarvel: items has no --dry-run: it writes nothing\nSee: tarvel items --help\n"},
+        {{"frobnicate"},
+         2,
+         "tarvel: unknown command \"frobnicate\" (commands: slots heroes hero items item export import diff backups "
+         "restore)\n"
          "See: tarvel --help\n"},
-        {{"slots", "--colour"}, 2,
+        {{"slots", "--colour"},
+         2,
          "tarvel: unknown option \"--colour\" (options: --game --json --set --dry-run --overwrite --help "
          "--version)\nSee: tarvel --help\n"},
     };

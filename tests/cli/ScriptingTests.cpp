@@ -76,9 +76,7 @@ protected:
     Bytes index, save;
 };
 
-std::string FirstLine(const std::string& text) {
-    return text.substr(0, text.find('\n'));
-}
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // ---- Conventions ----------------------------------------------------------------------------------------
 
@@ -98,8 +96,11 @@ TEST_F(Scripting, CommandLinesEndWithTheExitCodeTheHelpPromises) {
         {{"heroes", "-h"}, 0, "Usage: tarvel heroes SLOT", ""},
         {{"--game", "GAME", "heroes", "--", "1"}, 0, "Hero  ClassName", ""},
         {{"--game", "GAME", "hero", "1", "2"}, 0, "Slot 1 (" + SavePath() + "), hero 2 of 3:\n", ""},
-        {{"--", "--json"}, 2, "", "tarvel: unknown command \"--json\" (commands: slots heroes hero items item export "
-                                  "import diff backups restore)"},
+        {{"--", "--json"},
+         2,
+         "",
+         "tarvel: unknown command \"--json\" (commands: slots heroes hero items item export "
+         "import diff backups restore)"},
         {{"slot"}, 2, "", "tarvel: unknown command \"slot\" (did you mean slots?)"},
         {{"slots", "--jsn"}, 2, "", "tarvel: unknown option \"--jsn\" (did you mean --json?)"},
         {{"--game", "", "slots"}, 2, "", "tarvel: --game needs a folder, not an empty text"},
@@ -107,17 +108,28 @@ TEST_F(Scripting, CommandLinesEndWithTheExitCodeTheHelpPromises) {
         {{"--game", missing, "slots"}, 1, "", missing + ": the game folder does not exist."},
         {{"--game", missing, "heroes", "1"}, 1, "", missing + ": the game folder does not exist."},
         {{"--game", aFile, "heroes", "1"}, 1, "", aFile + ": the game folder is not a folder."},
-        {{"--game", "GAME", "heroes", "2"}, 1, "",
+        {{"--game", "GAME", "heroes", "2"},
+         1,
+         "",
          "Slot 2 is empty: " + (game / "TARVEL.SAV") + " names no save there."},
         {{"--game", "GAME", "hero", "3", "1"}, 1, "", SaveOf(game, 3) + " holds no heroes."},
-        {{"--game", "GAME", "hero", "1", "4", "--set", "Money=1"}, 1, "", SavePath() + " holds heroes 1 to 3, not hero 4."},
-        {{"--game", "GAME", "hero", "1", "1", "--set", "Money=\xc0\xb1"}, 2, "",
+        {{"--game", "GAME", "hero", "1", "4", "--set", "Money=1"},
+         1,
+         "",
+         SavePath() + " holds heroes 1 to 3, not hero 4."},
+        {{"--game", "GAME", "hero", "1", "1", "--set", "Money=\xc0\xb1"},
+         2,
+         "",
          "tarvel: argument 7 holds an overlong or surrogate UTF-8 form; give the characters themselves"},
         {{"--game", "GAME", "heroes", "1", "--dry-run"}, 2, "", "tarvel: heroes has no --dry-run: it writes nothing"},
         {{"--game", "GAME", "diff", "1", "a", "b"}, 2, "", "tarvel: diff takes 1 or 2 operands, not 3"},
-        {{"--game", "GAME", "export", "1", "1", "sword", "-", "--json"}, 2, "",
+        {{"--game", "GAME", "export", "1", "1", "sword", "-", "--json"},
+         2,
+         "",
          "tarvel: export to - has no --json: standard output takes the file"},
-        {{"--game", "GAME", "item", "1", "1", "sword", "--set", "Byte2=1", "--set", "Byte2=x"}, 2, "",
+        {{"--game", "GAME", "item", "1", "1", "sword", "--set", "Byte2=1", "--set", "Byte2=x"},
+         2,
+         "",
          "tarvel: Byte2: \"x\" is not a whole number from 0 to 255"},
     };
     for (const Case& c : cases) {
@@ -142,9 +154,10 @@ TEST_F(Scripting, MessagesAboutAFileSayWhatToDo) {
     unsetenv("WINEPREFIX");
     const std::string folder = game / "prefix/drive_c/Program Files/Ulmarc/Tarvel";
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, folder + ": the game folder does not exist.\nWithout --game the game folder is looked for in "
-                              "the Wine prefix $WINEPREFIX (" + (game / "prefix") +
-                          "); give the folder with --game DIR.\n");
+    EXPECT_EQ(r.err, folder +
+                         ": the game folder does not exist.\nWithout --game the game folder is looked for in "
+                         "the Wine prefix $WINEPREFIX (" +
+                         (game / "prefix") + "); give the folder with --game DIR.\n");
 
     fixtures::Remove(SavePath());
     r = Run({"items", "1", "1"});
@@ -212,13 +225,15 @@ TEST_F(Scripting, EveryWriteTellsWhatItChangedAndItsBackup) {
         ExpectUntouched();
         std::string lines;
         for (const std::string& l : c.changes) lines += l + "\n";
-        EXPECT_EQ(dry.out, lines + "Dry run: " + c.what + " of slot 1 (" + SavePath() + ") not saved; no backup taken.\n");
+        EXPECT_EQ(dry.out,
+                  lines + "Dry run: " + c.what + " of slot 1 (" + SavePath() + ") not saved; no backup taken.\n");
 
         CliResult real = Run(c.args);
         ASSERT_EQ(real.status, 0) << real.err;
         const std::vector<std::string> backups = Backups();
         ASSERT_EQ(backups.size(), 1u);
-        EXPECT_EQ(real.out, lines + "Backup: " + backups[0] + "\nSaved " + c.what + " of slot 1 (" + SavePath() + ").\n");
+        EXPECT_EQ(real.out,
+                  lines + "Backup: " + backups[0] + "\nSaved " + c.what + " of slot 1 (" + SavePath() + ").\n");
         EXPECT_EQ(fixtures::ReadAll(backups[0]), save) << "the copy is the save as it was";
         EXPECT_NE(fixtures::ReadAll(SavePath()), save);
     }
@@ -353,8 +368,9 @@ TEST_F(Scripting, ReadingNeedsNoWriteAccess) {
         SCOPED_TRACE(testing::PrintToString(cases[i].args));
         EXPECT_EQ(results[i].status, cases[i].status) << results[i].err;
     }
-    EXPECT_EQ(results.back().err, SavePath() + ": File access denied.\nCheck the file's rights: the read commands need "
-                                               "only read access, the others also write access.\n");
+    EXPECT_EQ(results.back().err, SavePath() +
+                                      ": File access denied.\nCheck the file's rights: the read commands need "
+                                      "only read access, the others also write access.\n");
     EXPECT_NE(results[0].out.find("TARVEL.SA0  yes"), std::string::npos) << results[0].out;
     ExpectUntouched();
 }
@@ -420,7 +436,8 @@ TEST_F(Scripting, DiffComparesASaveWithItsBackupsOrAnotherSave) {
     // The first copy is the save's original; the second one, numbered, is the newest.
     const std::string second = Backups().at(0) == first ? Backups().at(1) : Backups().at(0);
     EXPECT_NE(fs::path(second).filename().string().find("TARVEL.SA0.0001-"), std::string::npos);
-    EXPECT_EQ(newest.out, "Slot 1: " + SavePath() + " against " + second + "\nhero 3 bow: Word8 22 -> 4\n1 difference.\n");
+    EXPECT_EQ(newest.out,
+              "Slot 1: " + SavePath() + " against " + second + "\nhero 3 bow: Word8 22 -> 4\n1 difference.\n");
 
     CliResult byName = Run({"diff", "1", fs::path(first).filename().string()});
     EXPECT_EQ(byName.out, "Slot 1: " + SavePath() + " against " + first + "\nhero 2: Money " +
@@ -434,8 +451,8 @@ TEST_F(Scripting, DiffComparesASaveWithItsBackupsOrAnotherSave) {
     ASSERT_EQ(other.status, 0) << other.err;
     EXPECT_NE(other.out.find("hero 2: Money " + std::to_string(h2.money) + " -> 1\n"), std::string::npos);
     EXPECT_NE(other.out.find("hero 4: only in " + (game / "four.sav") + "\n"), std::string::npos) << other.out;
-    EXPECT_EQ(Run({"diff", "1", SavePath()}).out, "Slot 1: " + SavePath() + " against " + SavePath() +
-                                                      "\nNo differences.\n");
+    EXPECT_EQ(Run({"diff", "1", SavePath()}).out,
+              "Slot 1: " + SavePath() + " against " + SavePath() + "\nNo differences.\n");
     CliResult missing = Run({"diff", "1", game / "nothing.sav"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(FirstLine(missing.err), (game / "nothing.sav") + ": File not found.");

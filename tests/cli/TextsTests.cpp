@@ -16,17 +16,19 @@ TEST(TerminalText, ShowsControlsAndBrokenBytesEscaped) {
     };
     const Case cases[] = {
         {"Один и Ёж", "Один и Ёж"},
-        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},       // a title-setting sequence
-        {"line\nbreak\r", "line\\x0abreak\\x0d"},         // one line whatever the name holds
+        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},  // a title-setting sequence
+        {"line\nbreak\r", "line\\x0abreak\\x0d"},    // one line whatever the name holds
         {std::string("nul\0x", 5), "nul\\x00x"},
         {"\x7f", "\\x7f"},
-        {"\xc2\x9b" "2J", "\\xc2\\x9b2J"},                  // the C1 control introducer, U+009B
-        {"\xc2\xa0", "\xc2\xa0"},                          // U+00A0 is no control
-        {"\xff\xfe", "\\xff\\xfe"},                        // not UTF-8
-        {"\xd0", "\\xd0"},                                 // a sequence cut short
-        {"\xc0\xaf", "\\xc0\\xaf"},                        // an overlong "/"
-        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},               // a surrogate
-        {"c:\\Games\\x", "c:\\Games\\x"},                 // backslashes as they are
+        {"\xc2\x9b"
+         "2J",
+         "\\xc2\\x9b2J"},                     // the C1 control introducer, U+009B
+        {"\xc2\xa0", "\xc2\xa0"},             // U+00A0 is no control
+        {"\xff\xfe", "\\xff\\xfe"},           // not UTF-8
+        {"\xd0", "\\xd0"},                    // a sequence cut short
+        {"\xc0\xaf", "\\xc0\\xaf"},           // an overlong "/"
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
+        {"c:\\Games\\x", "c:\\Games\\x"},     // backslashes as they are
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -44,11 +46,11 @@ TEST(Utf8, WellFormedSequencesOnly) {
         {"", true, false},
         {"plain", true, false},
         {"Ёж €𝄞", true, false},
-        {"\xc0\x80", false, true},          // NUL, overlong
-        {"\xe0\x80\xaf", false, true},      // "/" in three bytes
-        {"\xf0\x80\x80\xaf", false, true},  // "/" in four bytes
-        {"\xed\xbf\xbf", false, true},      // a surrogate
-        {"\xf4\x90\x80\x80", false, false}, // beyond U+10FFFF
+        {"\xc0\x80", false, true},           // NUL, overlong
+        {"\xe0\x80\xaf", false, true},       // "/" in three bytes
+        {"\xf0\x80\x80\xaf", false, true},   // "/" in four bytes
+        {"\xed\xbf\xbf", false, true},       // a surrogate
+        {"\xf4\x90\x80\x80", false, false},  // beyond U+10FFFF
         {"\x80", false, false},
         {"\xd0", false, false},
         {"\xff", false, false},
@@ -84,9 +86,17 @@ TEST(NearestName, SuggestsOnlyWhatIsASlip) {
         std::string typed, nearest;
     };
     const Case cases[] = {
-        {"Mony", "Money"},   {"money", "Money"},  {"MONEY", "Money"},     {"Strenght", "Strength"},
-        {"Xp", "XP"},        {"Dmage", "Damage"}, {"Gold", ""},           {"Level", ""},
-        {"", ""},            {"FreeXp2", "FreeXP"}, {"Strength3", "Strength"},
+        {"Mony", "Money"},
+        {"money", "Money"},
+        {"MONEY", "Money"},
+        {"Strenght", "Strength"},
+        {"Xp", "XP"},
+        {"Dmage", "Damage"},
+        {"Gold", ""},
+        {"Level", ""},
+        {"", ""},
+        {"FreeXp2", "FreeXP"},
+        {"Strength3", "Strength"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -197,7 +197,9 @@ TEST_F(CliAndWindows, HeroRefusalsLeaveTheSaveAlone) {
          "tarvel: --dry-run goes with --set: hero without --set only shows the hero"},
         {{"hero", "1", "4", "--set", "Money=1"}, 1, cliGame / "TARVEL.SA0" + " holds heroes 1 to 3, not hero 4."},
         {{"hero", "1", "0", "--set", "Money=1"}, 2, "tarvel: HERO must be a number from 1 to 10, not \"0\""},
-        {{"hero", "2", "1", "--set", "Money=1"}, 1, "Slot 2 is empty: " + (cliGame / "TARVEL.SAV") + " names no save there."},
+        {{"hero", "2", "1", "--set", "Money=1"},
+         1,
+         "Slot 2 is empty: " + (cliGame / "TARVEL.SAV") + " names no save there."},
         {{"hero", "1", "1", "--set"}, 2, "tarvel: --set needs a value"},
     };
     Prepare(ThreeHeroes());
@@ -359,7 +361,9 @@ TEST_F(CliAndWindows, ItemRefusalsLeaveTheSaveAlone) {
          2,
          "tarvel: Value5: \"1.5.1\" is neither a whole number nor a decimal number"},
         {{"item", "1", "1", "swrd", "--set", "Byte2=1"}, 2, "tarvel: unknown row \"swrd\" (did you mean sword?)"},
-        {{"item", "1", "1", "sword", "--set", "Bite2=1"}, 2, "tarvel: unknown item field \"Bite2\" (did you mean Byte2?)"},
+        {{"item", "1", "1", "sword", "--set", "Bite2=1"},
+         2,
+         "tarvel: unknown item field \"Bite2\" (did you mean Byte2?)"},
         {{"item", "1", "1", "sword", "--set", "Byte1=1", "--set", "Colour=2"},
          2,
          "tarvel: unknown item field \"Colour\""},
@@ -375,7 +379,8 @@ TEST_F(CliAndWindows, ItemRefusalsLeaveTheSaveAlone) {
          "Пустые слоты не сохранены: Шлем (helm of hero 2 in " + save + " holds no item; nothing written)"},
         {{"item", "1", "1", "inventory:3", "--set", "Byte2=5"},
          1,
-         "Пустые слоты не сохранены: Инвентарь 3 (inventory:3 of hero 1 in " + save + " holds no item; nothing written)"},
+         "Пустые слоты не сохранены: Инвентарь 3 (inventory:3 of hero 1 in " + save +
+             " holds no item; nothing written)"},
         {{"item", "1", "1", "sword"}, 2, "tarvel: item needs at least one --set FIELD=VALUE"},
     };
     Prepare(ThreeHeroes());
@@ -549,7 +554,8 @@ TEST_F(CliAndWindows, ImportRefusalsLeaveTheSaveAlone) {
          cliGame / "none.tvx" + ": File not found.\nIs it the game folder? Check the folder given with --game.\n"},
         {{"import", "1", "1", "inventory:9", ring},
          1,
-         "Hero 1 of " + (cliGame / "TARVEL.SA0") + " has inventory entries 1 to 4, not inventory:9.\nSee: tarvel items 1 1\n"},
+         "Hero 1 of " + (cliGame / "TARVEL.SA0") +
+             " has inventory entries 1 to 4, not inventory:9.\nSee: tarvel items 1 1\n"},
         {{"import", "1", "1", "ring1", ring, "--overwrite"},
          2,
          "tarvel: import has no --overwrite\nSee: tarvel import --help\n"},

@@ -27,9 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using fixtures::Bytes;
 
-fs::path PathOf(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
+fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 std::string Utf8Of(const fs::path& p) {
     std::u8string s = p.generic_u8string();
     return std::string(s.begin(), s.end());
@@ -69,9 +67,7 @@ std::optional<std::string> ErrorOf(const std::function<void()>& call) {
     return std::nullopt;
 }
 
-bool StartsWith(const std::string& s, const std::string& prefix) {
-    return s.rfind(prefix, 0) == 0;
-}
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
 class Backups : public ::testing::Test {
 protected:
@@ -135,7 +131,8 @@ TEST_F(Backups, TheCopyIsNamedByTheSaveAndTheLocalTime) {
     BackUp("TARVEL.SA1", cases[1].time);
     fixtures::WriteAll(game / "TARVEL.SA1", save0);
     BackUp("TARVEL.SA1", cases[2].time);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"TARVEL.SA1.0001-20301031-235959", "TARVEL.SA1.original-19990102-030405"}));
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"TARVEL.SA1.0001-20301031-235959", "TARVEL.SA1.original-19990102-030405"}));
     EXPECT_EQ(fixtures::ReadAll(InBackup("TARVEL.SA1.original-19990102-030405")), save1);
     EXPECT_EQ(fixtures::ReadAll(InBackup("TARVEL.SA1.0001-20301031-235959")), save0);
 }
@@ -196,9 +193,9 @@ TEST_F(Backups, EachRunCopiesButTheSameBytesOnlyOnce) {
     fixtures::WriteAll(game / "TARVEL.SA0", longer);
     EXPECT_EQ(BackUp("TARVEL.SA0", At(2026, 1, 1, 10, 7, 0)), "TARVEL.SA0.0002-20260101-100700");
     BackUp("TARVEL.SA1", At(2026, 1, 1, 10, 8, 0));
-    EXPECT_EQ(Names(), (std::vector<std::string>{"TARVEL.SA0.0001-20260101-100500", "TARVEL.SA0.0002-20260101-100700",
-                                                 "TARVEL.SA0.original-20260101-100000",
-                                                 "TARVEL.SA1.original-20260101-100800"}));
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"TARVEL.SA0.0001-20260101-100500", "TARVEL.SA0.0002-20260101-100700",
+                                        "TARVEL.SA0.original-20260101-100000", "TARVEL.SA1.original-20260101-100800"}));
     EXPECT_EQ(fixtures::ReadAll(InBackup("TARVEL.SA0.original-20260101-100000")), save0);
     EXPECT_EQ(fixtures::ReadAll(InBackup("TARVEL.SA0.0001-20260101-100500")), edited);
     EXPECT_EQ(fixtures::ReadAll(InBackup("TARVEL.SA0.0002-20260101-100700")), longer);
@@ -235,7 +232,8 @@ TEST_F(Backups, TheOriginalAndTheTwentyNewestStayWhateverTheClockSays) {
                 EXPECT_EQ(listed[1], made) << "the copy just made is the newest";
             }
             // The scripted write.
-            fixtures::WriteAll(game / "TARVEL.SA0", fixtures::Background(fixtures::kSaveFileSize, uint32_t(100 + write)));
+            fixtures::WriteAll(game / "TARVEL.SA0",
+                               fixtures::Background(fixtures::kSaveFileSize, uint32_t(100 + write)));
         }
         const std::vector<std::string> listed = Listed("TARVEL.SA0");
         ASSERT_EQ(listed.size(), size_t(1 + kBackupsKept));
@@ -265,7 +263,8 @@ TEST_F(Backups, CopiesNamedByTheTimeAloneGoBeforeTheNumberedOnes) {
     expected["TARVEL.SA0.0001-20010303-030303"] = save0;
     // The oldest is the save as the editor first found it; of the other 21, the oldest two go.
     expected["TARVEL.SA0.original-20231231-235959"] = expected["TARVEL.SA0.20231231-235959"];
-    for (const char* gone : {"TARVEL.SA0.20231231-235959", "TARVEL.SA0.20240101-000000", "TARVEL.SA0.20240101-000000-2"})
+    for (const char* gone :
+         {"TARVEL.SA0.20231231-235959", "TARVEL.SA0.20240101-000000", "TARVEL.SA0.20240101-000000-2"})
         expected.erase(gone);
     EXPECT_EQ(Snapshot(game.Path() + "Backup"), expected);
 }
@@ -278,7 +277,11 @@ TEST_F(Backups, ABackupThatIsNoRealFolderStopsTheCopyAndChangesNothing) {
         const char* why;
     };
     std::vector<Case> cases = {
-        {"a file", [&] { fixtures::WriteAll(game / "Backup", {'n', 'o'}); }, "is a file, not a folder"},
+        {"a file",
+         [&] {
+             fixtures::WriteAll(game / "Backup", {'n', 'o'});
+         },
+         "is a file, not a folder"},
     };
 #ifndef _WIN32
     cases.push_back({"a link to a folder elsewhere",
@@ -318,7 +321,7 @@ TEST_F(Backups, OnlyRegularFilesOfItsOwnAreRemoved) {
         fixtures::WriteAll(InBackup(name), fixtures::Background(50, uint32_t(i)));
     }
     fixtures::WriteAll(InBackup("TARVEL.SA0.original-20190101-000000"), {1});
-    fixtures::WriteAll(InBackup("TARVEL.SA0.5f3e.partial"), {1, 2});        // a crash's leftover
+    fixtures::WriteAll(InBackup("TARVEL.SA0.5f3e.partial"), {1, 2});          // a crash's leftover
     fixtures::WriteAll(InBackup("TARVEL.SA0.20180101-000000.partial"), {3});  // an older version's
     ASSERT_EQ(symlink((elsewhere / "precious").c_str(), InBackup("TARVEL.SA0.0000-20100101-000000").c_str()), 0);
     ASSERT_EQ(symlink((elsewhere / "precious").c_str(), InBackup("TARVEL.SA0.0001-20100101-000000").c_str()), 0);
@@ -332,9 +335,9 @@ TEST_F(Backups, OnlyRegularFilesOfItsOwnAreRemoved) {
     auto has = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) != names.end(); };
     EXPECT_FALSE(has("TARVEL.SA0.5f3e.partial"));
     EXPECT_FALSE(has("TARVEL.SA0.20180101-000000.partial"));
-    for (const char* stays : {"TARVEL.SA0.0000-20100101-000000", "TARVEL.SA0.0001-20100101-000000",
-                              "TARVEL.SA0.aa.partial", "TARVEL.SA0.0002-20100101-000000", "notes.partial",
-                              "TARVEL.SA0.original-20190101-000000"})
+    for (const char* stays :
+         {"TARVEL.SA0.0000-20100101-000000", "TARVEL.SA0.0001-20100101-000000", "TARVEL.SA0.aa.partial",
+          "TARVEL.SA0.0002-20100101-000000", "notes.partial", "TARVEL.SA0.original-20190101-000000"})
         EXPECT_TRUE(has(stays)) << stays;
     EXPECT_EQ(fixtures::ReadAll(elsewhere / "precious"), (Bytes{9, 9}));
     // Of the 24 numbered regular files the four oldest go.
@@ -358,7 +361,8 @@ TEST_F(Backups, ACopyThatAMarkNamesIsNotPruned) {
     fixtures::WriteAll(InBackup("TARVEL.SA0.0001-20200101-000000.writing"), {});
     BackUp("TARVEL.SA0", At(2026, 5, 5, 5, 5, 5));
     EXPECT_TRUE(fixtures::Exists(InBackup("TARVEL.SA0.0001-20200101-000000")));
-    EXPECT_FALSE(fixtures::Exists(InBackup("TARVEL.SA0.0002-20200101-000000"))) << "the oldest of those not marked goes";
+    EXPECT_FALSE(fixtures::Exists(InBackup("TARVEL.SA0.0002-20200101-000000")))
+        << "the oldest of those not marked goes";
     EXPECT_TRUE(fixtures::Exists(InBackup("TARVEL.SA0.0003-20200101-000000")));
 }
 
@@ -399,7 +403,8 @@ TEST_F(Backups, AFolderThatCannotBeWrittenStopsTheCopyAndChangesNothing) {
     if (!locked.On()) GTEST_SKIP() << "chattr +i is not available here";
     std::optional<std::string> error = ErrorOf([&] { BackUp("TARVEL.SA0", At(2026, 5, 5, 5, 5, 5)); });
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(*error, "Backup of TARVEL.SA0 failed: cannot write the copy into " + game.Path() + "Backup (File access denied)");
+    EXPECT_EQ(*error,
+              "Backup of TARVEL.SA0 failed: cannot write the copy into " + game.Path() + "Backup (File access denied)");
     EXPECT_EQ(Snapshot(game.Path()), before);
 }
 #endif

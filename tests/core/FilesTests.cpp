@@ -264,8 +264,8 @@ TEST(Files, ReadOnlyFileDoesNotOpenForWriting) {
     fixtures::WriteAll(path, {1});
 #ifdef _WIN32
     // Another program holds it without sharing: the open is refused with a sharing violation.
-    HANDLE other = CreateFileW(std::filesystem::path(path).wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE other = CreateFileW(std::filesystem::path(path).wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     EXPECT_EQ(Opened(path)->LastOpenResult(), kIoSharingViolation);
     CloseHandle(other);
@@ -288,8 +288,8 @@ TEST(Files, ReadOnlyFilesOpenWhatMayOnlyBeRead) {
 #ifdef _WIN32
     // Another program reads it and lets others only read it too (a read-only attribute does not stop an
     // administrator under Wine).
-    HANDLE other = CreateFileW(std::filesystem::path(path).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE other = CreateFileW(std::filesystem::path(path).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     auto unlock = [&] { CloseHandle(other); };
     const int refused = kIoSharingViolation;

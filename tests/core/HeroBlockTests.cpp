@@ -6,8 +6,8 @@
 #include <climits>
 #include <functional>
 
-#include "IoCode.h"
 #include "GameFolder.h"
+#include "IoCode.h"
 #include "SaveFile.h"
 #include "hero/format/HeroBlock.h"
 #include "platform/files/IoError.h"

@@ -262,12 +262,9 @@ TEST(FieldTables, OrderAndSeeks) {
         int seeks;
     };
     const Case cases[] = {
-        {"without gaps", {{0, 1}, {1, 4}, {5, 2}}, 7, true, 1},
-        {"starting later", {{3, 2}, {5, 2}}, 8, true, 1},
-        {"with a gap", {{0, 1}, {47, 1}, {48, 4}}, 52, true, 2},
-        {"overlapping", {{0, 4}, {2, 2}}, 8, false, 2},
-        {"out of order", {{4, 2}, {0, 2}}, 8, false, 2},
-        {"three bytes wide", {{0, 3}}, 8, false, 1},
+        {"without gaps", {{0, 1}, {1, 4}, {5, 2}}, 7, true, 1},  {"starting later", {{3, 2}, {5, 2}}, 8, true, 1},
+        {"with a gap", {{0, 1}, {47, 1}, {48, 4}}, 52, true, 2}, {"overlapping", {{0, 4}, {2, 2}}, 8, false, 2},
+        {"out of order", {{4, 2}, {0, 2}}, 8, false, 2},         {"three bytes wide", {{0, 3}}, 8, false, 1},
         {"beyond the record", {{0, 4}, {4, 4}}, 7, false, 1},
     };
     for (const Case& c : cases) {

@@ -25,9 +25,7 @@ namespace {
 using fixtures::Bytes;
 using fixtures::TempFolder;
 
-std::string W(std::string_view utf8) {
-    return Win1251FromUtf8(utf8);
-}
+std::string W(std::string_view utf8) { return Win1251FromUtf8(utf8); }
 
 // Keeps what the player was told and asked, and answers the questions from a script.
 class ScriptedDialogs final : public Dialogs {
@@ -88,21 +86,15 @@ Bytes FileOf(std::string_view head, std::array<uint8_t, 3> reserved = {0, 0, 0})
     return file;
 }
 
-std::string Creation(const std::string& path) {
-    return W("Ошибка при создании Файла ") + W(path) + "!";
-}
-std::string Question(const std::string& path) {
-    return W("Файл ") + W(path) + W(" существует, записать наверх?");
-}
+std::string Creation(const std::string& path) { return W("Ошибка при создании Файла ") + W(path) + "!"; }
+std::string Question(const std::string& path) { return W("Файл ") + W(path) + W(" существует, записать наверх?"); }
 std::string Mismatch(std::string_view stored, std::string_view wanted) {
     return W("В данном файле находятся данные для ") + std::string(stored) + W(", а нужны - ") + std::string(wanted);
 }
 
 const std::string kSpaces20(20, ' ');
 
-std::filesystem::path Fs(const std::string& utf8) {
-    return std::u8string(utf8.begin(), utf8.end());
-}
+std::filesystem::path Fs(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
 
 TEST(ItemExchange, WriterLaysOutTheRecord) {
     struct Case {
@@ -265,10 +257,12 @@ TEST(ItemExchange, LongPathsAreShortenedInTheMiddle) {
         std::string expected;
     } cases[] = {
         {"fits whole", "<", "C:\\one\\two\\item.tvx", ">", 100, "<C:\\one\\two\\item.tvx>"},
-        {"one folder gives way", "<", "C:\\one\\two\\three\\item.tvx", ">", 25, "<C:\\one\\" + e + "\\three\\item.tvx>"},
+        {"one folder gives way", "<", "C:\\one\\two\\three\\item.tvx", ">", 25,
+         "<C:\\one\\" + e + "\\three\\item.tvx>"},
         {"all folders between the drive and the last give way", "<", "C:\\one\\two\\three\\item.tvx", ">", 24,
          "<C:\\" + e + "\\three\\item.tvx>"},
-        {"a server and share stay", "", "\\\\srv\\share\\a\\b\\c\\f.tvx", "", 22, "\\\\srv\\share\\" + e + "\\c\\f.tvx"},
+        {"a server and share stay", "", "\\\\srv\\share\\a\\b\\c\\f.tvx", "", 22,
+         "\\\\srv\\share\\" + e + "\\c\\f.tvx"},
         {"a path from the root", "", "/tmp/a/b/c/f.tvx", "", 12, "/" + e + "/c/f.tvx"},
         {"255 characters at most", before, folders + "last\\name.tvx", after, 1000,
          before + first22 + e + "\\last\\name.tvx" + after},

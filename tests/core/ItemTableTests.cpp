@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "IoCode.h"
 #include "GameFolder.h"
+#include "IoCode.h"
 #include "ItemTable.h"
-#include "TracedFiles.h"
 #include "SaveFile.h"
+#include "TracedFiles.h"
 #include "items/format/ItemTable.h"
 #include "platform/files/IoError.h"
 
@@ -54,9 +54,7 @@ void LayLists(Bytes& image, int hero, const Lists& lists) {
     }
 }
 
-int32_t OffsetOf(uint16_t index) {
-    return int32_t(ItemStart(index));
-}
+int32_t OffsetOf(uint16_t index) { return int32_t(ItemStart(index)); }
 
 // The record at a position of the image, decoded here, with that position.
 ItemRecord RecordIn(const Bytes& image, int32_t at) {
@@ -89,9 +87,7 @@ ItemRecord At(ItemRecord record, int32_t at) {
     record.FileOffset = at;
     return record;
 }
-ItemRecord Placed(int32_t at) {
-    return At(kEmptyRecord, at);
-}
+ItemRecord Placed(int32_t at) { return At(kEmptyRecord, at); }
 
 // The model that a whole read of the lists gives: the filled slots and the entries 1..max with their
 // records from the image.
@@ -154,9 +150,7 @@ public:
 };
 
 // The lists' own seeks: the run from the axe to ring 2, then the arrows.
-std::vector<uint64_t> ListSeeks(int hero) {
-    return {uint64_t(HeroStart(hero) + 98), uint64_t(HeroStart(hero) + 200)};
-}
+std::vector<uint64_t> ListSeeks(int hero) { return {uint64_t(HeroStart(hero) + 98), uint64_t(HeroStart(hero) + 200)}; }
 
 // Every step is a seek or a one-byte transfer of the kind named.
 void ExpectOneByteSteps(const std::vector<fx::FileOp>& log, fx::FileOpKind transfer) {
@@ -493,7 +487,8 @@ TEST(ItemSave, UnchangedLeavesEveryByteAndWritesInOrder) {
     save.files.Restart();
 
     std::vector<size_t> writesAtRefill;
-    SaveItems(save.file, model, model.inventoryMax, [&] { writesAtRefill.push_back(size_t(save.files.Counts().writes)); });
+    SaveItems(save.file, model, model.inventoryMax,
+              [&] { writesAtRefill.push_back(size_t(save.files.Counts().writes)); });
     EXPECT_EQ(save.Image(), sample.image);
     EXPECT_EQ(writesAtRefill, (std::vector<size_t>{16, 32, 48})) << "after the helm, the plate armour, the shield";
 
@@ -525,9 +520,11 @@ TEST(ItemSave, RefillsAfterTheArmourAlsoWhenEmpty) {
     ItemModel model = sample.Read(save);
     save.files.Restart();
     std::vector<size_t> writesAtRefill;
-    SaveItems(save.file, model, model.inventoryMax, [&] { writesAtRefill.push_back(size_t(save.files.Counts().writes)); });
+    SaveItems(save.file, model, model.inventoryMax,
+              [&] { writesAtRefill.push_back(size_t(save.files.Counts().writes)); });
     EXPECT_EQ(writesAtRefill, (std::vector<size_t>{0, 0, 0}));
-    EXPECT_EQ(size_t(save.files.Counts().writes), size_t(16 * (9 + sample.max - 1))) << "entry 3, empty, is not written";
+    EXPECT_EQ(size_t(save.files.Counts().writes), size_t(16 * (9 + sample.max - 1)))
+        << "entry 3, empty, is not written";
     EXPECT_EQ(save.Image(), sample.image);
 }
 
@@ -930,11 +927,16 @@ TEST(ItemSave, RowsNotSavedAreNamed) {
         Rows expected;
     } cases[] = {
         {"nothing changed", [](ItemModel&) {}, {}},
-        {"changed rows that are saved", [](ItemModel& m) { m[Slot::Sword].Word7 = 9; m.inventory[3].Byte2 = 4; }, {}},
-        {"typed into the empty helm", [](ItemModel& m) { m[Slot::Helm].Byte2 = 5; },
+        {"changed rows that are saved",
+         [](ItemModel& m) {
+             m[Slot::Sword].Word7 = 9;
+             m.inventory[3].Byte2 = 4;
+         },
+         {}},
+        {"typed into the empty helm",
+         [](ItemModel& m) { m[Slot::Helm].Byte2 = 5; },
          {{.slot = Slot::Helm, .empty = true}}},
-        {"typed into the empty entry 2", [](ItemModel& m) { m.inventory[2].Word8 = 1; },
-         {{.entry = 2, .empty = true}}},
+        {"typed into the empty entry 2", [](ItemModel& m) { m.inventory[2].Word8 = 1; }, {{.entry = 2, .empty = true}}},
         {"an empty entry above the maximum is not shown", [](ItemModel& m) { m.inventory[4].Word8 = 1; }, {}},
         {"a sword not read, then changed",
          [](ItemModel& m) {
@@ -942,7 +944,8 @@ TEST(ItemSave, RowsNotSavedAreNamed) {
              m[Slot::Sword].Byte3 = 7;
          },
          {{.slot = Slot::Sword}}},
-        {"a sword not read and left alone is no change", [](ItemModel& m) { m.equipmentRead[size_t(Slot::Sword)] = false; },
+        {"a sword not read and left alone is no change",
+         [](ItemModel& m) { m.equipmentRead[size_t(Slot::Sword)] = false; },
          {}},
         {"empty rows first, then rows not read, each in the order of the write-back",
          [](ItemModel& m) {

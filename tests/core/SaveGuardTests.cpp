@@ -78,9 +78,10 @@ TEST_F(Guards, AWriteThatFailsMidwaySaysTheSaveMayBeHalfWrittenAndKeepsTheMark) 
     EXPECT_EQ(code, 1005);
     const std::vector<InterruptedWrite> marks = InterruptedWrites(PlatformFiles(), game.Path());
     ASSERT_EQ(marks.size(), 1u);
-    EXPECT_EQ(Utf8FromWin1251(text), "I/O error 1005. Сохранение TARVEL.SA0 может быть записано не полностью. Копия "
-                                     "до записи: " +
-                                         BackupFolderOf(game.Path()) + marks[0].copyName);
+    EXPECT_EQ(Utf8FromWin1251(text),
+              "I/O error 1005. Сохранение TARVEL.SA0 может быть записано не полностью. Копия "
+              "до записи: " +
+                  BackupFolderOf(game.Path()) + marks[0].copyName);
     EXPECT_EQ(fixtures::ReadAll(Backup(marks[0].copyName)), original);
     EXPECT_EQ(Utf8FromWin1251(InterruptedWritesText(marks, game.Path())),
               std::string("Запись в TARVEL.SA0 была прервана, сохранение может быть записано не полностью. Копия до "

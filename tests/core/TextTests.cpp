@@ -37,13 +37,13 @@ TEST(ParseInteger, FollowsTheLenientRules) {
         {"$FFFFFFFF", -1},
         {"$80000000", INT32_MIN},
         {"$", 0},
-        {"$+1", 0},        // no sign behind "$"
-        {"-$1F", 0},       // nor "$" behind a sign
+        {"$+1", 0},   // no sign behind "$"
+        {"-$1F", 0},  // nor "$" behind a sign
         {"$1G", 1},
         {"$123456789", 0x12345678},  // a ninth digit while the value is above 0FFFFFFFh
-        {"   42", 42},     // leading blanks
-        {"42 ", 42},       // a blank behind the number
-        {"\t42", 0},       // only the space character counts
+        {"   42", 42},               // leading blanks
+        {"42 ", 42},                 // a blank behind the number
+        {"\t42", 0},                 // only the space character counts
         {"4 2", 4},
         {"2147483647", 2147483647},
         {"-2147483648", INT32_MIN},
@@ -75,10 +75,9 @@ TEST(DosToWin, TranslatesByteForByte) {
         {0xA0, 0xE0}, {0xAF, 0xEF},                // а..п
         {0xE0, 0xF0}, {0xEF, 0xFF},                // р..я
         {0xF0, 0xA8}, {0xF1, 0xB8},                // Ё ё
-        {0xF2, 0xAA}, {0xF3, 0xBA}, {0xF4, 0xAF}, {0xF5, 0xBF}, {0xF6, 0xA1}, {0xF7, 0xA2},
-        {0xF8, 0xB0}, {0xFA, 0xB7}, {0xFC, 0xB9}, {0xFD, 0xA4}, {0xFF, 0xA0},
-        {0xF9, 0xF9}, {0xFB, 0xFB}, {0xFE, 0xFE},  // no twin in Windows-1251
-        {0xB0, 0xB0}, {0xB3, 0xB3}, {0xDF, 0xDF},  // line drawing
+        {0xF2, 0xAA}, {0xF3, 0xBA}, {0xF4, 0xAF}, {0xF5, 0xBF}, {0xF6, 0xA1}, {0xF7, 0xA2}, {0xF8, 0xB0}, {0xFA, 0xB7},
+        {0xFC, 0xB9}, {0xFD, 0xA4}, {0xFF, 0xA0}, {0xF9, 0xF9}, {0xFB, 0xFB}, {0xFE, 0xFE},  // no twin in Windows-1251
+        {0xB0, 0xB0}, {0xB3, 0xB3}, {0xDF, 0xDF},                                            // line drawing
         {0x00, 0x00}, {0x41, 0x41}, {0x5A, 0x5A}, {0x7F, 0x7F},
     };
     for (const Case& c : cases) {
@@ -141,8 +140,10 @@ TEST(CodePage, RoundTripsThroughUtf16AndUtf8) {
 TEST(CodePage, ConvertsRussianTextsAndReplacesWhatIsMissing) {
     EXPECT_EQ(Win1251FromUtf8("- пусто -"), "- \xEF\xF3\xF1\xF2\xEE -");
     EXPECT_EQ(Win1251FromUtf8("Ёё№"), "\xA8\xB8\xB9");
-    EXPECT_EQ(Win1251FromUtf8("日"), "?");       // not in Windows-1251
-    EXPECT_EQ(Win1251FromUtf8("a\xFF" "b"), "a?b");  // broken UTF-8
+    EXPECT_EQ(Win1251FromUtf8("日"), "?");  // not in Windows-1251
+    EXPECT_EQ(Win1251FromUtf8("a\xFF"
+                              "b"),
+              "a?b");  // broken UTF-8
     EXPECT_EQ(Win1251FromUtf16(u"\U0001F600x"), "?x");
 }
 
@@ -152,9 +153,15 @@ TEST(IoErrorText, NamesTheCodes) {
         const char* text;
     };
     const Case cases[] = {
-        {2, "File not found"},    {3, "Invalid filename"},        {4, "Too many open files"},
-        {5, "File access denied"}, {100, "Read beyond end of file"}, {101, "Disk full"},
-        {103, "I/O error 103"},   {32, "I/O error 32"},            {1005, "I/O error 1005"},
+        {2, "File not found"},
+        {3, "Invalid filename"},
+        {4, "Too many open files"},
+        {5, "File access denied"},
+        {100, "Read beyond end of file"},
+        {101, "Disk full"},
+        {103, "I/O error 103"},
+        {32, "I/O error 32"},
+        {1005, "I/O error 1005"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IoErrorText(c.code), c.text);

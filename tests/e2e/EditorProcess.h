@@ -22,7 +22,7 @@ struct ChildWindow {
 
 class EditorProcess {
 public:
-    EditorProcess();  // starts the editor and waits for its main window
+    EditorProcess();   // starts the editor and waits for its main window
     ~EditorProcess();  // ends it if it still runs
 
     HWND MainWindow() const { return main_; }

@@ -37,7 +37,7 @@ TEST(ExchangeRun, ARingGoesFromOneHeroToAnother) {
     HWND items = editor.VisibleWindow("Items");
     ASSERT_NE(items, nullptr);
 
-    editor.PostClick(editor.ControlAt(items, L"Button", 414, 216));  // "Export" of ring 1
+    editor.PostClick(editor.ControlAt(items, L"Button", 414, 216));              // "Export" of ring 1
     ASSERT_TRUE(editor.AnswerFileDialog("Export Item", L"C:\\exchange\\ring"));  // the dialog adds .tvx
     HWND question = editor.WaitForWindow([&](HWND h) {
         for (const ChildWindow& b : editor.Children(h, L"Button"))

@@ -90,7 +90,8 @@ TEST_F(BackupOnSave, EachSaveIsCopiedOnceARunBeforeItsFirstWrite) {
     SaveHeroes();
     std::vector<Bytes> copies = CopiesOf("TARVEL.SA0");
     ASSERT_EQ(copies.size(), 2u);
-    EXPECT_EQ(copies, (std::vector<Bytes>{afterRun, original0})) << "the first copy is the original, the next one is numbered";
+    EXPECT_EQ(copies, (std::vector<Bytes>{afterRun, original0}))
+        << "the first copy is the original, the next one is numbered";
     EXPECT_EQ(Copies().size(), 3u);
     EXPECT_TRUE(hl::Errors().empty());
 }
@@ -195,7 +196,8 @@ TEST_F(BackupOnSave, ASaveChangedOnDiskSinceTheReadIsAskedAbout) {
          },
          []() -> ui::Button& { return Items->Button26; }, []() -> ui::Form& { return *Items; }},
     };
-    const std::string question = Win1251FromUtf8("Сохранение изменено другой программой после чтения. Записать поверх?");
+    const std::string question =
+        Win1251FromUtf8("Сохранение изменено другой программой после чтения. Записать поверх?");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteSave(1, original0);
@@ -252,7 +254,8 @@ TEST_F(BackupOnSave, AnInterruptedWriteIsToldAtStartUp) {
     ASSERT_TRUE(OKWin->Visible());
     EXPECT_EQ(Utf8FromWin1251(Shared().messageText.Str()),
               "Запись в TARVEL.SA0 была прервана, сохранение может быть записано не полностью. Копия до записи: "
-              "Backup/" + copy + ".");
+              "Backup/" +
+                  copy + ".");
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ std::vector<bool> Writable(const Bytes& save) {
         for (size_t i = from; i < from + count && i < mask.size(); ++i) mask[i] = true;
     };
     int count = 0;
-    while (count < 10 && save[fixtures::HeroStart(count + 1)] >= 1 && save[fixtures::HeroStart(count + 1)] <= 5) ++count;
+    while (count < 10 && save[fixtures::HeroStart(count + 1)] >= 1 && save[fixtures::HeroStart(count + 1)] <= 5)
+        ++count;
     for (int n = 1; n <= count; ++n) {
         mark(fixtures::HeroStart(n), 1);
         mark(fixtures::HeroStart(n) + 47, 51);
@@ -64,7 +65,8 @@ Bytes RandomSave(std::mt19937& r) {
     const int count = int(r() % 11);
     for (int n = 1; n <= count; ++n) save[fixtures::HeroStart(n)] = uint8_t(1 + r() % 5);
     if (count < 10) save[fixtures::HeroStart(count + 1)] = r() % 2 ? 0 : uint8_t(6 + r() % 250);
-    const uint16_t items = uint16_t((fixtures::HeroStart(1) - fixtures::ItemStart(0)) / 16);  // records before the heroes
+    const uint16_t items =
+        uint16_t((fixtures::HeroStart(1) - fixtures::ItemStart(0)) / 16);  // records before the heroes
     for (int n = 1; n <= 10; ++n) {
         auto put = [&](uint32_t at) {
             uint16_t index = 0;
@@ -88,9 +90,9 @@ Bytes RandomSave(std::mt19937& r) {
 
 std::string RandomText(std::mt19937& r) {
     static const std::vector<std::string> pieces = {
-        "0",  "1",    "7",          "9",          "-",   "+",     "$",        "$1F",          "$FFFFFFFF", "x",
-        "A",  " ",    "2147483647", "-2147483648", "655", "656",   "14",       "99999999999",  "0x10",      "1e5",
-        ".",  ",",    "$-1",        "--5",         "00042", "100", "16777217", "-0",           "$7FFFFFFF", "4660",
+        "0", "1", "7",          "9",           "-",     "+",   "$",        "$1F",         "$FFFFFFFF", "x",
+        "A", " ", "2147483647", "-2147483648", "655",   "656", "14",       "99999999999", "0x10",      "1e5",
+        ".", ",", "$-1",        "--5",         "00042", "100", "16777217", "-0",          "$7FFFFFFF", "4660",
     };
     static const std::vector<std::string> words = {
         Win1251FromUtf8("Воин"), Win1251FromUtf8("Ж"), Win1251FromUtf8("ёлка"), Win1251FromUtf8("Храбрец"), "Ring",
@@ -206,12 +208,11 @@ protected:
     }
 
     void HeroAction(std::mt19937& r) {
-        ui::Edit* edits[] = {&SaveEdit->MoneyX,   &SaveEdit->Level,      &SaveEdit->XP,
-                             &SaveEdit->FreeXP,   &SaveEdit->Charisma,   &SaveEdit->Strength,
-                             &SaveEdit->Dexterity, &SaveEdit->Endurance, &SaveEdit->Accuracy,
-                             &SaveEdit->Fencing,  &SaveEdit->Poisoning,  &SaveEdit->Identification,
-                             &SaveEdit->Bargain,  &SaveEdit->Sorcery,    &SaveEdit->Smithy,
-                             &SaveEdit->Construction, &SaveEdit->BaseSH, &SaveEdit->Damage};
+        ui::Edit* edits[] = {&SaveEdit->MoneyX,   &SaveEdit->Level,    &SaveEdit->XP,        &SaveEdit->FreeXP,
+                             &SaveEdit->Charisma, &SaveEdit->Strength, &SaveEdit->Dexterity, &SaveEdit->Endurance,
+                             &SaveEdit->Accuracy, &SaveEdit->Fencing,  &SaveEdit->Poisoning, &SaveEdit->Identification,
+                             &SaveEdit->Bargain,  &SaveEdit->Sorcery,  &SaveEdit->Smithy,    &SaveEdit->Construction,
+                             &SaveEdit->BaseSH,   &SaveEdit->Damage};
         const uint32_t dice = r() % 40;
         if (dice < 16) {
             ui::Edit& edit = *edits[r() % std::size(edits)];
@@ -297,9 +298,9 @@ protected:
     // Whether the equipment row's slot holds no item, as the window's model has it.
     static bool EmptySlot(char row) {
         static const std::pair<char, EquipmentSlot> slots[] = {
-            {'A', EquipmentSlot::Amulet}, {'H', EquipmentSlot::Helm},       {'P', EquipmentSlot::Plate},
-            {'S', EquipmentSlot::Shield}, {'W', EquipmentSlot::Sword},      {'X', EquipmentSlot::Axe},
-            {'L', EquipmentSlot::Bow},    {'R', EquipmentSlot::Arrows},     {'G', EquipmentSlot::Ring1},
+            {'A', EquipmentSlot::Amulet}, {'H', EquipmentSlot::Helm},      {'P', EquipmentSlot::Plate},
+            {'S', EquipmentSlot::Shield}, {'W', EquipmentSlot::Sword},     {'X', EquipmentSlot::Axe},
+            {'L', EquipmentSlot::Bow},    {'R', EquipmentSlot::Arrows},    {'G', EquipmentSlot::Ring1},
             {'I', EquipmentSlot::Ring2},  {'B', EquipmentSlot::Bracelet1}, {'E', EquipmentSlot::Bracelet2},
         };
         for (auto [letter, slot] : slots)

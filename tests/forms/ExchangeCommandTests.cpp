@@ -131,7 +131,8 @@ TEST_F(Exchange, TypeCodesWithoutAKindAreToldWithoutADialog) {
         EXPECT_EQ(fixtures::Exists(file), c.exports);
         EXPECT_EQ(OKWin->Visible(), !c.exports);
         if (!c.exports) {
-            EXPECT_EQ(OKWin->Info.Caption(), W("Этот предмет нельзя экспортировать: код типа ") + std::to_string(c.code));
+            EXPECT_EQ(OKWin->Info.Caption(),
+                      W("Этот предмет нельзя экспортировать: код типа ") + std::to_string(c.code));
             ASSERT_TRUE(hl::Click(OKWin->Button1));
         }
     }
@@ -286,7 +287,8 @@ TEST_F(Exchange, LongFileNamesAreShortenedToFitTheWindows) {
     const std::string question = Shared().messageText.Str();
     EXPECT_TRUE(YNWin->Info.Fits(question));
     EXPECT_FALSE(YNWin->Info.Fits(W("Файл ") + file + W(" существует, записать наверх?"))) << "the whole would not";
-    const std::string end = std::string("\x85") + "/a-rather-long-folder-name-5/ring.tvx" + W(" существует, записать наверх?");
+    const std::string end =
+        std::string("\x85") + "/a-rather-long-folder-name-5/ring.tvx" + W(" существует, записать наверх?");
     ASSERT_GE(question.size(), end.size());
     EXPECT_EQ(question.substr(question.size() - end.size()), end);
     EXPECT_EQ(question.substr(0, 6), W("Файл /"));

@@ -127,7 +127,8 @@ struct ButtonLook {
 };
 std::vector<ButtonLook> Buttons() {
     std::vector<ButtonLook> look;
-    for (int k = 1; k <= 10; ++k) look.push_back({TarvelEdit->SlotButton(k).Caption(), TarvelEdit->SlotButton(k).Enabled()});
+    for (int k = 1; k <= 10; ++k)
+        look.push_back({TarvelEdit->SlotButton(k).Caption(), TarvelEdit->SlotButton(k).Enabled()});
     return look;
 }
 std::vector<std::string> SlotNames() {
@@ -187,7 +188,8 @@ TEST_F(FaultInjection, SlotChooserRefresh) {
         for (int k = 1; k <= 10; ++k) {
             const std::string& name = (*next)[size_t(k - 1)];
             EXPECT_EQ(TarvelEdit->SlotButton(k).Enabled(), !name.empty());
-            EXPECT_EQ(TarvelEdit->SlotButton(k).Caption(), name.empty() ? before[size_t(k - 1)].caption : W(name.c_str()));
+            EXPECT_EQ(TarvelEdit->SlotButton(k).Caption(),
+                      name.empty() ? before[size_t(k - 1)].caption : W(name.c_str()));
         }
         std::swap(now, next);
         WriteIndex(*next);
@@ -452,7 +454,8 @@ TEST_F(ItemFaults, ItemRead) {
         const ItemModel& m = ItemsModel();
         // A record read whole equals the file's; one whose read has not begun holds zeros (an entry of
         // the list not reached yet keeps what it held).
-        auto check = [&](const ItemRecord& got, const ItemRecord& whole, bool readFlag, bool cleared, const char* what) {
+        auto check = [&](const ItemRecord& got, const ItemRecord& whole, bool readFlag, bool cleared,
+                         const char* what) {
             auto it = lastRead.find(uint64_t(whole.FileOffset));
             ASSERT_NE(it, lastRead.end()) << what;
             const bool complete = it->second < n;
@@ -495,7 +498,8 @@ TEST_F(ItemFaults, ItemRead) {
         ASSERT_TRUE(hl::Click(Items->Button26));
         EXPECT_FALSE(Items->Visible());
         Bytes expected = save;
-        if (typed.equipmentRead[size_t(EquipmentSlot::Sword)]) PutLe(expected, fixtures::ItemStart(kSword) + 12, 777, 2);
+        if (typed.equipmentRead[size_t(EquipmentSlot::Sword)])
+            PutLe(expected, fixtures::ItemStart(kSword) + 12, 777, 2);
         EXPECT_EQ(OnDisk(), expected);
         EXPECT_EQ(hl::Errors().size(), 1u);
         if (OKWin->Visible()) {
@@ -681,17 +685,25 @@ TEST_F(ItemFaults, Export) {
             prepare(existing);
         };
         walk.check = [&](const FileOp& op, int code) {
-            told = OnIndex(op)    ? IndexReport(op, code)
+            told = OnIndex(op)   ? IndexReport(op, code)
                    : c->reported ? std::vector<std::string>{Told(code)}
                                  : std::vector<std::string>{};
             EXPECT_EQ(hl::Errors(), told);
             EXPECT_EQ(Shared().messageText.Str(), *c->message);
             EXPECT_EQ(OKWin->Visible(), c->message == &creation);
             switch (c->file) {
-                case After::Absent: EXPECT_FALSE(fixtures::Exists(path)); break;
-                case After::Old: EXPECT_EQ(fixtures::ReadAll(path), old); break;
-                case After::Empty: EXPECT_EQ(fixtures::ReadAll(path), Bytes{}); break;
-                case After::Record: EXPECT_EQ(fixtures::ReadAll(path), record); break;
+                case After::Absent:
+                    EXPECT_FALSE(fixtures::Exists(path));
+                    break;
+                case After::Old:
+                    EXPECT_EQ(fixtures::ReadAll(path), old);
+                    break;
+                case After::Empty:
+                    EXPECT_EQ(fixtures::ReadAll(path), Bytes{});
+                    break;
+                case After::Record:
+                    EXPECT_EQ(fixtures::ReadAll(path), record);
+                    break;
             }
             EXPECT_EQ(ItemsModel(), model) << "an export changes nothing in memory";
             EXPECT_EQ(OnDisk(), save);
@@ -718,13 +730,21 @@ TEST_F(ItemFaults, Import) {
     const std::string path = game / "ring.tvx";
     Bytes file = {4, 'R', 'i', 'n', 'g'};
     file.resize(21, ' ');
-    const Bytes data = {8, 77, 66, 55, 1, 2, 3, 4, 3, 2, 1, 0xFE, 0xFF, 0xFF, 0xFF, 0x92, 0x10, 9, 0};  // reserved 1 2 3
+    const Bytes data = {8, 77,   66,   55,   1,    2,    3,    4, 3, 2,
+                        1, 0xFE, 0xFF, 0xFF, 0xFF, 0x92, 0x10, 9, 0};  // reserved 1 2 3
     file.insert(file.end(), data.begin(), data.end());
     ASSERT_EQ(file.size(), 40u);
     fixtures::WriteAll(path, file);
     const int32_t ringAt = int32_t(fixtures::ItemStart(kRing1));
-    const ItemRecord taken{.FileOffset = ringAt, .Byte1 = 8, .Byte2 = 77, .Byte3 = 66, .Byte4 = 55,
-                           .Value5 = 0x01020304, .Value6 = 0xFFFFFFFE, .Word7 = 0x1092, .Word8 = 9};
+    const ItemRecord taken{.FileOffset = ringAt,
+                           .Byte1 = 8,
+                           .Byte2 = 77,
+                           .Byte3 = 66,
+                           .Byte4 = 55,
+                           .Value5 = 0x01020304,
+                           .Value6 = 0xFFFFFFFE,
+                           .Word7 = 0x1092,
+                           .Word8 = 9};
     auto command = [&] {
         hl::AnswerFileDialog(path);
         return hl::Click(Items->ImportButton('G'));

@@ -24,9 +24,7 @@ inline constexpr int kCodes[] = {kIoReadBeyondEnd, kIoAccessDenied};
 // A long walk ends the program through "E&xit" and starts it afresh this often.
 inline constexpr int kExitEvery = 64;
 
-inline std::string Told(int code) {
-    return ReportText(IoErrorText(code));
-}
+inline std::string Told(int code) { return ReportText(IoErrorText(code)); }
 
 inline bool WalkEverything() {
     const char* v = std::getenv("TARVEL_FAULT_WALK");
@@ -150,9 +148,11 @@ protected:
         return mark != nullptr && op.number <= mark->number;
     }
     std::string HalfWrittenReport(const std::vector<FileOp>& clean, int code) const {
-        const std::string copy = MarkOf(clean)->path.substr(0, MarkOf(clean)->path.size() - std::string(kMarkSuffix).size());
-        return ReportText(Told(code) + " " +
-                          W(("Сохранение TARVEL.SA0 может быть записано не полностью. Копия до записи: " + copy).c_str()));
+        const std::string copy =
+            MarkOf(clean)->path.substr(0, MarkOf(clean)->path.size() - std::string(kMarkSuffix).size());
+        return ReportText(
+            Told(code) + " " +
+            W(("Сохранение TARVEL.SA0 может быть записано не полностью. Копия до записи: " + copy).c_str()));
     }
     // A failure while the copy is taken: nothing written and the backup's report, or the whole Save done.
     void CopyFailureTold(const fixtures::Bytes& save, const fixtures::Bytes& saved, const ui::Form& window) {

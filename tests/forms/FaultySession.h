@@ -14,10 +14,10 @@
 #include "TracedFiles.h"
 #include "app/Backup.h"
 #include "app/EditorState.h"
-#include "platform/text/CodePage.h"
-#include "platform/ui/headless/Driver.h"
 #include "hero/windows/SaveEditor.h"
 #include "items/windows/ItemsEdit.h"
+#include "platform/text/CodePage.h"
+#include "platform/ui/headless/Driver.h"
 #include "shell/windows/InfoShow.h"
 #include "shell/windows/TarvelEditor.h"
 
@@ -49,7 +49,8 @@ protected:
     std::set<std::string> BackupNow() const {
         std::set<std::string> names;
         std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(game / "Backup", ec)) names.insert(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(game / "Backup", ec))
+            names.insert(e.path().filename().string());
         return names;
     }
     // Puts a save back as the editor read it, with the last-write time it had then, so that the editor

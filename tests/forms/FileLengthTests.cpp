@@ -191,7 +191,7 @@ TEST_F(FileLengths, SavesEndingAnywhereInAnItemRecord) {
 
 // Indexes of 0 to 500 bytes, each after one that reads whole, so that each short one is told.
 TEST_F(FileLengths, IndexesOfEveryLength) {
-    const std::array<std::string, 10> names = {"Один",   "Два",    "Три",    "Четыре", "Пять",
+    const std::array<std::string, 10> names = {"Один",  "Два",  "Три",    "Четыре", "Пять",
                                                "Шесть", "Семь", "Восемь", "Девять", "Десять"};
     const Bytes full = fixtures::IndexOf(names);
     fixtures::WriteAll(IndexPath(), full);
@@ -260,8 +260,15 @@ TEST_F(FileLengths, ExchangeFilesOfEveryLength) {
             EXPECT_EQ(ItemsModel(), before);
         } else {
             EXPECT_TRUE(hl::Errors().empty());
-            const ItemRecord taken{.FileOffset = ring.FileOffset, .Byte1 = 8, .Byte2 = 1, .Byte3 = 2, .Byte4 = 3,
-                                   .Value5 = 10, .Value6 = 20, .Word7 = 30, .Word8 = 40};
+            const ItemRecord taken{.FileOffset = ring.FileOffset,
+                                   .Byte1 = 8,
+                                   .Byte2 = 1,
+                                   .Byte3 = 2,
+                                   .Byte4 = 3,
+                                   .Value5 = 10,
+                                   .Value6 = 20,
+                                   .Word7 = 30,
+                                   .Word8 = 40};
             EXPECT_EQ(now, taken);
         }
         EXPECT_EQ(fixtures::ReadAll(path), file) << "an import never writes";

@@ -1,8 +1,8 @@
 // The hero editor on the headless backend: loading, the change handlers, the redisplay, Save and Cancel.
 
 #include "EditorSession.h"
-#include "app/ParseInteger.h"
 #include "SaveFile.h"
+#include "app/ParseInteger.h"
 #include "hero/format/HeroBlock.h"
 #include "hero/windows/SaveEditor.h"
 #include "items/windows/ItemsEdit.h"
@@ -68,14 +68,22 @@ TEST_F(HeroEditor, ShowsTheHeroAtTheSelector) {
         int64_t value;
     };
     const Shown shown[] = {
-        {SaveEdit->Level, h.level},       {SaveEdit->ClassID, h.classId},
-        {SaveEdit->MoneyX, h.money},      {SaveEdit->XP, h.xp},
-        {SaveEdit->FreeXP, h.freeXp},     {SaveEdit->Fencing, h.fencing / 100},
-        {SaveEdit->Accuracy, h.accuracy / 100}, {SaveEdit->Damage, h.damage / 16},
-        {SaveEdit->Charisma, h.charisma}, {SaveEdit->Charisma2, h.charisma2},
-        {SaveEdit->Strength2, h.strength2}, {SaveEdit->Dexterity2, h.dexterity2},
-        {SaveEdit->Endurance2, h.endurance2}, {SaveEdit->Poisoning, h.poisoning},
-        {SaveEdit->BaseSH, h.baseSh},     {SaveEdit->Identification, h.identification},
+        {SaveEdit->Level, h.level},
+        {SaveEdit->ClassID, h.classId},
+        {SaveEdit->MoneyX, h.money},
+        {SaveEdit->XP, h.xp},
+        {SaveEdit->FreeXP, h.freeXp},
+        {SaveEdit->Fencing, h.fencing / 100},
+        {SaveEdit->Accuracy, h.accuracy / 100},
+        {SaveEdit->Damage, h.damage / 16},
+        {SaveEdit->Charisma, h.charisma},
+        {SaveEdit->Charisma2, h.charisma2},
+        {SaveEdit->Strength2, h.strength2},
+        {SaveEdit->Dexterity2, h.dexterity2},
+        {SaveEdit->Endurance2, h.endurance2},
+        {SaveEdit->Poisoning, h.poisoning},
+        {SaveEdit->BaseSH, h.baseSh},
+        {SaveEdit->Identification, h.identification},
     };
     for (const Shown& s : shown) EXPECT_EQ(s.edit.Text(), DecimalText(s.value));
     EXPECT_EQ(SaveEdit->ClassName.Text(), HeroClassNames()[h.classId]);
@@ -334,7 +342,7 @@ TEST_F(HeroEditor, NeverWritesHeroesIntoASaveTheyWereNotReadFrom) {
 // A refresh that read the index only in part may give the open slot's name half read and untranslated;
 // the next whole read of the index puts the right name into the hero editor's caption.
 TEST_F(HeroEditor, TheCaptionFollowsTheNextWholeReadOfTheIndex) {
-    const std::array<std::string, 10> names = {"Один", "Два", "Три", "Четыре", "Пять",
+    const std::array<std::string, 10> names = {"Один",  "Два",  "Три",    "Четыре", "Пять",
                                                "Шесть", "Семь", "Восемь", "Девять", "Десятый поход"};
     WriteIndex(names);
     WriteSave(10, fixtures::SaveWithHeroes(2, 7));

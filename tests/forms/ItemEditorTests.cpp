@@ -41,12 +41,19 @@ protected:
         fixtures::PutSlot(save, 2, Slot::Arrows, kArrows);
         fixtures::PutSlot(save, 2, fixtures::InventoryEntry(1), kPills);
         fixtures::PutSlot(save, 2, fixtures::InventoryEntry(3), kPlate);
-        fixtures::PutItem(save, kSword, {.byte1 = fixtures::kSword, .byte2 = 7, .byte3 = 8, .byte4 = 9,
-                                         .value5 = FloatBits(12.5f), .value6 = 0x7FC00000u,  // NaN
-                                         .word7 = 4660, .word8 = 65535});
+        fixtures::PutItem(save, kSword,
+                          {.byte1 = fixtures::kSword,
+                           .byte2 = 7,
+                           .byte3 = 8,
+                           .byte4 = 9,
+                           .value5 = FloatBits(12.5f),
+                           .value6 = 0x7FC00000u,  // NaN
+                           .word7 = 4660,
+                           .word8 = 65535});
         fixtures::PutItem(save, kAmulet, {.byte1 = fixtures::kAmulet, .value5 = uint32_t(-1), .value6 = 70000});
         fixtures::PutItem(save, kRing, {.byte1 = fixtures::kRing, .byte2 = 1, .value5 = 5});
-        fixtures::PutItem(save, kHelm, {.byte1 = fixtures::kHelm, .value5 = FloatBits(-0.5f), .value6 = FloatBits(3e20f)});
+        fixtures::PutItem(save, kHelm,
+                          {.byte1 = fixtures::kHelm, .value5 = FloatBits(-0.5f), .value6 = FloatBits(3e20f)});
         fixtures::PutItem(save, kArrows, {.byte1 = fixtures::kArrows, .value5 = 0x3F800000, .value6 = 30});
         fixtures::PutItem(save, kPills, {.byte1 = fixtures::kPills, .value5 = 3, .word7 = 2});
         fixtures::PutItem(save, kPlate, {.byte1 = fixtures::kPlate, .value5 = FloatBits(7.75f)});

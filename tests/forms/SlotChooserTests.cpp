@@ -63,8 +63,9 @@ TEST_F(SlotChooser, CaptionsAndEnablesTheNamedSlots) {
         SCOPED_TRACE(k);
         bool named = k == 2 || k == 7;
         EXPECT_EQ(TarvelEdit->SlotButton(k).Enabled(), named);
-        EXPECT_EQ(TarvelEdit->SlotButton(k).Caption(),
-                  k == 2 ? W("Ёлки у брода") : k == 7 ? std::string("abc") : W(kEmpty));
+        EXPECT_EQ(TarvelEdit->SlotButton(k).Caption(), k == 2   ? W("Ёлки у брода")
+                                                       : k == 7 ? std::string("abc")
+                                                                : W(kEmpty));
     }
 }
 

@@ -39,12 +39,18 @@ void CheckFont(const ui::Font& font, const FontDesign& d) {
 
 ui::ControlKind KindOf(Kind kind) {
     switch (kind) {
-        case Kind::Button: return ui::ControlKind::Button;
-        case Kind::Edit: return ui::ControlKind::Edit;
-        case Kind::Label: return ui::ControlKind::Label;
-        case Kind::ComboBox: return ui::ControlKind::ComboBox;
-        case Kind::UpDown: return ui::ControlKind::UpDown;
-        case Kind::CheckBox: return ui::ControlKind::CheckBox;
+        case Kind::Button:
+            return ui::ControlKind::Button;
+        case Kind::Edit:
+            return ui::ControlKind::Edit;
+        case Kind::Label:
+            return ui::ControlKind::Label;
+        case Kind::ComboBox:
+            return ui::ControlKind::ComboBox;
+        case Kind::UpDown:
+            return ui::ControlKind::UpDown;
+        case Kind::CheckBox:
+            return ui::ControlKind::CheckBox;
     }
     return ui::ControlKind::Button;
 }

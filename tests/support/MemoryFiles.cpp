@@ -90,9 +90,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RecordFile> MemoryFiles::NewFile() {
-    return std::make_unique<MemoryFile>(files_, changed_);
-}
+std::unique_ptr<RecordFile> MemoryFiles::NewFile() { return std::make_unique<MemoryFile>(files_, changed_); }
 
 void LayOver(Bytes& bytes, size_t size, size_t at, std::span<const uint8_t> data) {
     bytes.assign(size, 0);

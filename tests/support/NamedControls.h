@@ -26,7 +26,8 @@ inline ui::Form* FormNamed(const std::string& name) {
 inline std::map<std::string, ui::Control*> ControlsOf(const std::string& form) {
     std::map<std::string, ui::Control*> c;
     if (form == "TarvelEdit") {
-        for (int k = 1; k <= 10; ++k) c[k < 10 ? "Button0" + std::to_string(k) : "Button10"] = &TarvelEdit->SlotButton(k);
+        for (int k = 1; k <= 10; ++k)
+            c[k < 10 ? "Button0" + std::to_string(k) : "Button10"] = &TarvelEdit->SlotButton(k);
         c["ExitButton"] = &TarvelEdit->ExitButton;
     } else if (form == "SaveEdit") {
         TSaveEdit& w = *SaveEdit;

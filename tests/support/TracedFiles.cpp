@@ -205,13 +205,9 @@ private:
 
 TracedFiles::TracedFiles(FileSystem& inner) : state_(std::make_shared<State>()), inner_(&inner) {}
 
-std::unique_ptr<RecordFile> TracedFiles::NewFile() {
-    return std::make_unique<TracedFile>(state_, inner_->NewFile());
-}
+std::unique_ptr<RecordFile> TracedFiles::NewFile() { return std::make_unique<TracedFile>(state_, inner_->NewFile()); }
 
-int TracedFiles::Count() const {
-    return state_->count;
-}
+int TracedFiles::Count() const { return state_->count; }
 
 void TracedFiles::Restart() {
     state_->count = 0;
@@ -240,17 +236,11 @@ void TracedFiles::FailAt(int n, int code, FileOpKind only) {
     state_->failed = false;
 }
 
-bool TracedFiles::Failed() const {
-    return state_->failed;
-}
+bool TracedFiles::Failed() const { return state_->failed; }
 
-const std::vector<FileOp>& TracedFiles::Log() const {
-    return state_->log;
-}
+const std::vector<FileOp>& TracedFiles::Log() const { return state_->log; }
 
-void TracedFiles::SetLogging(Logging logging) {
-    state_->logging = logging;
-}
+void TracedFiles::SetLogging(Logging logging) { state_->logging = logging; }
 
 Bytes TracedFiles::Patched(Bytes before, const std::string& path) const {
     for (const FileOp& op : state_->log) {
@@ -263,13 +253,9 @@ Bytes TracedFiles::Patched(Bytes before, const std::string& path) const {
     return before;
 }
 
-const OpCounts& TracedFiles::Counts() const {
-    return state_->counts;
-}
+const OpCounts& TracedFiles::Counts() const { return state_->counts; }
 
-int TracedFiles::OpenNow() const {
-    return state_->openNow;
-}
+int TracedFiles::OpenNow() const { return state_->openNow; }
 
 std::vector<uint64_t> TracedFiles::Seeks() const {
     std::vector<uint64_t> at;
@@ -278,9 +264,7 @@ std::vector<uint64_t> TracedFiles::Seeks() const {
     return at;
 }
 
-std::vector<FileRange> TracedFiles::Touched() const {
-    return state_->ranges;
-}
+std::vector<FileRange> TracedFiles::Touched() const { return state_->ranges; }
 
 const char* KindName(FileOpKind kind) {
     switch (kind) {

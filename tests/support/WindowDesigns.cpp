@@ -101,13 +101,8 @@ FormDesign HeroEditor() {
     button("Cancel", "&Cancel", 112, 240, 80, 1);
     edit("MoneyX", 88, 14, 65, 6, 2);
     edit("Level", 424, 14, 25, 2, 3);
-    f.controls.push_back({.name = "ClassName",
-                          .kind = Kind::ComboBox,
-                          .left = 251,
-                          .top = 14,
-                          .width = 88,
-                          .height = 24,
-                          .tab = 4});
+    f.controls.push_back(
+        {.name = "ClassName", .kind = Kind::ComboBox, .left = 251, .top = 14, .width = 88, .height = 24, .tab = 4});
     edit("XP", 89, 39, 65, 7, 5);
     edit("FreeXP", 384, 39, 65, 7, 6);
     edit("Charisma", 120, 64, 35, 4, 7);
@@ -206,10 +201,18 @@ FormDesign ItemEditor() {
         const char *label, *caption;
         int y;
     } rows[] = {
-        {'A', "Label1", "Амулет", 24},     {'H', "Label2", "Шлем", 48},        {'P', "Label3", "Доспехи", 72},
-        {'S', "Label4", "Щит", 96},        {'W', "Label5", "Меч", 120},        {'X', "Label6", "Топор", 144},
-        {'L', "Label7", "Лук", 168},       {'R', "Label8", "Стрелы", 192},     {'G', "Label9", "Кольцо 1", 216},
-        {'I', "Label10", "Кольцо 2", 240}, {'B', "Label11", "Браслет 1", 264}, {'E', "Label12", "Браслет 2", 288},
+        {'A', "Label1", "Амулет", 24},
+        {'H', "Label2", "Шлем", 48},
+        {'P', "Label3", "Доспехи", 72},
+        {'S', "Label4", "Щит", 96},
+        {'W', "Label5", "Меч", 120},
+        {'X', "Label6", "Топор", 144},
+        {'L', "Label7", "Лук", 168},
+        {'R', "Label8", "Стрелы", 192},
+        {'G', "Label9", "Кольцо 1", 216},
+        {'I', "Label10", "Кольцо 2", 240},
+        {'B', "Label11", "Браслет 1", 264},
+        {'E', "Label12", "Браслет 2", 288},
         {'V', "InventoryLabel", "Инвентарь", 311},
     };
     struct ColumnDesign {

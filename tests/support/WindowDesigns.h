@@ -31,11 +31,11 @@ struct ControlDesign {
     int maxLength = 0;  // 0: none
     bool readOnly = false;
     bool enabled = true;
-    int tab = -1;  // the place in the tab order; -1: takes no tab stop
+    int tab = -1;          // the place in the tab order; -1: takes no tab stop
     bool light3D = false;  // an edit painted in the light 3D colour
     bool border = true;    // an edit's border
     bool arrowCursor = false;
-    bool centered = false;  // a label's text centred in its width
+    bool centered = false;            // a label's text centred in its width
     std::optional<std::string> hint;  // UTF-8
     // A label without a place stands beside this control: left of it, on its row. With a second one, it
     // stands between the two.

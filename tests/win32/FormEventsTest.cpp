@@ -61,9 +61,7 @@ std::vector<std::string> Without(std::initializer_list<const char*> kinds) {
     }
     return kept;
 }
-std::vector<std::string> Activity() {
-    return Without({"paint", "resize"});
-}
+std::vector<std::string> Activity() { return Without({"paint", "resize"}); }
 
 using Events = std::vector<std::string>;
 

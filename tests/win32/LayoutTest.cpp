@@ -220,7 +220,8 @@ std::vector<bool> InkedColumns(HWND hwnd) {
     std::vector<bool> inked(size_t(rc.right), false);
     for (int x = 0; x < rc.right; ++x)
         for (int y = 0; y < rc.bottom; ++y)
-            if (COLORREF c = GetPixel(dc, x, y); GetRValue(c) + GetGValue(c) + GetBValue(c) < 200) inked[size_t(x)] = true;
+            if (COLORREF c = GetPixel(dc, x, y); GetRValue(c) + GetGValue(c) + GetBValue(c) < 200)
+                inked[size_t(x)] = true;
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);

@@ -86,9 +86,7 @@ BOOL CALLBACK AnswerBox(HWND hwnd, LPARAM param) {
 }
 }  // namespace
 
-BoxAnswerer::BoxAnswerer() : timer_(SetTimer(nullptr, 0, 10, OnTimer)) {
-    answerer = this;
-}
+BoxAnswerer::BoxAnswerer() : timer_(SetTimer(nullptr, 0, 10, OnTimer)) { answerer = this; }
 
 BoxAnswerer::~BoxAnswerer() {
     KillTimer(nullptr, timer_);

@@ -13,12 +13,8 @@
 
 namespace tarvel::ui::testing {
 
-inline HWND Hwnd(const Form& form) {
-    return form.Native()->hwnd;
-}
-inline HWND Hwnd(const Control& control) {
-    return control.Native()->hwnd;
-}
+inline HWND Hwnd(const Form& form) { return form.Native()->hwnd; }
+inline HWND Hwnd(const Control& control) { return control.Native()->hwnd; }
 
 // Runs every message already queued, as the event loop would; true when the loop was asked to end.
 bool PumpUntilIdle();

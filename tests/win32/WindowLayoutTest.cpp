@@ -41,14 +41,18 @@ bool IsKind(HWND hwnd, Kind kind) {
     std::wstring cls = ClassOf(hwnd);
     LONG style = GetWindowLongW(hwnd, GWL_STYLE);
     switch (kind) {
-        case Kind::Button: return lstrcmpiW(cls.c_str(), L"Button") == 0 && (style & BS_TYPEMASK) == BS_PUSHBUTTON;
+        case Kind::Button:
+            return lstrcmpiW(cls.c_str(), L"Button") == 0 && (style & BS_TYPEMASK) == BS_PUSHBUTTON;
         case Kind::CheckBox:
             return lstrcmpiW(cls.c_str(), L"Button") == 0 && (style & BS_TYPEMASK) == BS_AUTOCHECKBOX;
-        case Kind::Edit: return lstrcmpiW(cls.c_str(), L"Edit") == 0 && !(style & ES_MULTILINE);
-        case Kind::Label: return lstrcmpiW(cls.c_str(), L"Static") == 0;
+        case Kind::Edit:
+            return lstrcmpiW(cls.c_str(), L"Edit") == 0 && !(style & ES_MULTILINE);
+        case Kind::Label:
+            return lstrcmpiW(cls.c_str(), L"Static") == 0;
         case Kind::ComboBox:
             return lstrcmpiW(cls.c_str(), L"ComboBox") == 0 && (style & 3) == CBS_DROPDOWN;
-        case Kind::UpDown: return lstrcmpiW(cls.c_str(), UPDOWN_CLASSW) == 0 && (style & UDS_HORZ);
+        case Kind::UpDown:
+            return lstrcmpiW(cls.c_str(), UPDOWN_CLASSW) == 0 && (style & UDS_HORZ);
     }
     return false;
 }
@@ -236,9 +240,8 @@ TEST_P(WindowLayout, EveryWindowFollowsItsDesign) {
     for (const FormDesign& d : WindowDesigns()) CheckForm(d);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dpi, WindowLayout, ::testing::Values(96, 120), [](const auto& info) {
-    return std::to_string(info.param) + "dpi";
-});
+INSTANTIATE_TEST_SUITE_P(Dpi, WindowLayout, ::testing::Values(96, 120),
+                         [](const auto& info) { return std::to_string(info.param) + "dpi"; });
 
 }  // namespace
 }  // namespace tarvel::designs

@@ -24,8 +24,8 @@ COLORREF PaintedColor(Paint paint) {
 UINT CtlColorMessage(HWND child) {
     wchar_t cls[16] = {};
     GetClassNameW(child, cls, 16);
-    bool typable = lstrcmpiW(cls, L"Edit") == 0 && IsWindowEnabled(child) &&
-                   !(GetWindowLongW(child, GWL_STYLE) & ES_READONLY);
+    bool typable =
+        lstrcmpiW(cls, L"Edit") == 0 && IsWindowEnabled(child) && !(GetWindowLongW(child, GWL_STYLE) & ES_READONLY);
     return typable ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC;
 }
 
@@ -99,8 +99,6 @@ std::wstring HintOf(HWND form, HWND control) {
     return search.text;
 }
 
-HICON ProgramIcon() {
-    return LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-}
+HICON ProgramIcon() { return LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1)); }
 
 }  // namespace tarvel::ui::testing

@@ -10,9 +10,7 @@ namespace tarvel::ui::testing {
 // A child's window rectangle on its parent's client area.
 RECT RectOnParent(HWND child);
 LOGFONTW LogFontOf(HFONT font);
-inline LOGFONTW FontOf(HWND hwnd) {
-    return LogFontOf(HFONT(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
-}
+inline LOGFONTW FontOf(HWND hwnd) { return LogFontOf(HFONT(SendMessageW(hwnd, WM_GETFONT, 0, 0))); }
 // The colour a form paints its background in.
 COLORREF FormBackground(HWND form);
 // The colour of the brush a form gives a child to paint its background with (WM_CTLCOLOREDIT for an edit

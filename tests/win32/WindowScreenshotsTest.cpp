@@ -97,9 +97,8 @@ TEST_P(Screenshots, OfTheThreeMainWindows) {
     take(*Items, "item-editor");
 }
 
-INSTANTIATE_TEST_SUITE_P(Dpi, Screenshots, ::testing::Values(96, 120), [](const auto& info) {
-    return std::to_string(info.param) + "dpi";
-});
+INSTANTIATE_TEST_SUITE_P(Dpi, Screenshots, ::testing::Values(96, 120),
+                         [](const auto& info) { return std::to_string(info.param) + "dpi"; });
 
 }  // namespace
 }  // namespace tarvel

@@ -102,8 +102,8 @@ void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, 
 // Reads the exchange file at path (UTF-8) for a slot that wants wantedKind (or kAnyKind) and lies at
 // fileOffset. Returns the file's item at fileOffset when its kind is taken. Returns the empty record when
 // the file does not open (telling the player that it could not be opened) or holds another kind (telling
-// which kind it holds and which was wanted). A file shorter than one record raises IoError 100. The file is closed in every
-// case; only its first 40 bytes are read.
+// which kind it holds and which was wanted). A file shorter than one record raises IoError 100. The file is closed in
+// every case; only its first 40 bytes are read.
 ItemRecord ReadItemFile(FileSystem& files, Dialogs& dialogs, std::string_view wantedKind, const std::string& path,
                         int32_t fileOffset);
 

@@ -20,9 +20,7 @@ HeroState& Heroes() {
     return state;
 }
 
-void ResetHeroes() {
-    Heroes() = HeroState{};
-}
+void ResetHeroes() { Heroes() = HeroState{}; }
 
 const std::array<std::string, 6>& HeroClassNames() {
     static const std::array<std::string, 6> names = {
@@ -90,18 +88,14 @@ void EditField(const HeroField& field, HeroRecord& hero, int32_t number) {
     }
 }
 
-uint16_t Low16(int32_t v) {
-    return uint16_t(uint32_t(v));
-}
+uint16_t Low16(int32_t v) { return uint16_t(uint32_t(v)); }
 
 uint16_t Capped16(int32_t v, uint16_t cap) {
     uint16_t low = Low16(v);
     return low > cap ? cap : low;
 }
 
-uint8_t LevelOf(int32_t v) {
-    return Low16(v) > kLevelCap ? kLevelCap : uint8_t(uint32_t(v));
-}
+uint8_t LevelOf(int32_t v) { return Low16(v) > kLevelCap ? kLevelCap : uint8_t(uint32_t(v)); }
 
 void MovePaired(uint16_t& base, uint16_t& second, int32_t v) {
     uint16_t c = Low16(v);

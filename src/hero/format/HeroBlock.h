@@ -21,9 +21,7 @@ inline constexpr uint32_t kHeroRecordSize = 256;
 inline constexpr uint32_t kHeroValuesEnd = 98;
 
 // The first byte of hero n's record in the save file.
-constexpr uint32_t HeroOffset(int n) {
-    return kHeroBlockBase + kHeroRecordSize * uint32_t(n);
-}
+constexpr uint32_t HeroOffset(int n) { return kHeroBlockBase + kHeroRecordSize * uint32_t(n); }
 
 // One hero's editable values, in whole units. The 16-bit fields are unsigned and wrap modulo 65536.
 struct HeroRecord {
@@ -77,9 +75,7 @@ void ResetHeroes();
 
 // A record is in use when its class is one of the five; the heroes of a save are the records before the
 // first one that is not.
-constexpr bool InUse(uint8_t classId) {
-    return classId >= 1 && classId <= 5;
-}
+constexpr bool InUse(uint8_t classId) { return classId >= 1 && classId <= 5; }
 
 // The class names by ClassID (Windows-1251); entry 0 is empty.
 const std::array<std::string, 6>& HeroClassNames();

@@ -4,9 +4,9 @@
 
 #include "app/EditorState.h"
 #include "app/ParseInteger.h"
+#include "app/SaveGuard.h"
 #include "app/windows/Fonts.h"
 #include "hero/format/HeroFields.h"
-#include "app/SaveGuard.h"
 #include "items/windows/ItemsEdit.h"
 #include "platform/text/CodePage.h"
 #include "shell/windows/TarvelEditor.h"

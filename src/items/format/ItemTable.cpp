@@ -113,18 +113,14 @@ ItemState& ItemsModel() {
     return state;
 }
 
-void ResetItems() {
-    ItemsModel() = ItemState{};
-}
+void ResetItems() { ItemsModel() = ItemState{}; }
 
 bool SameData(const ItemRecord& a, const ItemRecord& b) {
     return a.Byte1 == b.Byte1 && a.Byte2 == b.Byte2 && a.Byte3 == b.Byte3 && a.Byte4 == b.Byte4 &&
            a.Value5 == b.Value5 && a.Value6 == b.Value6 && a.Word7 == b.Word7 && a.Word8 == b.Word8;
 }
 
-bool TakesImport(const ItemRecord& record) {
-    return HoldsItem(record.FileOffset);
-}
+bool TakesImport(const ItemRecord& record) { return HoldsItem(record.FileOffset); }
 
 void ReadItems(RecordFile& save, int hero, ItemModel& model, const std::function<void()>& refill) {
     try {
@@ -194,21 +190,13 @@ ValueKind KindOfSlot(EquipmentSlot slot) {
     }
 }
 
-ValueKind KindOfEntry(uint8_t byte1) {
-    return byte1 <= 5 ? ValueKind::Float : ValueKind::Integer;
-}
+ValueKind KindOfEntry(uint8_t byte1) { return byte1 <= 5 ? ValueKind::Float : ValueKind::Integer; }
 
-std::string ByteText(uint8_t value) {
-    return DecimalText(value);
-}
+std::string ByteText(uint8_t value) { return DecimalText(value); }
 
-std::string WordText(uint16_t value) {
-    return DecimalText(value);
-}
+std::string WordText(uint16_t value) { return DecimalText(value); }
 
-std::string IntegerText(uint32_t bits) {
-    return DecimalText(int32_t(bits));
-}
+std::string IntegerText(uint32_t bits) { return DecimalText(int32_t(bits)); }
 
 std::optional<int32_t> FloatWhole(uint32_t bits) {
     const double v = std::bit_cast<float>(bits);  // exact: every float is a double
@@ -234,13 +222,9 @@ std::string ValueText(uint32_t bits, ValueKind kind) {
     return kind == ValueKind::Float ? FloatText(bits) : IntegerText(bits);
 }
 
-uint8_t ByteOf(int32_t number) {
-    return number > 255 ? 255 : uint8_t(uint32_t(number));
-}
+uint8_t ByteOf(int32_t number) { return number > 255 ? 255 : uint8_t(uint32_t(number)); }
 
-uint16_t WordOf(int32_t number) {
-    return number > 65535 ? 65535 : uint16_t(uint32_t(number));
-}
+uint16_t WordOf(int32_t number) { return number > 65535 ? 65535 : uint16_t(uint32_t(number)); }
 
 uint32_t FloatBitsOf(int32_t number) {
     // The conversion rounds to nearest, ties to even, under the default rounding mode the program keeps.
@@ -271,16 +255,10 @@ uint32_t CarriedValue(uint32_t bits, ValueKind from, ValueKind to) {
     return ValueFromText(ValueText(bits, from), to);
 }
 
-uint8_t ByteFromText(std::string_view text) {
-    return ByteOf(ParseInteger(text));
-}
+uint8_t ByteFromText(std::string_view text) { return ByteOf(ParseInteger(text)); }
 
-uint16_t WordFromText(std::string_view text) {
-    return WordOf(ParseInteger(text));
-}
+uint16_t WordFromText(std::string_view text) { return WordOf(ParseInteger(text)); }
 
-uint32_t ValueFromText(std::string_view text, ValueKind kind) {
-    return ValueOf(ParseInteger(text), kind);
-}
+uint32_t ValueFromText(std::string_view text, ValueKind kind) { return ValueOf(ParseInteger(text), kind); }
 
 }  // namespace tarvel

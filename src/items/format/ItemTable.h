@@ -53,9 +53,7 @@ inline constexpr std::array<uint32_t, kEquipmentCount> kSlotHeroOffsets = {
     200,  // arrows
 };
 // Inventory entry k (1..32); the entries lie between the shield and the amulet.
-constexpr uint32_t InventoryHeroOffset(int k) {
-    return 110 + 2 * uint32_t(k - 1);
-}
+constexpr uint32_t InventoryHeroOffset(int k) { return 110 + 2 * uint32_t(k - 1); }
 
 // ---- The item table -----------------------------------------------------------------------------------
 
@@ -65,13 +63,9 @@ inline constexpr int32_t kItemRecordSize = 16;
 inline constexpr int32_t kNoItem = kItemTableBase;
 
 // The position of an item index's record.
-constexpr int32_t FileOffsetOf(uint16_t index) {
-    return kItemTableBase + kItemRecordSize * int32_t(index);
-}
+constexpr int32_t FileOffsetOf(uint16_t index) { return kItemTableBase + kItemRecordSize * int32_t(index); }
 // Only a record above the marker is an item.
-constexpr bool HoldsItem(int32_t fileOffset) {
-    return fileOffset > kNoItem;
-}
+constexpr bool HoldsItem(int32_t fileOffset) { return fileOffset > kNoItem; }
 
 // One item as the editor holds it: where its record lies, and its 16 bytes, whose layout is the table in
 // ItemFields.h. Value5 and Value6 keep the stored bits unchanged, a float's or a signed integer's. A default

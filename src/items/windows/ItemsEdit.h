@@ -7,10 +7,10 @@
 
 #include "items/format/ItemFields.h"
 #include "items/format/ItemTable.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/Edit.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Label.h"

@@ -59,8 +59,7 @@ public:
     // Activated: the focus comes to this form from another form of the program, or this is the first form
     // of the program to get the focus. Coming back from another application, or from a message box or a
     // common dialog, raises nothing; hidden runs before the form disappears.
-    std::function<void()> onCreate, onDestroy, onShow, onHide, onActivate, onDeactivate, onPaint, onResize,
-        onClick;
+    std::function<void()> onCreate, onDestroy, onShow, onHide, onActivate, onDeactivate, onPaint, onResize, onClick;
 
     FormNative* Native() const { return native_.get(); }
 

@@ -18,7 +18,8 @@ TOKWin::TOKWin()
             .font = kSansSerif13}) {
     OKWin = this;
     Info.Create({.parent = this, .left = 8, .top = 12, .width = 473, .height = 19, .font = kTimes17, .centered = true});
-    Button1.Create({.parent = this, .left = 208, .top = 48, .width = 75, .height = 25, .caption = "&OK", .tabOrder = 0});
+    Button1.Create(
+        {.parent = this, .left = 208, .top = 48, .width = 75, .height = 25, .caption = "&OK", .tabOrder = 0});
     Button1.onClick = [this] { Button1Click(); };
     Button1.SetFocus();
 }

@@ -46,22 +46,12 @@ WatchedSave::WatchedSave(const std::string& path) {
     w.on = true;
 }
 
-WatchedSave::~WatchedSave() {
-    TheWatch() = Watch{};
-}
+WatchedSave::~WatchedSave() { TheWatch() = Watch{}; }
 
-void WatchedSave::AfterFirstRead(std::function<void()> change) {
-    TheWatch().afterFirstRead = std::move(change);
-}
-void WatchedSave::FailWritesAfter(int writes) {
-    TheWatch().failAfter = writes;
-}
-const std::vector<Written>& WatchedSave::Writes() const {
-    return TheWatch().writes;
-}
-int WatchedSave::FailedWrites() const {
-    return TheWatch().failed;
-}
+void WatchedSave::AfterFirstRead(std::function<void()> change) { TheWatch().afterFirstRead = std::move(change); }
+void WatchedSave::FailWritesAfter(int writes) { TheWatch().failAfter = writes; }
+const std::vector<Written>& WatchedSave::Writes() const { return TheWatch().writes; }
+int WatchedSave::FailedWrites() const { return TheWatch().failed; }
 
 }  // namespace tarvel::syscalls
 

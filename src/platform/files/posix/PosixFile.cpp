@@ -18,23 +18,32 @@ namespace {
 // poses as one of the codes that have a text of their own.
 int CodeOf(int err) {
     switch (err) {
-        case ENOENT: return kIoFileNotFound;
+        case ENOENT:
+            return kIoFileNotFound;
         case ENOTDIR:
-        case ENAMETOOLONG: return kIoInvalidFilename;
+        case ENAMETOOLONG:
+            return kIoInvalidFilename;
         case EMFILE:
-        case ENFILE: return kIoTooManyOpenFiles;
+        case ENFILE:
+            return kIoTooManyOpenFiles;
         case EACCES:
         case EPERM:
         case EROFS:
         case EISDIR:
-        case ETXTBSY: return kIoAccessDenied;
+        case ETXTBSY:
+            return kIoAccessDenied;
         case ENOSPC:
         case EDQUOT:
-        case EFBIG: return kIoDiskFull;
-        case EBADF: return kIoFileNotOpen;
-        case EEXIST: return kIoFileExists;
-        case EWOULDBLOCK: return kIoSharingViolation;
-        default: return 1000 + err;
+        case EFBIG:
+            return kIoDiskFull;
+        case EBADF:
+            return kIoFileNotOpen;
+        case EEXIST:
+            return kIoFileExists;
+        case EWOULDBLOCK:
+            return kIoSharingViolation;
+        default:
+            return 1000 + err;
     }
 }
 
@@ -43,7 +52,7 @@ int OpenFailureCode(const std::string& path, int err) {
     if (err == ENOENT) {
         auto slash = path.find_last_of('/');
         std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-        struct stat st{};
+        struct stat st {};
         if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kIoInvalidFilename;
     }
     return CodeOf(err);
@@ -122,7 +131,7 @@ private:
             lastOpen_ = OpenFailureCode(path_, errno);
             return;
         }
-        struct stat st{};
+        struct stat st {};
         if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
             CloseQuietly();
             lastOpen_ = kIoAccessDenied;
@@ -171,8 +180,9 @@ public:
     std::unique_ptr<RecordFile> NewFile() override { return std::make_unique<PosixFile>(readOnly_); }
 
     PathKind KindOf(const std::string& path) override {
-        struct stat st{};
-        if (lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Other;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Other;
         if (S_ISLNK(st.st_mode)) return PathKind::Link;
         if (S_ISREG(st.st_mode)) return PathKind::File;
         if (S_ISDIR(st.st_mode)) return PathKind::Folder;
@@ -180,7 +190,7 @@ public:
     }
 
     FileStamp StampOf(const std::string& path) override {
-        struct stat st{};
+        struct stat st {};
         if (stat(path.c_str(), &st) != 0) return {};
         return {.exists = true,
                 .size = uint64_t(st.st_size),
@@ -188,7 +198,7 @@ public:
     }
 
     std::optional<FileId> IdOf(const std::string& path) override {
-        struct stat st{};
+        struct stat st {};
         if (stat(path.c_str(), &st) != 0) return std::nullopt;
         return FileId{.volume = uint64_t(st.st_dev), .file = uint64_t(st.st_ino)};
     }
@@ -223,7 +233,7 @@ public:
         if (readOnly_) return kIoAccessDenied;
         int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (fd < 0) return CodeOf(errno);
-        struct stat st{};
+        struct stat st {};
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             close(fd);
             return kIoAccessDenied;

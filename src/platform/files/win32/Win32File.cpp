@@ -29,10 +29,14 @@ std::string Utf8(const wchar_t* wide) {
 int CodeOf(DWORD err) {
     switch (err) {
         case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL: return kIoDiskFull;
-        case ERROR_INVALID_HANDLE: return kIoFileNotOpen;
-        case ERROR_ALREADY_EXISTS: return kIoFileExists;
-        default: return int(err);
+        case ERROR_HANDLE_DISK_FULL:
+            return kIoDiskFull;
+        case ERROR_INVALID_HANDLE:
+            return kIoFileNotOpen;
+        case ERROR_ALREADY_EXISTS:
+            return kIoFileExists;
+        default:
+            return int(err);
     }
 }
 

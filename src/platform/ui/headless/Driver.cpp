@@ -66,7 +66,9 @@ void Focus(Control& c) {
 
 }  // namespace
 
-void Start() { Act([] {}); }
+void Start() {
+    Act([] {});
+}
 
 bool Clickable(const Control& c) { return c.Parent() && FormTakesInput(*c.Parent()) && c.Native()->enabled; }
 

@@ -22,9 +22,7 @@ std::wstring Wide(std::string_view win1251) {
     return std::wstring(text.begin(), text.end());
 }
 
-std::string Narrow(std::wstring_view text) {
-    return Win1251FromUtf16(std::u16string(text.begin(), text.end()));
-}
+std::string Narrow(std::wstring_view text) { return Win1251FromUtf16(std::u16string(text.begin(), text.end())); }
 
 std::string WindowText(HWND hwnd) {
     int length = GetWindowTextLengthW(hwnd);
@@ -41,9 +39,7 @@ bool SetWindowTextIfDiffers(HWND hwnd, std::string_view win1251) {
     return true;
 }
 
-AppNative& Native() {
-    return *App().Native();
-}
+AppNative& Native() { return *App().Native(); }
 
 namespace {
 
@@ -92,13 +88,9 @@ void DispatchOne(MSG& msg) {
     DispatchMessageW(&msg);
 }
 
-int Scale(int designPixels) {
-    return MulDiv(designPixels, Native().dpi, 120);
-}
+int Scale(int designPixels) { return MulDiv(designPixels, Native().dpi, 120); }
 
-int FaceColorIndex(Face face) {
-    return face == Face::Light3D ? COLOR_3DLIGHT : COLOR_BTNFACE;
-}
+int FaceColorIndex(Face face) { return face == Face::Light3D ? COLOR_3DLIGHT : COLOR_BTNFACE; }
 
 HFONT FontFor(const Font& font, HFONT formFont) {
     if (font.face.empty()) return formFont ? formFont : HFONT(GetStockObject(DEFAULT_GUI_FONT));

@@ -23,12 +23,8 @@ void Button::Create(const ButtonArgs& args) {
     };
 }
 
-std::string Button::Caption() const {
-    return win32::WindowText(native_->hwnd);
-}
+std::string Button::Caption() const { return win32::WindowText(native_->hwnd); }
 
-void Button::SetCaption(std::string_view caption) {
-    win32::SetWindowTextIfDiffers(native_->hwnd, caption);
-}
+void Button::SetCaption(std::string_view caption) { win32::SetWindowTextIfDiffers(native_->hwnd, caption); }
 
 }  // namespace tarvel::ui

@@ -23,9 +23,7 @@ void CheckBox::Create(const CheckBoxArgs& args) {
     };
 }
 
-bool CheckBox::Checked() const {
-    return SendMessageW(native_->hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
+bool CheckBox::Checked() const { return SendMessageW(native_->hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void CheckBox::SetChecked(bool checked) {
     SendMessageW(native_->hwnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);

@@ -18,9 +18,7 @@ Control::~Control() {
     DestroyWindow(hwnd);
 }
 
-bool Control::Enabled() const {
-    return IsWindowEnabled(native_->hwnd);
-}
+bool Control::Enabled() const { return IsWindowEnabled(native_->hwnd); }
 
 void Control::SetEnabled(bool enabled) {
     HWND hwnd = native_->hwnd;

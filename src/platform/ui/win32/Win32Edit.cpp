@@ -32,21 +32,13 @@ void Edit::Create(const EditArgs& args) {
     };
 }
 
-std::string Edit::Text() const {
-    return win32::WindowText(native_->hwnd);
-}
+std::string Edit::Text() const { return win32::WindowText(native_->hwnd); }
 
-void Edit::SetText(std::string_view text) {
-    win32::SetWindowTextIfDiffers(native_->hwnd, text);
-}
+void Edit::SetText(std::string_view text) { win32::SetWindowTextIfDiffers(native_->hwnd, text); }
 
-bool Edit::ReadOnly() const {
-    return (GetWindowLongPtrW(native_->hwnd, GWL_STYLE) & ES_READONLY) != 0;
-}
+bool Edit::ReadOnly() const { return (GetWindowLongPtrW(native_->hwnd, GWL_STYLE) & ES_READONLY) != 0; }
 
 // EM_SETREADONLY blocks typing only: text set by code still changes and notifies.
-void Edit::SetReadOnly(bool readOnly) {
-    SendMessageW(native_->hwnd, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
-}
+void Edit::SetReadOnly(bool readOnly) { SendMessageW(native_->hwnd, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0); }
 
 }  // namespace tarvel::ui

@@ -58,11 +58,7 @@ std::optional<std::string> AskFile(bool save, const FileDialogArgs& args) {
 
 }  // namespace
 
-std::optional<std::string> AskFileToSave(const FileDialogArgs& args) {
-    return AskFile(true, args);
-}
-std::optional<std::string> AskFileToOpen(const FileDialogArgs& args) {
-    return AskFile(false, args);
-}
+std::optional<std::string> AskFileToSave(const FileDialogArgs& args) { return AskFile(true, args); }
+std::optional<std::string> AskFileToOpen(const FileDialogArgs& args) { return AskFile(false, args); }
 
 }  // namespace tarvel::ui

@@ -354,20 +354,10 @@ void Form::Hide() {
     if (IsWindowVisible(native_->hwnd)) ShowWindow(native_->hwnd, SW_HIDE);
 }
 
-bool Form::Visible() const {
-    return IsWindowVisible(native_->hwnd);
-}
-bool Form::Enabled() const {
-    return IsWindowEnabled(native_->hwnd);
-}
-void Form::SetEnabled(bool enabled) {
-    EnableWindow(native_->hwnd, enabled);
-}
-std::string Form::Caption() const {
-    return win32::WindowText(native_->hwnd);
-}
-void Form::SetCaption(std::string_view caption) {
-    win32::SetWindowTextIfDiffers(native_->hwnd, caption);
-}
+bool Form::Visible() const { return IsWindowVisible(native_->hwnd); }
+bool Form::Enabled() const { return IsWindowEnabled(native_->hwnd); }
+void Form::SetEnabled(bool enabled) { EnableWindow(native_->hwnd, enabled); }
+std::string Form::Caption() const { return win32::WindowText(native_->hwnd); }
+void Form::SetCaption(std::string_view caption) { win32::SetWindowTextIfDiffers(native_->hwnd, caption); }
 
 }  // namespace tarvel::ui

@@ -47,9 +47,7 @@ void Label::Create(const LabelArgs& args) {
     if (native_->autoSize) FitToCaption(native_->hwnd, args.height == 0);
 }
 
-std::string Label::Caption() const {
-    return win32::WindowText(native_->hwnd);
-}
+std::string Label::Caption() const { return win32::WindowText(native_->hwnd); }
 
 void Label::SetCaption(std::string_view caption) {
     if (!win32::SetWindowTextIfDiffers(native_->hwnd, caption)) return;

@@ -92,9 +92,7 @@ int FaceColorIndex(Face face);
 HFONT FontFor(const Font& font, HFONT formFont);
 bool IsOurForm(HWND hwnd);
 Form* FormOf(HWND hwnd);
-inline LPCWSTR ClassAtom(ATOM atom) {
-    return reinterpret_cast<LPCWSTR>(ULONG_PTR(atom));
-}
+inline LPCWSTR ClassAtom(ATOM atom) { return reinterpret_cast<LPCWSTR>(ULONG_PTR(atom)); }
 
 struct ChildArgs {
     const wchar_t* className;

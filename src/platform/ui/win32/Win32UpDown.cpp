@@ -29,9 +29,7 @@ void UpDown::Create(const UpDownArgs& args) {
     };
 }
 
-int UpDown::Position() const {
-    return int(SendMessageW(native_->hwnd, UDM_GETPOS32, 0, 0));
-}
+int UpDown::Position() const { return int(SendMessageW(native_->hwnd, UDM_GETPOS32, 0, 0)); }
 
 void UpDown::SetPosition(int position) {
     SendMessageW(native_->hwnd, UDM_SETPOS32, 0, LPARAM(std::clamp(position, min_, std::max(min_, max_))));
