@@ -116,8 +116,7 @@ ItemState& ItemsModel() {
 void ResetItems() { ItemsModel() = ItemState{}; }
 
 bool SameData(const ItemRecord& a, const ItemRecord& b) {
-    return a.Byte1 == b.Byte1 && a.Byte2 == b.Byte2 && a.Byte3 == b.Byte3 && a.Byte4 == b.Byte4 &&
-           a.Value5 == b.Value5 && a.Value6 == b.Value6 && a.Word7 == b.Word7 && a.Word8 == b.Word8;
+    return std::ranges::all_of(kItemFields, [&](const ItemField& f) { return f.member.Get(a) == f.member.Get(b); });
 }
 
 bool TakesImport(const ItemRecord& record) { return HoldsItem(record.FileOffset); }
