@@ -19,8 +19,8 @@
 namespace tarvel::cli {
 namespace {
 
-const std::vector<std::string> kOptions = {"--game",      "--json", "--set",    "--dry-run",
-                                           "--overwrite", "--help", "--version"};
+const std::vector<std::string> kOptions = {"--game",  "--json",     "--set",  "--dry-run", "--overwrite",
+                                           "--force", "--original", "--help", "--version"};
 
 CommandLine Parse(const std::vector<std::string>& args) {
     CommandLine line;

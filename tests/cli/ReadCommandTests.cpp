@@ -329,8 +329,8 @@ TEST_F(ReadCommands, ReadsThatFailEndWithTheErrorReport) {
          "See: tarvel --help\n"},
         {{"slots", "--colour"},
          2,
-         "tarvel: unknown option \"--colour\" (options: --game --json --set --dry-run --overwrite --help "
-         "--version)\nSee: tarvel --help\n"},
+         "tarvel: unknown option \"--colour\" (options: --game --json --set --dry-run --overwrite --force "
+         "--original --help --version)\nSee: tarvel --help\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));

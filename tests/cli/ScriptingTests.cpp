@@ -103,6 +103,8 @@ TEST_F(Scripting, CommandLinesEndWithTheExitCodeTheHelpPromises) {
          "import diff backups restore)"},
         {{"slot"}, 2, "", "tarvel: unknown command \"slot\" (did you mean slots?)"},
         {{"slots", "--jsn"}, 2, "", "tarvel: unknown option \"--jsn\" (did you mean --json?)"},
+        {{"restore", "1", "--orignal"}, 2, "", "tarvel: unknown option \"--orignal\" (did you mean --original?)"},
+        {{"hero", "1", "1", "--forse"}, 2, "", "tarvel: unknown option \"--forse\" (did you mean --force?)"},
         {{"--game", "", "slots"}, 2, "", "tarvel: --game needs a folder, not an empty text"},
         {{"--game=", "slots"}, 2, "", "tarvel: --game needs a folder, not an empty text"},
         {{"--game", missing, "slots"}, 1, "", missing + ": the game folder does not exist."},
