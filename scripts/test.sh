@@ -12,7 +12,8 @@ scripts/setup.sh
 shellcheck -x scripts/*.sh
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
-for preset in native win64 win32; do
+# clang builds the native tree as well: every target compiles with both compilers.
+for preset in native clang win64 win32; do
     cmake --preset "$preset" --log-level=WARNING >/dev/null
     cmake --build --preset "$preset" -j "$(nproc)"
 done
