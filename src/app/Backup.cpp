@@ -286,7 +286,7 @@ std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const s
     if (auto done = BackedUp().find(run);
         done != BackedUp().end() && files.KindOf(folder + done->second) == PathKind::File)
         return done->second;
-    const std::string made = CopyOnce(files, gameFolder, saveName, now);
+    std::string made = CopyOnce(files, gameFolder, saveName, now);
     BackedUp()[run] = made;
     return made;
 }

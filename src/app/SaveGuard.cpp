@@ -60,6 +60,16 @@ void LayMark(FileSystem& files, const std::string& markPath, const std::string& 
     }
 }
 
+// Why the lock of the saves cannot be had: the lock file cannot be taken at all, or another holds it.
+std::runtime_error LockRefused(const std::string& saveName, const std::string& path, int code) {
+    return std::runtime_error(Win1251FromUtf8(saveName + ": the lock file " + path + " cannot be taken (") +
+                              IoErrorText(code) + "); nothing written");
+}
+std::runtime_error LockHeld(const std::string& saveName, const std::string& path) {
+    return std::runtime_error(Win1251FromUtf8(saveName + ": another program is writing the saves (it holds " + path +
+                                              "); nothing written, try again"));
+}
+
 }  // namespace
 
 WriteLock::WriteLock(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
@@ -70,19 +80,15 @@ WriteLock::WriteLock(FileSystem& files, const std::string& gameFolder, const std
     for (;;) {
         const int code = files.TryLock(path, held_);
         if (code == 0) return;
-        if (code != kIoSharingViolation)
-            throw std::runtime_error(Win1251FromUtf8(saveName + ": the lock file " + path + " cannot be taken (") +
-                                     IoErrorText(code) + "); nothing written");
-        if (std::chrono::steady_clock::now() >= until)
-            throw std::runtime_error(Win1251FromUtf8(saveName + ": another program is writing the saves (it holds " +
-                                                     path + "); nothing written, try again"));
+        if (code != kIoSharingViolation) throw LockRefused(saveName, path, code);
+        if (std::chrono::steady_clock::now() >= until) throw LockHeld(saveName, path);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
 std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                          RecordFile& save, const std::function<void()>& write) {
-    const std::string copy = BackUpSave(files, gameFolder, saveName);
+    std::string copy = BackUpSave(files, gameFolder, saveName);
     const std::string markPath = BackupFolderOf(gameFolder) + copy + kMarkSuffix;
     LayMark(files, markPath, saveName, copy);
     try {

@@ -335,6 +335,7 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
             if (line.command == c.name) command = &c;
         if (command == nullptr) {
             std::vector<std::string> names;
+            names.reserve(kCommands.size());
             for (const Command& c : kCommands) names.push_back(c.name);
             throw UsageError(UnknownName("command", line.command, names, "commands", " "));
         }

@@ -82,7 +82,7 @@ std::string UnknownName(const std::string& what, const std::string& typed, const
 // ---- The game's files ------------------------------------------------------------------------------------
 
 std::string GamePath(const Context& context, const std::string& name) {
-    const std::string path = context.gameFolder + name;
+    std::string path = context.gameFolder + name;
 #ifndef _WIN32
     std::error_code ec;
     if (fs::symlink_status(PathOf(path), ec).type() != fs::file_type::not_found) return path;
@@ -244,6 +244,7 @@ RowRef RowOperand(const std::string& text) {
         return {.name = text, .entry = int(*k)};
     }
     std::vector<std::string> names;
+    names.reserve(kItemRows.size() + 1);
     for (const ItemRow& r : kItemRows) names.push_back(r.name);
     names.push_back("inventory:N");
     throw UsageError(UnknownName("row", text, names, "rows", " "));

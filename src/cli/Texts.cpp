@@ -109,9 +109,7 @@ std::string LowerWin1251(std::string_view win) {
     std::string lower(win);
     for (char& ch : lower) {
         const auto c = uint8_t(ch);
-        if (c >= 'A' && c <= 'Z')
-            ch = char(c + 32);
-        else if (c >= 0xC0 && c <= 0xDF)  // А..Я
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDF))  // A..Z, А..Я
             ch = char(c + 32);
         else if (c == 0xA8)  // Ё
             ch = char(0xB8);

@@ -78,6 +78,7 @@ const ItemField& ItemFieldOf(const std::string& name) {
     for (const ItemField& f : kItemFields)
         if (f.name == name) return f;
     std::vector<std::string> names;
+    names.reserve(kItemFields.size());
     for (const ItemField& f : kItemFields) names.emplace_back(f.name);
     throw UsageError(UnknownName("item field", name, names, "fields", " "));
 }

@@ -15,7 +15,7 @@ struct CliResult {
     std::string out, err;
 };
 
-inline CliResult RunCli(std::vector<std::string> args) {
+inline CliResult RunCli(const std::vector<std::string>& args) {
     std::ostringstream out, err;
     CliResult r;
     r.status = cli::RunTarvel(args, out, err);
@@ -27,7 +27,7 @@ inline CliResult RunCli(std::vector<std::string> args) {
 // The same on a game folder: "--game" and the folder come first.
 inline CliResult RunCliOn(const std::string& folder, std::vector<std::string> args) {
     args.insert(args.begin(), {"--game", folder});
-    return RunCli(std::move(args));
+    return RunCli(args);
 }
 
 inline std::string SaveOf(const fixtures::TempFolder& folder, int slot) {

@@ -291,7 +291,8 @@ TEST_F(CliAndWindows, ItemChangesAreSavedAsTheItemEditorSavesThem) {
         SCOPED_TRACE(c.name);
         Prepare(ThreeHeroes());
         std::vector<std::string> args = {"item", "1", std::to_string(c.hero), c.row};
-        for (const auto& [field, value] : c.sets) args.insert(args.end(), {"--set", field + "=" + value});
+        for (const auto& [field, value] : c.sets)
+            args.insert(args.end(), {"--set", std::string(field).append("=").append(value)});
         CliResult r = Cli(args);
         ASSERT_EQ(r.status, 0) << r.err;
 

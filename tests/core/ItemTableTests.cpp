@@ -719,7 +719,7 @@ TEST(ItemSave, AWriteErrorKeepsWhatWasWritten) {
     EXPECT_EQ(refills, 1);
     EXPECT_EQ(size_t(save.files.Counts().writes), 20u) << "nothing after the failing byte";
     Bytes expected = WithRecord(sample.image, helm);
-    for (int i = 0; i < 3; ++i) expected[size_t(plate.FileOffset + i)] = uint8_t(0xB1 + i);
+    for (int i = 0; i < 3; ++i) expected[size_t(plate.FileOffset) + size_t(i)] = uint8_t(0xB1 + i);
     EXPECT_EQ(save.Image(), expected);
 }
 

@@ -64,7 +64,8 @@ TEST(SlotIndex, ReadsAsMuchAsTheFileHolds) {
                 EXPECT_EQ(names[k].Str(), Name("Слот " + std::to_string(k)));
             } else if (k == c.complete + 1 && c.fails) {
                 size_t got = c.size - 50 * size_t(c.complete);
-                std::string raw(index.begin() + 50 * c.complete, index.begin() + 50 * c.complete + got);
+                const auto from = index.begin() + ptrdiff_t(50) * c.complete;
+                std::string raw(from, from + ptrdiff_t(got));
                 EXPECT_EQ(names[k].Str(), raw) << "the failing slot keeps its bytes untranslated";
             } else {
                 EXPECT_EQ(names[k].Str(), "earlier " + std::to_string(k));

@@ -117,7 +117,7 @@ TEST(CodePage, AgreesWithThePlatformOnEveryByte) {
         EXPECT_EQ(uint16_t(ours[0]), uint16_t(theirs));
 #else
         iconv_t cd = iconv_open("UTF-16LE", "CP1251");
-        ASSERT_NE(cd, iconv_t(-1));
+        ASSERT_NE(cd, iconv_t(-1));  // NOLINT(performance-no-int-to-ptr): iconv's own value for a failure
         char* src = &in;
         size_t srcLeft = 1;
         char out[4] = {};

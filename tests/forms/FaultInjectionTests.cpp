@@ -754,6 +754,7 @@ TEST_F(ItemFaults, Import) {
     ASSERT_EQ(clean.size(), 3u);
     EXPECT_EQ(ItemsModel()[EquipmentSlot::Ring1], taken);
     std::vector<int> every;
+    every.reserve(clean.size());
     for (const FileOp& op : clean) every.push_back(op.number);
     ItemModel before;
     Walk walk;

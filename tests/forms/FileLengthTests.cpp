@@ -119,7 +119,7 @@ TEST_F(FileLengths, SavesEndingAnywhereInAnItemRecord) {
     const size_t farAt = fixtures::ItemStart(kFar);
     ASSERT_GE(farAt, fixtures::kSaveFileSize);
     Bytes image = fixtures::SaveWithHeroes(3, 71);
-    image.resize(farAt + 16 * 16);
+    image.resize(farAt + size_t(16) * 16);
     {
         const Bytes tail = fixtures::Background(image.size() - fixtures::kSaveFileSize, 72);
         std::copy(tail.begin(), tail.end(), image.begin() + long(fixtures::kSaveFileSize));

@@ -193,7 +193,7 @@ TEST_F(SlotChooser, EndsWithExitCodeZeroBothWays) {
         Start();
         ASSERT_TRUE(hl::Click(TarvelEdit->Button01));
         ASSERT_TRUE(hl::CloseBox(*SaveEdit));
-        int opensBefore = files.Counts().opened;
+        const int64_t opensBefore = files.Counts().opened;
         ASSERT_TRUE(byExit ? hl::Click(TarvelEdit->ExitButton) : hl::CloseBox(*TarvelEdit));
         EXPECT_TRUE(hl::Ended());
         EXPECT_EQ(hl::ExitCode(), 0);

@@ -189,8 +189,11 @@ TEST(SaveUnderTheCommand, AWriteThatFailsMidwayNamesTheCopyFromBeforeIt) {
             const std::string copy = game / ("Backup/" + marks[0].copyName);
             EXPECT_EQ(fixtures::ReadAll(copy), original);
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, save + ": Disk full.\nThe save may be partly written. Its copy from before the write: " +
-                                 copy + ".\n");
+            std::string told = save;
+            told += ": Disk full.\nThe save may be partly written. Its copy from before the write: ";
+            told += copy;
+            told += ".\n";
+            EXPECT_EQ(r.err, told);
             EXPECT_EQ(fixtures::ReadAll(save), FirstWrites(original, writes, wentIn));
         }
     }
