@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@
 #include "Replay.h"
 #include "SaveFile.h"
 #include "TracedFiles.h"
+#include "app/Backup.h"
+#include "app/SaveGuard.h"
 #include "hero/format/HeroBlock.h"
 #include "hero/windows/SaveEditor.h"
 #include "items/windows/ItemsEdit.h"
@@ -67,15 +70,28 @@ constexpr int64_t kLeastRefresh = kRefreshOps;
 // close and an open); the hero editor takes the focus, which deactivates the main window: one refresh; its
 // activation reads heroes 1 to 10, all in use (the block holds ten, so no unused record ends the run).
 constexpr int64_t kLeastOpenSlot = 2 + kRefreshOps + 10 * kHeroReadOps;
-// The hero editor's "&Save": ten heroes written; the editor hides, the main window gets the focus back
-// (activation: one refresh) and is drawn again where the editor covered it (paint: one refresh).
-constexpr int64_t kLeastHeroSave = 10 * kHeroWriteOps + 2 * kRefreshOps;
+// A run's first write into a save takes a copy of it first: the save opened for reading and the copy created
+// new, the save's bytes read and written on in blocks of kCopyBlock, then both closed. The Backup folder holds no
+// copy of the save yet, so there is none to compare with. (Listing the folder, naming the copy and the lock are
+// operations on paths, not on file variables.)
+constexpr int64_t kCopyBlocks = int64_t((fixtures::kSaveFileSize + kCopyBlock - 1) / kCopyBlock);
+constexpr int64_t kCopyOps = 2 + 2 * kCopyBlocks + 2;
+// Every write into a save is marked while it runs: the mark created new, its one line in one write, closed
+// (and removed after the write, again on its path).
+constexpr int64_t kMarkOps = 1 + 1 + 1;
+// The hero editor's "&Save", the run's first (see HeroEditorSave below): the copy, the mark, ten heroes written;
+// the editor hides, the main window gets the focus back (activation: one refresh) and is drawn again where the
+// editor covered it (paint: one refresh).
+constexpr int64_t kLeastHeroSave = kCopyOps + kMarkOps + 10 * kHeroWriteOps + 2 * kRefreshOps;
+// A later "&Save" of the same run: the copy is there, and only the mark comes before the heroes.
+constexpr int64_t kLeastHeroSaveAgain = kMarkOps + 10 * kHeroWriteOps + 2 * kRefreshOps;
 // The item editor's read on its activation, all 44 rows filled: the lists, then every record (the rules
 // position the file at each record, wherever the last one ended).
 constexpr int64_t kLeastItemRead = kItemListOps + kFilledRows * kItemRecordOps;
-// The item editor's "&Save": the 44 records written, each after a seek; the editor hides and uncovers the
-// main window (paint: one refresh). The hero editor's activation reads nothing: it holds its heroes.
-constexpr int64_t kLeastItemSave = kFilledRows * kItemRecordOps + kRefreshOps;
+// The item editor's "&Save", the run's first: the copy, the mark, the 44 records written, each after a seek; the
+// editor hides and uncovers the main window (paint: one refresh). The hero editor's activation reads nothing: it
+// holds its heroes.
+constexpr int64_t kLeastItemSave = kCopyOps + kMarkOps + kFilledRows * kItemRecordOps + kRefreshOps;
 // Export to a new file: the open that looks for an existing one (and fails), the creation, the one 40-byte
 // record in one write, the close.
 constexpr int64_t kLeastExport = 1 + 1 + 1 + 1;
@@ -166,6 +182,19 @@ public:
         return TarvelEdit->Visible() && TarvelEdit->Enabled() && !Items->Visible();
     }
     std::string ExchangePath() const { return game / "amulet.tvx"; }
+    // Puts the Backup folder back as it was before the run's first Save (the folder and its lock file, no
+    // copies) and makes the editor forget the copy it took, so that the next Save is a run's first again.
+    void ForgetCopies() {
+        ResetBackups();
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(BackupFolderOf(game.Path()), error))
+            if (entry.path().filename() != kLockFileName) std::filesystem::remove(entry.path(), error);
+    }
+    // After a Save: the one copy of the save in the Backup folder, and no mark of a write left.
+    bool CopiedAndUnmarked() {
+        return ListBackups(PlatformFiles(), game.Path(), "TARVEL.SA0").size() == 1 &&
+               InterruptedWrites(PlatformFiles(), game.Path()).empty();
+    }
 
     fixtures::TempFolder game;
     fixtures::TracedFiles files;
@@ -223,8 +252,12 @@ void Measure(benchmark::State& state, Session& s, int64_t least, Prepare prepare
     if (!action() || !done() || s.files.Counts().Total() != ops)
         return state.SkipWithError("the noted run differs from the timed ones");
     if (!hl::Errors().empty()) return state.SkipWithError(("the editor reported: " + hl::Errors().front()).c_str());
+    if (ops != least)
+        return state.SkipWithError(
+            ("the action asks for " + std::to_string(ops) + " file operations, the least is " + std::to_string(least))
+                .c_str());
 
-    BufferedReplay buffered(s.files.Touched());
+    BufferedReplay buffered(s.files.Touched(), s.files);
     BareReplay bare(s.files.Log());
     const double mean = total / double(state.iterations());
     const double floor = RunSeconds(
@@ -259,11 +292,25 @@ void OpenSlotWithTenHeroes(benchmark::State& state) {
         [&] { return SaveEdit->Visible() && SaveEdit->HeroCount() == 10; });
 }
 
+// Each iteration is a run's first Save, which takes the copy of the save.
 void HeroEditorSave(benchmark::State& state) {
     Session s;
     Measure(
-        state, s, kLeastHeroSave, [&] { return s.HeroEditorUp(); }, [&] { return hl::Click(SaveEdit->Save); },
-        [&] { return !SaveEdit->Visible() && TarvelEdit->Enabled(); });
+        state, s, kLeastHeroSave,
+        [&] {
+            s.ForgetCopies();
+            return s.HeroEditorUp();
+        },
+        [&] { return hl::Click(SaveEdit->Save); },
+        [&] { return !SaveEdit->Visible() && TarvelEdit->Enabled() && s.CopiedAndUnmarked(); });
+}
+
+// Each iteration is a later Save of the same run: the copy of the first is there.
+void HeroEditorSaveAgain(benchmark::State& state) {
+    Session s;
+    Measure(
+        state, s, kLeastHeroSaveAgain, [&] { return s.HeroEditorUp(); }, [&] { return hl::Click(SaveEdit->Save); },
+        [&] { return !SaveEdit->Visible() && TarvelEdit->Enabled() && s.CopiedAndUnmarked(); });
 }
 
 void ItemEditorRead(benchmark::State& state) {
@@ -273,11 +320,17 @@ void ItemEditorRead(benchmark::State& state) {
         [&] { return Items->Visible() && Items->InventoryItem.Max() == kInventorySize; });
 }
 
+// A run's first Save too.
 void ItemEditorSave(benchmark::State& state) {
     Session s;
     Measure(
-        state, s, kLeastItemSave, [&] { return s.ItemEditorUp(); }, [&] { return hl::Click(Items->Button26); },
-        [&] { return !Items->Visible() && SaveEdit->Enabled(); });
+        state, s, kLeastItemSave,
+        [&] {
+            s.ForgetCopies();
+            return s.ItemEditorUp();
+        },
+        [&] { return hl::Click(Items->Button26); },
+        [&] { return !Items->Visible() && SaveEdit->Enabled() && s.CopiedAndUnmarked(); });
 }
 
 void ExportItem(benchmark::State& state) {
@@ -313,6 +366,7 @@ void ImportItem(benchmark::State& state) {
 TARVEL_ACTION(SlotChooserRefresh);
 TARVEL_ACTION(OpenSlotWithTenHeroes);
 TARVEL_ACTION(HeroEditorSave);
+TARVEL_ACTION(HeroEditorSaveAgain);
 TARVEL_ACTION(ItemEditorRead);
 TARVEL_ACTION(ItemEditorSave);
 TARVEL_ACTION(ExportItem);
