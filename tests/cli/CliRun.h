@@ -15,14 +15,19 @@ struct CliResult {
     std::string out, err;
 };
 
-inline CliResult RunCli(const std::vector<std::string>& args) {
+// input is what the command finds on its standard input.
+inline CliResult RunCliWithInput(const std::vector<std::string>& args, const std::string& input) {
+    std::istringstream in(input);
     std::ostringstream out, err;
     CliResult r;
-    r.status = cli::RunTarvel(args, out, err);
+    r.status = cli::RunTarvel(args, in, out, err);
     r.out = out.str();
     r.err = err.str();
     return r;
 }
+
+// The same with nothing on standard input.
+inline CliResult RunCli(const std::vector<std::string>& args) { return RunCliWithInput(args, {}); }
 
 // The same on a game folder: "--game" and the folder come first.
 inline CliResult RunCliOn(const std::string& folder, std::vector<std::string> args) {

@@ -42,13 +42,7 @@ protected:
     CliResult Run(std::vector<std::string> args) { return RunCliOn(game.Path(), std::move(args)); }
     CliResult RunWith(const std::string& input, std::vector<std::string> args) {
         args.insert(args.begin(), {"--game", game.Path()});
-        std::istringstream in(input);
-        std::ostringstream out, err;
-        CliResult r;
-        r.status = cli::RunTarvel(args, in, out, err);
-        r.out = out.str();
-        r.err = err.str();
-        return r;
+        return RunCliWithInput(args, input);
     }
     std::string SavePath() const { return SaveOf(game, 1); }
     // Whether the game's files are as SetUp wrote them, and no backup was taken.

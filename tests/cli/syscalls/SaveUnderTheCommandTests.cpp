@@ -81,13 +81,7 @@ CliResult RunCommand(const fixtures::TempFolder& game, const WriteCommand& comma
     std::vector<std::string> args = command.args;
     args.insert(args.end(), more.begin(), more.end());
     args.insert(args.begin(), {"--game", game.Path()});
-    std::istringstream in(std::string(ring.begin(), ring.end()));
-    std::ostringstream out, err;
-    CliResult r;
-    r.status = cli::RunTarvel(args, in, out, err);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
+    return RunCliWithInput(args, std::string(ring.begin(), ring.end()));
 }
 
 // The save changes on the disk between the command's read and its write: the command refuses and writes
