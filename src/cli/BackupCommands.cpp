@@ -96,10 +96,7 @@ int RunBackups(const Context& context) {
     std::ostream& out = context.out;
     if (context.line.json) {
         JsonWriter json(out);
-        json.BeginObject();
-        FormatKey(json);
-        json.Field("Slot", int64_t(slot));
-        json.Field("SaveFile", saveName);
+        BeginSaveDocument(json, slot, saveName);
         json.Field("BackupFolder", folder);
         json.Key("Copies");
         json.BeginArray();

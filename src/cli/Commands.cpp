@@ -535,4 +535,11 @@ void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
 
 void FormatKey(JsonWriter& json) { json.Field("format", int64_t(1)); }
 
+void BeginSaveDocument(JsonWriter& json, int slot, const std::string& saveName) {
+    json.BeginObject();
+    FormatKey(json);
+    json.Field("Slot", int64_t(slot));
+    json.Field("SaveFile", saveName);
+}
+
 }  // namespace tarvel::cli

@@ -251,5 +251,7 @@ size_t Width(const std::string& utf8);
 void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows);
 // "format": 1, the first key of every JSON document.
 void FormatKey(JsonWriter& json);
+// Opens the document of one save: the format key, then "Slot" and "SaveFile".
+void BeginSaveDocument(JsonWriter& json, int slot, const std::string& saveName);
 
 }  // namespace tarvel::cli

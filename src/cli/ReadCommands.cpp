@@ -120,10 +120,7 @@ int RunHeroes(const Context& context) {
     const OpenSave save = Open(context, slot, ReadFiles());
     if (context.line.json) {
         JsonWriter json(context.out);
-        json.BeginObject();
-        FormatKey(json);
-        json.Field("Slot", int64_t(slot));
-        json.Field("SaveFile", save.saveName);
+        BeginSaveDocument(json, slot, save.saveName);
         json.Field("HeroCount", int64_t(save.count));
         json.Key("Heroes");
         json.BeginArray();
@@ -160,10 +157,7 @@ int RunShowHero(const Context& context) {
     const FieldValues fields = HeroFieldsOf(save.heroes[size_t(hero)]);
     if (context.line.json) {
         JsonWriter json(context.out);
-        json.BeginObject();
-        FormatKey(json);
-        json.Field("Slot", int64_t(slot));
-        json.Field("SaveFile", save.saveName);
+        BeginSaveDocument(json, slot, save.saveName);
         json.Field("Hero", int64_t(hero));
         HeroFieldsJson(json, fields);
         json.EndObject();
@@ -185,10 +179,7 @@ int RunItems(const Context& context) {
     const ItemModel& m = items.model;
     if (context.line.json) {
         JsonWriter json(context.out);
-        json.BeginObject();
-        FormatKey(json);
-        json.Field("Slot", int64_t(items.save.slot));
-        json.Field("SaveFile", items.save.saveName);
+        BeginSaveDocument(json, items.save.slot, items.save.saveName);
         json.Field("Hero", int64_t(items.hero));
         json.Field("InventoryMax", int64_t(m.inventoryMax));
         json.Key("Equipment");
@@ -307,10 +298,7 @@ int RunDiff(const Context& context) {
 
     if (context.line.json) {
         JsonWriter json(context.out);
-        json.BeginObject();
-        FormatKey(json);
-        json.Field("Slot", int64_t(slot));
-        json.Field("SaveFile", now.save.saveName);
+        BeginSaveDocument(json, slot, now.save.saveName);
         json.Field("SavePath", now.save.path);
         json.Field("Against", otherPath);
         json.Key("Differences");
