@@ -18,16 +18,8 @@ namespace {
 constexpr const char* kPartialSuffix = ".partial";
 constexpr const char* kOriginalWord = "original";
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-std::string UpperOf(std::string s) {
-    for (char& c : s) c = Upper(c);
-    return s;
-}
 bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
-    return s.size() >= prefix.size() && UpperOf(s.substr(0, prefix.size())) == UpperOf(prefix);
-}
-bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return s.size() >= prefix.size() && UpperAscii(s.substr(0, prefix.size())) == UpperAscii(prefix);
 }
 
 // The texts name files by their paths, which are UTF-8, and are shown as the program's texts are.
@@ -124,7 +116,7 @@ std::string RandomName() {
 // Copies in the making that a crash left behind: "<save>.<anything>.partial", regular files only.
 void RemoveLeftovers(FileSystem& files, const std::string& folder, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
-        if (!EndsWith(name, kPartialSuffix) || SaveNameOfCopy(name).empty()) continue;
+        if (!name.ends_with(kPartialSuffix) || SaveNameOfCopy(name).empty()) continue;
         if (files.KindOf(folder + name) == PathKind::File) files.Remove(folder + name);
     }
 }
@@ -232,7 +224,7 @@ std::string SaveNameOfCopy(const std::string& name) {
     if (name.size() < prefix.size() + 2 || !StartsWithNoCase(name, prefix)) return {};
     const char digit = name[prefix.size()];
     if (digit < '0' || digit > '9' || name[prefix.size() + 1] != '.') return {};
-    return UpperOf(name.substr(0, prefix.size() + 1));
+    return UpperAscii(name.substr(0, prefix.size() + 1));
 }
 
 std::vector<BackupCopy> ListBackups(FileSystem& files, const std::string& gameFolder, const std::string& saveName) {
@@ -281,7 +273,7 @@ void PrepareBackupFolder(FileSystem& files, const std::string& gameFolder, const
 
 std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                        const BackupTime& now) {
-    const std::string run = gameFolder + '\n' + UpperOf(saveName);
+    const std::string run = gameFolder + '\n' + UpperAscii(saveName);
     const std::string folder = BackupFolderOf(gameFolder);
     if (auto done = BackedUp().find(run);
         done != BackedUp().end() && files.KindOf(folder + done->second) == PathKind::File)
@@ -376,6 +368,12 @@ std::string StampText(const BackupTime& t) {
     char text[80];
     std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     return text;
+}
+
+std::string UpperAscii(std::string name) {
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return name;
 }
 
 std::string FileNameOf(const std::string& path) {

@@ -82,6 +82,9 @@ BackupTime LocalTimeNow();
 std::string StampText(const BackupTime& time);
 // The last part of a path: what follows its last '\' or '/' ("TARVEL.SA0" of "c:\...\TARVEL.SA0").
 std::string FileNameOf(const std::string& path);
+// The name with its ASCII letters in capitals: the game's file names are compared without case, as
+// Windows compares them.
+std::string UpperAscii(std::string name);
 // "TARVEL.SA0" when name is a copy's, a mark's or a copy in the making of that save; empty otherwise.
 std::string SaveNameOfCopy(const std::string& name);
 

@@ -13,10 +13,6 @@ namespace tarvel {
 
 namespace {
 
-bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 char SeparatorOf(const std::string& gameFolder) {
     return !gameFolder.empty() && gameFolder.back() == '\\' ? '\\' : '/';
 }
@@ -111,7 +107,7 @@ std::vector<InterruptedWrite> InterruptedWrites(FileSystem& files, const std::st
     const std::string folder = BackupFolderOf(gameFolder);
     if (files.KindOf(folder.substr(0, folder.size() - 1)) != PathKind::Folder) return found;
     for (const std::string& name : files.NamesIn(folder)) {
-        if (!EndsWith(name, kMarkSuffix)) continue;
+        if (!name.ends_with(kMarkSuffix)) continue;
         const std::string save = SaveNameOfCopy(name);
         if (save.empty() || files.KindOf(folder + name) != PathKind::File) continue;
         found.push_back({save, name.substr(0, name.size() - std::string(kMarkSuffix).size())});
@@ -149,10 +145,7 @@ bool IsGameFile(FileSystem& files, const std::string& gameFolder, const std::str
     for (char k = '0'; k <= '9'; ++k) own.push_back(std::string("TARVEL.SA") + k);
     for (const std::string& file : own) {
         if (target && target == files.IdOf(gameFolder + file)) return true;
-        if (inGameFolder && name.size() == file.size() &&
-            std::equal(name.begin(), name.end(), file.begin(),
-                       [](char a, char b) { return (a >= 'a' && a <= 'z' ? char(a - 32) : a) == b; }))
-            return true;
+        if (inGameFolder && UpperAscii(name) == file) return true;
     }
     return false;
 }

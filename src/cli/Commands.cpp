@@ -28,14 +28,6 @@ namespace {
 
 fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
-#ifndef _WIN32
-std::string UpperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-#endif
-
 // Where the game folder came from, and how to give another.
 std::string FolderHint(const Context& context) {
     if (!context.defaultFolder) return "Check the folder given with --game.";
