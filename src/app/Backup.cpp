@@ -97,15 +97,6 @@ int OpenForBlocks(RecordFile& file, const std::string& path) {
     return file.LastOpenResult();
 }
 
-void CloseQuietly(RecordFile& file) {
-    if (!file.IsOpen()) return;
-    try {
-        file.Close();
-    } catch (const IoError&) {
-        // the first failure is the one to tell
-    }
-}
-
 std::string RandomName() {
     static std::mt19937_64 next{std::random_device{}() ^ uint64_t(std::time(nullptr))};
     char text[24];
@@ -195,11 +186,7 @@ Made CopyBlocks(FileSystem& files, const std::string& gameFolder, const std::str
         Fail(saveName, why);
     }
     CloseQuietly(*other);
-    try {
-        save->Close();
-    } catch (const IoError&) {
-        // the bytes are copied; a save that will not close is the write's to tell
-    }
+    CloseQuietly(*save);  // the bytes are copied; a save that will not close is the write's to tell
     if (files.StampOf(savePath) != before) {
         files.Remove(made.partial);
         Fail(saveName, "the save changed while it was copied");
@@ -368,6 +355,15 @@ std::string StampText(const BackupTime& t) {
     char text[80];
     std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     return text;
+}
+
+void CloseQuietly(RecordFile& file) {
+    if (!file.IsOpen()) return;
+    try {
+        file.Close();
+    } catch (const IoError&) {
+        // the first failure is the one to tell
+    }
 }
 
 std::string UpperAscii(std::string name) {

@@ -82,6 +82,8 @@ BackupTime LocalTimeNow();
 std::string StampText(const BackupTime& time);
 // The last part of a path: what follows its last '\' or '/' ("TARVEL.SA0" of "c:\...\TARVEL.SA0").
 std::string FileNameOf(const std::string& path);
+// Closes file if it is open, after a failure that is the one to tell: a failing close is not raised.
+void CloseQuietly(RecordFile& file);
 // The name with its ASCII letters in capitals: the game's file names are compared without case, as
 // Windows compares them.
 std::string UpperAscii(std::string name);

@@ -22,15 +22,6 @@ std::string CopyPath(const std::string& gameFolder, const std::string& copyName)
     return BackupFolderOf(gameFolder) + copyName;
 }
 
-void CloseQuietly(RecordFile& file) {
-    if (!file.IsOpen()) return;
-    try {
-        file.Close();
-    } catch (const IoError&) {
-        // the first failure is the one to tell
-    }
-}
-
 // The mark names the save and the copy by its own name, and says so inside for a player who opens it.
 void LayMark(FileSystem& files, const std::string& markPath, const std::string& saveName, const std::string& copy) {
     auto mark = files.NewFile();
@@ -40,9 +31,11 @@ void LayMark(FileSystem& files, const std::string& markPath, const std::string& 
     // The same copy named by a mark that is there already: the earlier write was cut short before it
     // changed the save, and the one mark tells of both.
     if (code == kIoFileExists && files.KindOf(markPath) == PathKind::File) return;
-    if (code != 0)
-        throw std::runtime_error("Backup of " + saveName + " failed: cannot mark the write in the Backup folder (" +
-                                 IoErrorText(code) + ")");
+    auto failed = [&](const std::string& why) {
+        return std::runtime_error("Backup of " + saveName + " failed: cannot mark the write in the Backup folder (" +
+                                  why + ")");
+    };
+    if (code != 0) throw failed(IoErrorText(code));
     const std::string text = "Writing " + saveName + "; the copy from before: " + copy + "\r\n";
     try {
         mark->Write({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
@@ -51,8 +44,7 @@ void LayMark(FileSystem& files, const std::string& markPath, const std::string& 
     } catch (const IoError& e) {
         CloseQuietly(*mark);
         files.Remove(markPath);
-        throw std::runtime_error("Backup of " + saveName + " failed: cannot mark the write in the Backup folder (" +
-                                 std::string(e.what()) + ")");
+        throw failed(e.what());
     }
 }
 
