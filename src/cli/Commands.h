@@ -19,6 +19,7 @@
 #include "cli/RunTarvel.h"
 #include "hero/format/HeroBlock.h"
 #include "hero/format/HeroFields.h"
+#include "items/format/ItemEdit.h"
 #include "items/format/ItemFields.h"
 #include "items/format/ItemTable.h"
 #include "platform/files/RecordFile.h"
@@ -141,15 +142,6 @@ void CheckHero(const OpenSave& save, int hero);
 
 // ---- Item rows ----------------------------------------------------------------------------------------------
 
-struct ItemRow {
-    const char* name;
-    EquipmentSlot slot;
-    const char* label;  // the item editor's row label, UTF-8
-};
-
-// In the item editor's order.
-extern const std::array<ItemRow, kEquipmentCount> kItemRows;
-
 // A row of the command line: an equipment slot, or an inventory entry.
 struct RowRef {
     std::string name;
@@ -170,8 +162,6 @@ struct HeroItems {
 HeroItems OpenItems(const Context& context, FileSystem& files, bool forWriting = false);
 // The record a row shows; an inventory entry only within the entries in use, as the item editor's selector.
 ItemRecord& RecordOf(HeroItems& items, const RowRef& row);
-ValueKind KindOf(const RowRef& row, const ItemRecord& record);
-const char* LabelOf(EquipmentSlot slot);
 
 // ---- Fields as the command line names them ------------------------------------------------------------
 
