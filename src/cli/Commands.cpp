@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/Backup.h"
+#include "app/OwnTexts.h"
 #include "app/ParseInteger.h"
 #include "app/SaveGuard.h"
 #include "cli/Json.h"
@@ -449,6 +450,8 @@ int FinishSaveWrite(const Context& context, OpenSave& save, const SaveWrite& wri
         } catch (const HalfWritten& e) {
             throw Refusal(FileMessage(context, save.path, e.Code()) +
                           "\nThe save may be partly written. Its copy from before the write: " + e.CopyPath() + ".");
+        } catch (const GuardFailure& e) {
+            throw Refusal(ReportText(e.English()) + "\nNothing was written into " + save.path + ".");
         } catch (const std::runtime_error& e) {
             throw Refusal(U8(ReportText(e.what())) + "\nNothing was written into " + save.path + ".");
         }
