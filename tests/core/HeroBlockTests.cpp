@@ -7,9 +7,11 @@
 #include <functional>
 
 #include "GameFolder.h"
+#include "HeroSample.h"
 #include "IoCode.h"
 #include "SaveFile.h"
 #include "hero/format/HeroBlock.h"
+#include "hero/format/HeroFields.h"
 #include "platform/files/IoError.h"
 #include "platform/text/CodePage.h"
 
@@ -645,12 +647,18 @@ TEST(HeroRules, EditedNumbersBecomeFields) {
         std::function<void(HeroRecord&)> expect;  // the changes to the hero before the edit
     };
     const Case cases[] = {
-        {"Level 14", [](HeroRecord& h) { h.Level = LevelOf(14); }, [](HeroRecord& h) { h.Level = 13; }},
-        {"Level -5", [](HeroRecord& h) { h.Level = LevelOf(-5); }, [](HeroRecord& h) { h.Level = 13; }},
-        {"Level 13", [](HeroRecord& h) { h.Level = LevelOf(13); }, [](HeroRecord& h) { h.Level = 13; }},
-        {"Level 0", [](HeroRecord& h) { h.Level = LevelOf(0); }, [](HeroRecord& h) { h.Level = 0; }},
-        {"Level 256", [](HeroRecord& h) { h.Level = LevelOf(256); }, [](HeroRecord& h) { h.Level = 13; }},
-        {"Level 65543", [](HeroRecord& h) { h.Level = LevelOf(65543); }, [](HeroRecord& h) { h.Level = 7; }},
+        {"Level 14", [](HeroRecord& h) { EditField(HeroFieldNamed("Level"), h, 14); },
+         [](HeroRecord& h) { h.Level = 13; }},
+        {"Level -5", [](HeroRecord& h) { EditField(HeroFieldNamed("Level"), h, -5); },
+         [](HeroRecord& h) { h.Level = 13; }},
+        {"Level 13", [](HeroRecord& h) { EditField(HeroFieldNamed("Level"), h, 13); },
+         [](HeroRecord& h) { h.Level = 13; }},
+        {"Level 0", [](HeroRecord& h) { EditField(HeroFieldNamed("Level"), h, 0); },
+         [](HeroRecord& h) { h.Level = 0; }},
+        {"Level 256", [](HeroRecord& h) { EditField(HeroFieldNamed("Level"), h, 256); },
+         [](HeroRecord& h) { h.Level = 13; }},
+        {"Level 65543", [](HeroRecord& h) { EditField(HeroFieldNamed("Level"), h, 65543); },
+         [](HeroRecord& h) { h.Level = 7; }},
         {"Charisma -, -5 over 15/18",
          [](HeroRecord& h) {
              MovePaired(h.Charisma, h.Charisma2, 0);
@@ -717,32 +725,7 @@ TEST(HeroRules, EditedNumbersBecomeFields) {
         {"class in UTF-8", [](HeroRecord& h) { h.ClassID = ClassByName("Воин", h.ClassID); }, [](HeroRecord&) {}},
         {"class empty", [](HeroRecord& h) { h.ClassID = ClassByName("", h.ClassID); }, [](HeroRecord&) {}},
     };
-    const HeroRecord before = {.ClassID = 2,
-                               .Level = 5,
-                               .Money = 100,
-                               .XP = 200,
-                               .FreeXP = 300,
-                               .Charisma = 15,
-                               .Charisma2 = 18,
-                               .Strength = 30,
-                               .Dexterity = 12,
-                               .Endurance = 14,
-                               .Accuracy = 9,
-                               .Fencing = 8,
-                               .Strength2 = 1,
-                               .Dexterity2 = 13,
-                               .Endurance2 = 16,
-                               .Identification = 40,
-                               .Bargain = 41,
-                               .Sorcery = 42,
-                               .Smithy = 43,
-                               .Construction = 44,
-                               .BaseSH = 45,
-                               .Poisoning = 46,
-                               .Damage = 47,
-                               .FencingRaw = 812,
-                               .AccuracyRaw = 905,
-                               .DamageRaw = 760};
+    const HeroRecord before = fixtures::kSampleHero;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HeroRecord hero = before;
