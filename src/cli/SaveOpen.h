@@ -11,6 +11,7 @@
 #include "app/SaveGuard.h"
 #include "cli/Commands.h"
 #include "hero/format/HeroBlock.h"
+#include "items/format/ItemEdit.h"
 #include "items/format/ItemTable.h"
 #include "platform/files/RecordFile.h"
 
@@ -59,15 +60,6 @@ void CheckHero(const OpenSave& save, int hero);
 
 // ---- Item rows ----------------------------------------------------------------------------------------------
 
-struct ItemRow {
-    const char* name;
-    EquipmentSlot slot;
-    const char* label;  // the item editor's row label, UTF-8
-};
-
-// In the item editor's order.
-extern const std::array<ItemRow, kEquipmentCount> kItemRows;
-
 // A row of the command line: an equipment slot, or an inventory entry.
 struct RowRef {
     std::string name;
@@ -88,7 +80,5 @@ struct HeroItems {
 HeroItems OpenItems(const Context& context, FileSystem& files, bool forWriting = false);
 // The record a row shows; an inventory entry only within the entries in use, as the item editor's selector.
 ItemRecord& RecordOf(HeroItems& items, const RowRef& row);
-ValueKind KindOf(const RowRef& row, const ItemRecord& record);
-const char* LabelOf(EquipmentSlot slot);
 
 }  // namespace tarvel::cli

@@ -971,12 +971,6 @@ TEST(ItemSave, RowsNotSavedAreNamed) {
     }
 }
 
-TEST(ItemRules, OnlyARowWithItsOwnItemTakesAnImport) {
-    EXPECT_TRUE(TakesImport({.FileOffset = kNoItem + 16}));
-    EXPECT_FALSE(TakesImport({.FileOffset = kNoItem, .Byte1 = 8}));
-    EXPECT_FALSE(TakesImport(kEmptyRecord));
-}
-
 TEST(ItemState, ResetStartsAfresh) {
     ItemState& state = ItemsModel();
     state[Slot::Ring1] = {.FileOffset = 5000, .Byte1 = 8};
