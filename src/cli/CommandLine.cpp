@@ -238,7 +238,7 @@ std::string HeroFieldsHelp() {
     std::string help;
     std::vector<Group> groups;
     for (const HeroField* f : ShownHeroFields(false)) {
-        const std::pair<int64_t, int64_t> range = RangeOf(*f);
+        const std::pair<int64_t, int64_t> range = NumbersTakenAsTheyAre(*f);
         if (f->edit == HeroEdit::ClassName) {
             help += "  " + std::string(f->name) + " " + std::to_string(range.first) + ".." +
                     std::to_string(range.second) + ", or " + kClassNameField + "=NAME (" + ClassList() +

@@ -1,6 +1,6 @@
 #pragma once
 // The game's files found, a save opened as the slot chooser and the hero editor open it, the operands,
-// and the item rows. Inside the command line only.
+// and the rows of the items by their names. Inside the command line only.
 
 #include <array>
 #include <functional>

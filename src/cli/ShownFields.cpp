@@ -67,25 +67,11 @@ const HeroField* BaseOfSecond(std::string_view name) {
     return nullptr;
 }
 
-std::pair<int64_t, int64_t> RangeOf(const HeroField& field) {
-    switch (field.edit) {
-        case HeroEdit::ClassName:
-            return {1, int64_t(HeroClassNames().size()) - 1};
-        case HeroEdit::Capped:
-            return {0, field.limit};
-        default:
-            if (field.member.Signed()) return {INT32_MIN, INT32_MAX};
-            return {0, HighestOfWidth(field.width)};
-    }
-}
-
 std::string ClassList() {
     std::string list;
     for (size_t k = 1; k < HeroClassNames().size(); ++k) list += (k > 1 ? ", " : "") + U8(HeroClassNames()[k]);
     return list;
 }
-
-int64_t HighestOfWidth(uint32_t width) { return (int64_t(1) << (8 * width)) - 1; }
 
 // ---- Fields as the commands show them ------------------------------------------------------------------
 

@@ -30,13 +30,8 @@ inline constexpr std::string_view kRawSuffix = "Raw";
 const std::vector<const HeroField*>& ShownHeroFields(bool withSeconds);
 // The field whose second value the named one is; none when it is not a second value.
 const HeroField* BaseOfSecond(std::string_view name);
-// The numbers the command line takes for a hero field it sets: those the field's edit rule takes as they
-// are, so that none is brought into the field's range.
-std::pair<int64_t, int64_t> RangeOf(const HeroField& field);
 // The class names in class order, UTF-8: "Храбрец, Купец, ...".
 std::string ClassList();
-// The highest number of a field that many bytes wide.
-int64_t HighestOfWidth(uint32_t width);
 
 // ---- Fields as the commands show them ------------------------------------------------------------------
 

@@ -70,7 +70,7 @@ HeroChange HeroChangeOf(const std::string& set) {
     // The command line is strict: a number outside the numbers the field's rule takes as they are is refused
     // instead of being brought into the field's range. One inside is taken by the hero editor's rule.
     const HeroField& field = **found;
-    const auto [low, high] = RangeOf(field);
+    const auto [low, high] = NumbersTakenAsTheyAre(field);
     const int32_t v = int32_t(CheckedWhole(name, value, low, high));
     if (field.edit == HeroEdit::ClassName) return [v, &field](HeroRecord& h) { field.member.Set(h, uint32_t(v)); };
     return [v, &field](HeroRecord& h) { EditField(field, h, v); };
