@@ -258,8 +258,14 @@ void TItems::Button26Click() {
     WriteOpenSaveGuarded(kItemReader, [this, inventoryMax] {
         SaveItems(*Shared().saveFile, ItemsModel(), inventoryMax, [this] { ShowItems(); });
     });
+    // Named as the window shows them, top to bottom, the inventory entries last.
+    std::vector<UnsavedRow> rows = RowsNotSaved(ItemsModel(), inventoryMax);
+    std::stable_sort(rows.begin(), rows.end(), [](const UnsavedRow& a, const UnsavedRow& b) {
+        auto place = [](const UnsavedRow& r) { return std::pair(r.slot ? RowOf(*r.slot) : kInventoryRow, r.entry); };
+        return place(a) < place(b);
+    });
     std::string empty, unread;
-    for (const UnsavedRow& row : RowsNotSaved(ItemsModel(), inventoryMax)) {
+    for (const UnsavedRow& row : rows) {
         std::string& list = row.empty ? empty : unread;
         if (!list.empty()) list += ", ";
         list += row.slot ? Win1251FromUtf8(kRows[RowOf(*row.slot)].label)
@@ -272,7 +278,7 @@ void TItems::Button26Click() {
         if (!message.empty()) message += "; ";
         message += Win1251FromUtf8("Непрочитанные слоты не сохранены: ") + unread;
     }
-    if (!message.empty()) ShowInfo(message);
+    if (!message.empty()) TellPlayer(message);
 }
 
 void TItems::Button1Click() { Close(); }
@@ -302,13 +308,13 @@ void TItems::ExportClick(char letter) {
     std::optional<std::string> kind =
         kRows[r].slot ? std::string(KindNameOfSlot(*kRows[r].slot)) : KindOfTypeCode(RecordOf(r).Byte1);
     if (!kind) {
-        ShowInfo(Win1251FromUtf8("Этот предмет нельзя экспортировать: код типа ") + ByteText(RecordOf(r).Byte1));
+        TellPlayer(Win1251FromUtf8("Этот предмет нельзя экспортировать: код типа ") + ByteText(RecordOf(r).Byte1));
         return;
     }
     std::optional<std::string> path = ui::AskFileToSave(ExportItem());
     if (!path) return;
     if (IsGameFile(*Shared().files, Shared().gameFolder, *path)) {
-        ShowInfo(GameFileRefusal(*path));
+        TellPlayer(GameFileRefusal(*path));
         return;
     }
     WindowDialogs dialogs;
@@ -321,7 +327,7 @@ void TItems::ImportClick(char letter) {
     int r = RowIndex(letter);
     ItemRecord& record = RecordOf(r);
     if (!TakesImport(record)) {
-        ShowInfo(Win1251FromUtf8("Слот пуст: сюда нельзя импортировать предмет"));
+        TellPlayer(Win1251FromUtf8("Слот пуст: сюда нельзя импортировать предмет"));
         ShowItems();
         return;
     }
