@@ -149,11 +149,18 @@ void RunLoop(Application& app) {
     app.Native()->ending = true;
 }
 
-void ShowErrorBox(Application& app, std::string_view text) {
+namespace {
+
+void ShowBox(Application& app, std::string_view text, UINT icon) {
     HWND active = GetActiveWindow();
     HWND owner = win32::IsOurForm(active) ? active : nullptr;
-    MessageBoxW(owner, win32::Wide(text).c_str(), win32::Wide(app.Title()).c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(owner, win32::Wide(text).c_str(), win32::Wide(app.Title()).c_str(), MB_OK | icon);
 }
+
+}  // namespace
+
+void ShowErrorBox(Application& app, std::string_view text) { ShowBox(app, text, MB_ICONERROR); }
+void ShowNoticeBox(Application& app, std::string_view text) { ShowBox(app, text, MB_ICONWARNING); }
 
 void Halt(Application& app, int exitCode) {
     app.Native()->ending = true;
