@@ -191,8 +191,8 @@ std::optional<std::string> KindOfTypeCode(uint8_t typeCode) {
     return std::string(kNames[typeCode]);
 }
 
-void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
-                   const std::string& path) {
+int WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
+                  const std::string& path) {
     // A file that is not there yet is written without a question.
     Shared().answerYes = true;
     bool overwrite = true;
@@ -210,12 +210,12 @@ void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, 
         overwrite = dialogs.AskYesNo(SentenceWithPath(Win1251FromUtf8("Файл "), fileName,
                                                       Win1251FromUtf8(" существует, записать наверх?"), question));
     }
-    if (!overwrite) return;
+    if (!overwrite) return 0;
 
     file->Rewrite(kExchangeRecordSize);
-    if (file->LastOpenResult() != 0) {
+    if (const int code = file->LastOpenResult(); code != 0) {
         dialogs.ShowInfo(SentenceWithPath(Win1251FromUtf8("Ошибка при создании Файла "), fileName, "!", info));
-        return;
+        return code;
     }
     const ExchangeBytes bytes = EncodeExchangeRecord(ExchangeRecordOf(item, kindName));
     try {
@@ -225,6 +225,7 @@ void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, 
         throw;
     }
     file->Close();
+    return 0;
 }
 
 ItemRecord ReadItemFile(FileSystem& files, Dialogs& dialogs, std::string_view wantedKind, const std::string& path,
