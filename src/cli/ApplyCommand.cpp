@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "app/RecordFields.h"
 #include "cli/Commands.h"
 #include "cli/JsonRead.h"
 #include "cli/SaveOpen.h"
@@ -14,6 +15,7 @@
 #include "cli/Values.h"
 #include "cli/WriteReport.h"
 #include "hero/format/HeroFields.h"
+#include "items/format/ItemEdit.h"
 #include "items/format/ItemFields.h"
 #include "items/format/ItemTable.h"
 #include "platform/files/IoError.h"
@@ -160,7 +162,7 @@ void ApplyHero(const JsonNode& object, const std::string& place, HeroRecord& her
             MustBe(*node, now, at, "it moves with " + std::string(BaseOfSecond(f->name)->name));
             continue;
         }
-        const auto [low, high] = RangeOf(*f);
+        const auto [low, high] = NumbersTakenAsTheyAre(*f);
         const int64_t v = WholeAt(*node, at, low, high);
         if (std::to_string(v) == now.text) continue;
         if (f->edit == HeroEdit::ClassName) {
@@ -213,7 +215,7 @@ ItemRecord ApplyItem(const JsonNode& object, const std::string& place, const Row
     std::vector<std::string> names = {"Row", kFileOffsetField, "HoldsItem", "Kind"};
     for (const ItemField& f : kItemFields) names.emplace_back(f.name);
     CheckKeys(object, place, names);
-    const ValueKind kindBefore = row.slot ? KindOfSlot(*row.slot) : KindOfEntry(before.Byte1);
+    const ValueKind kindBefore = KindOfRow(row.slot, before);
     const FieldValues held = ItemFieldsOf(before, kindBefore);
     if (const JsonNode* offset = object.Find(kFileOffsetField))
         MustBe(*offset, held[0], Join(place, kFileOffsetField), "the place of " + row.name + "'s record in the save");
@@ -225,8 +227,9 @@ ItemRecord ApplyItem(const JsonNode& object, const std::string& place, const Row
                              kFileOffsetField);
     }
 
-    std::vector<ItemSet> sets;
-    std::map<const ItemField*, std::string> places;
+    // The fields that differ from the save, taken as item --set takes them: the type code first, then the
+    // values by the row's new kind.
+    std::vector<FieldTake> given;
     for (size_t k = 0; k < kItemFields.size(); ++k) {
         const ItemField& f = kItemFields[k];
         const JsonNode* node = object.Find(f.name);
@@ -235,7 +238,8 @@ ItemRecord ApplyItem(const JsonNode& object, const std::string& place, const Row
         const FieldValue& now = held[k + 1];
         if (!IsValue(f)) {
             const int64_t v = WholeAt(*node, at, 0, HighestOfWidth(f.width));
-            if (std::to_string(v) != now.text) sets.push_back({&f, std::to_string(v)});
+            if (std::to_string(v) != now.text)
+                given.push_back({&f, [&f, v](ItemRecord& item, ValueKind) { f.member.Set(item, uint32_t(v)); }});
             continue;
         }
         // A value as the kind before showed it: a float that is no number as its name.
@@ -246,19 +250,23 @@ ItemRecord ApplyItem(const JsonNode& object, const std::string& place, const Row
         ExpectKind(*node, JsonNode::Kind::Number, at);
         const std::optional<uint32_t> bits = ValueBits(node->text, kindBefore);
         if (bits && *bits == f.member.Get(before)) continue;
-        sets.push_back({&f, node->text});
-        places[&f] = at;
-    }
-    const ItemRecord after = ItemWithSets(row.slot, before, sets, [&](const ItemSet& s, ValueKind kind, uint8_t code) {
-        RefuseAt(places[s.field], s.value + " is not " +
+        given.push_back(
+            {&f, [&f, at, text = node->text](ItemRecord& item, ValueKind kind) {
+                 const std::optional<uint32_t> taken = ValueBits(text, kind);
+                 if (!taken)
+                     RefuseAt(at, text + " is not " +
                                       (kind == ValueKind::Float ? "a decimal number within the floats"
                                                                 : "a whole number from -2147483648 to 2147483647") +
-                                      ", as the values of type code " + std::to_string(code) + " are");
-    });
+                                      ", as the values of type code " + std::to_string(item.Byte1) + " are");
+                 f.member.Set(item, *taken);
+             }});
+    }
+    ItemRecord after = before;
+    EditRow(after, row.slot, given);
     if (const JsonNode* kind = object.Find("Kind")) {
         const std::string at = Join(place, "Kind");
         ExpectKind(*kind, JsonNode::Kind::String, at);
-        const ValueKind kindAfter = row.slot ? KindOfSlot(*row.slot) : KindOfEntry(after.Byte1);
+        const ValueKind kindAfter = KindOfRow(row.slot, after);
         auto name = [](ValueKind k) { return std::string(k == ValueKind::Float ? "float" : "integer"); };
         if (kind->text != name(kindBefore) && kind->text != name(kindAfter))
             RefuseAt(at, "\"" + kind->text + "\" is not the kind of " + row.name + " (\"" + name(kindAfter) +
@@ -310,15 +318,15 @@ SaveWrite ItemsApplied(const Context& context, const JsonNode& doc, OpenSave& sa
     // As the item editor's Save: a change of a row without an item of its own has no place in the save.
     const std::vector<UnsavedRow> lost = RowsNotSaved(m, m.inventoryMax);
     if (!lost.empty()) {
-        const std::string lostRow = lost[0].slot ? RowName(*lost[0].slot) : InventoryRowName(lost[0].entry);
+        const std::string lostRow = lost[0].slot ? RowOfSlot(*lost[0].slot).name : InventoryRowName(lost[0].entry);
         RefuseAt(placeOfRow.count(lostRow) ? placeOfRow[lostRow] : lostRow,
                  lostRow + " of hero " + std::to_string(hero) +
                      " holds no item, so a change of it has no place in the save");
     }
     SaveWrite write = HeroItemsWrite("apply", items);
-    for (const ItemRow& r : kItemRows)
-        AddChanges(write.changes, hero, r.name, ItemFieldsOf(before[r.slot], KindOfSlot(r.slot)),
-                   ItemFieldsOf(m[r.slot], KindOfSlot(r.slot)), {kFileOffsetField});
+    for (const ItemRow& r : kEquipmentRows)
+        AddChanges(write.changes, hero, r.name, ItemFieldsOf(before[*r.slot], KindOfSlot(*r.slot)),
+                   ItemFieldsOf(m[*r.slot], KindOfSlot(*r.slot)), {kFileOffsetField});
     for (int k = 1; k <= m.inventoryMax; ++k) {
         const ItemRecord& b = before.inventory[size_t(k)];
         const ItemRecord& a = m.inventory[size_t(k)];

@@ -185,38 +185,23 @@ void CheckHero(const OpenSave& save, int hero) {
 
 // ---- Item rows ----------------------------------------------------------------------------------------------
 
-const std::array<ItemRow, kEquipmentCount> kItemRows = {{
-    {"amulet", EquipmentSlot::Amulet, "Амулет"},
-    {"helm", EquipmentSlot::Helm, "Шлем"},
-    {"plate", EquipmentSlot::Plate, "Доспехи"},
-    {"shield", EquipmentSlot::Shield, "Щит"},
-    {"sword", EquipmentSlot::Sword, "Меч"},
-    {"axe", EquipmentSlot::Axe, "Топор"},
-    {"bow", EquipmentSlot::Bow, "Лук"},
-    {"arrows", EquipmentSlot::Arrows, "Стрелы"},
-    {"ring1", EquipmentSlot::Ring1, "Кольцо 1"},
-    {"ring2", EquipmentSlot::Ring2, "Кольцо 2"},
-    {"bracelet1", EquipmentSlot::Bracelet1, "Браслет 1"},
-    {"bracelet2", EquipmentSlot::Bracelet2, "Браслет 2"},
-}};
-
 RowRef RowOperand(const std::string& text) {
-    for (const ItemRow& r : kItemRows)
+    for (const ItemRow& r : kEquipmentRows)
         if (text == r.name) return {.name = text, .slot = r.slot};
-    const std::string prefix = "inventory:";
+    const std::string prefix = std::string(kInventoryRow.name) + ":";
     if (text.compare(0, prefix.size(), prefix) == 0) {
         std::optional<int64_t> k = WholeNumberIn(text.substr(prefix.size()), 1, kInventorySize);
         if (!k) throw UsageError("the inventory entry must be 1 to 32, as in inventory:1, not \"" + text + "\"");
         return {.name = text, .entry = int(*k)};
     }
     std::vector<std::string> names;
-    names.reserve(kItemRows.size() + 1);
-    for (const ItemRow& r : kItemRows) names.push_back(r.name);
-    names.push_back("inventory:N");
+    names.reserve(kItemRows.size());
+    for (const ItemRow& r : kEquipmentRows) names.push_back(r.name);
+    names.push_back(prefix + "N");
     throw UsageError(UnknownName("row", text, names, "rows", " "));
 }
 
-std::string InventoryRowName(int entry) { return "inventory:" + std::to_string(entry); }
+std::string InventoryRowName(int entry) { return std::string(kInventoryRow.name) + ":" + std::to_string(entry); }
 
 HeroItems OpenItems(const Context& context, FileSystem& files, bool forWriting) {
     const int slot = SlotOperand(context.line.operands[0]);
@@ -234,16 +219,6 @@ ItemRecord& RecordOf(HeroItems& items, const RowRef& row) {
                       std::to_string(items.model.inventoryMax) + ", not " + row.name + ".\nSee: tarvel items " +
                       std::to_string(items.save.slot) + " " + std::to_string(items.hero));
     return items.model.inventory[size_t(row.entry)];
-}
-
-ValueKind KindOf(const RowRef& row, const ItemRecord& record) {
-    return row.slot ? KindOfSlot(*row.slot) : KindOfEntry(record.Byte1);
-}
-
-std::string RowName(EquipmentSlot slot) {
-    for (const ItemRow& r : kItemRows)
-        if (r.slot == slot) return r.name;
-    return {};
 }
 
 }  // namespace tarvel::cli

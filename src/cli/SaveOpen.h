@@ -1,6 +1,6 @@
 #pragma once
 // The game's files found, a save opened as the slot chooser and the hero editor open it, the operands,
-// and the item rows. Inside the command line only.
+// and the rows of the items by their names. Inside the command line only.
 
 #include <array>
 #include <functional>
@@ -12,6 +12,7 @@
 #include "app/SaveGuard.h"
 #include "cli/Commands.h"
 #include "hero/format/HeroBlock.h"
+#include "items/format/ItemEdit.h"
 #include "items/format/ItemTable.h"
 #include "platform/files/RecordFile.h"
 
@@ -71,15 +72,6 @@ std::string NoCopy(int slot, const std::string& asked);
 
 // ---- Item rows ----------------------------------------------------------------------------------------------
 
-struct ItemRow {
-    const char* name;
-    EquipmentSlot slot;
-    const char* label;  // the item editor's row label, UTF-8
-};
-
-// In the item editor's order.
-extern const std::array<ItemRow, kEquipmentCount> kItemRows;
-
 // A row of the command line: an equipment slot, or an inventory entry.
 struct RowRef {
     std::string name;
@@ -100,8 +92,5 @@ struct HeroItems {
 HeroItems OpenItems(const Context& context, FileSystem& files, bool forWriting = false);
 // The record a row shows; an inventory entry only within the entries in use, as the item editor's selector.
 ItemRecord& RecordOf(HeroItems& items, const RowRef& row);
-ValueKind KindOf(const RowRef& row, const ItemRecord& record);
-// The command line's name of an equipment slot's row: "sword".
-std::string RowName(EquipmentSlot slot);
 
 }  // namespace tarvel::cli

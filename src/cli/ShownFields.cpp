@@ -67,18 +67,6 @@ const HeroField* BaseOfSecond(std::string_view name) {
     return nullptr;
 }
 
-std::pair<int64_t, int64_t> RangeOf(const HeroField& field) {
-    switch (field.edit) {
-        case HeroEdit::ClassName:
-            return {1, int64_t(HeroClassNames().size()) - 1};
-        case HeroEdit::Capped:
-            return {0, field.limit};
-        default:
-            if (field.member.Signed()) return {INT32_MIN, INT32_MAX};
-            return {0, HighestOfWidth(field.width)};
-    }
-}
-
 uint8_t ClassOfName(const std::string& utf8) {
     const std::string wanted = LowerWin1251(W(utf8));
     for (size_t k = 1; k < HeroClassNames().size(); ++k)
@@ -92,8 +80,6 @@ std::string ClassList() {
     return list;
 }
 
-int64_t HighestOfWidth(uint32_t width) { return (int64_t(1) << (8 * width)) - 1; }
-
 // ---- An item's fields as the commands set them -------------------------------------------------------------
 
 std::optional<uint32_t> ValueBits(const std::string& value, ValueKind kind) {
@@ -105,34 +91,6 @@ std::optional<uint32_t> ValueBits(const std::string& value, ValueKind kind) {
 std::string ValueProblem(const std::string& name, const std::string& value, ValueKind kind) {
     if (kind == ValueKind::Float) return name + ": \"" + value + "\" is not a decimal number within the floats";
     return name + ": \"" + value + "\" is not a whole number from -2147483648 to 2147483647";
-}
-
-ItemRecord ItemWithSets(const std::optional<EquipmentSlot>& slot, const ItemRecord& before,
-                        const std::vector<ItemSet>& sets,
-                        const std::function<void(const ItemSet&, ValueKind, uint8_t typeCode)>& refuse) {
-    auto kindOf = [&](const ItemRecord& r) { return slot ? KindOfSlot(*slot) : KindOfEntry(r.Byte1); };
-    auto number = [](const ItemSet& s) {
-        return uint32_t(WholeNumberIn(s.value, 0, HighestOfWidth(s.field->width)).value());
-    };
-    ItemRecord changed = before;
-    for (const ItemSet& s : sets)
-        if (s.field->width == 1) s.field->member.Set(changed, number(s));
-    const ValueKind kind = kindOf(changed);
-    const ValueKind kindBefore = kindOf(before);
-    if (kind != kindBefore)
-        for (const ItemField& f : kItemFields)
-            if (IsValue(f)) f.member.Set(changed, CarriedValue(f.member.Get(changed), kindBefore, kind));
-    for (const ItemSet& s : sets) {
-        if (s.field->width == 1) continue;
-        if (!IsValue(*s.field)) {
-            s.field->member.Set(changed, number(s));
-            continue;
-        }
-        const std::optional<uint32_t> bits = ValueBits(s.value, kind);
-        if (!bits) refuse(s, kind, changed.Byte1);
-        s.field->member.Set(changed, bits.value());
-    }
-    return changed;
 }
 
 // ---- Fields as the commands show them ------------------------------------------------------------------

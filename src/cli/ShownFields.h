@@ -32,15 +32,10 @@ inline constexpr std::string_view kRawSuffix = "Raw";
 const std::vector<const HeroField*>& ShownHeroFields(bool withSeconds);
 // The field whose second value the named one is; none when it is not a second value.
 const HeroField* BaseOfSecond(std::string_view name);
-// The numbers the command line takes for a hero field it sets: those the field's edit rule takes as they
-// are, so that none is brought into the field's range.
-std::pair<int64_t, int64_t> RangeOf(const HeroField& field);
 // The class of a name, its letters compared without case; 0 for none.
 uint8_t ClassOfName(const std::string& utf8);
 // The class names in class order, UTF-8: "Храбрец, Купец, ...".
 std::string ClassList();
-// The highest number of a field that many bytes wide.
-int64_t HighestOfWidth(uint32_t width);
 
 // ---- An item's fields as the commands set them -------------------------------------------------------------
 
@@ -50,22 +45,6 @@ inline bool IsValue(const ItemField& field) { return field.width == 4; }
 std::optional<uint32_t> ValueBits(const std::string& value, ValueKind kind);
 // Why the kind does not take the value: "Value5: "x" is not a decimal number within the floats".
 std::string ValueProblem(const std::string& name, const std::string& value, ValueKind kind);
-
-// One field of an item set from a text.
-struct ItemSet {
-    const ItemField* field;
-    std::string value;
-};
-
-// The record of the row with the fields set, as the item editor takes its edits: the bytes first, so that
-// an inventory entry's type code decides how its values are read; a new type code that changes the kind
-// carries the values left alone over into the new kind, as the item editor does with the texts still in
-// its edits; then the words and the values, the values by the new kind. The texts of the bytes and words
-// must be whole numbers the fields hold; a value the kind does not take goes to refuse, with the kind and
-// the type code, which must not return.
-ItemRecord ItemWithSets(const std::optional<EquipmentSlot>& slot, const ItemRecord& before,
-                        const std::vector<ItemSet>& sets,
-                        const std::function<void(const ItemSet&, ValueKind, uint8_t typeCode)>& refuse);
 
 // ---- Fields as the commands show them ------------------------------------------------------------------
 

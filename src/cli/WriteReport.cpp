@@ -3,6 +3,7 @@
 #include "cli/WriteReport.h"
 
 #include "app/Backup.h"
+#include "app/OwnTexts.h"
 #include "app/SaveGuard.h"
 #include "cli/Json.h"
 #include "cli/MemoryFile.h"
@@ -64,6 +65,8 @@ std::string WriteSave(const Context& context, OpenSave& save, const SaveWrite& w
     } catch (const HalfWritten& e) {
         throw Refusal(FileMessage(context, save.path, e.Code()) +
                       "\nThe save may be partly written. Its copy from before the write: " + e.CopyPath() + ".");
+    } catch (const GuardFailure& e) {
+        throw Refusal(ReportText(e.English()) + "\nNothing was written into " + save.path + ".");
     } catch (const std::runtime_error& e) {
         throw Refusal(U8(ReportText(e.what())) + "\nNothing was written into " + save.path + ".");
     }
