@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -181,6 +182,48 @@ TEST(Completion, RestoreAndDiffOfferTheCopies) {
               "TARVEL.SA1.0002-20261217-100000 TARVEL.SA1.original-20261216-093015");
     EXPECT_EQ(Offered({"tarvel", "--game=" + folder, "diff", "1", "TAR"}), "TARVEL.SA0.0001-20261216-093015");
     EXPECT_EQ(Offered({"tarvel", "--game", folder, "restore", "3", ""}), "") << "slot 3 has no copies";
+}
+
+#endif
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+#ifdef TARVEL_MAN
+
+// The manual page that the build writes from the help: a section for each command the general help lists,
+// with the command's usage line, and man renders it.
+TEST(ManPage, NamesEachCommandWithItsUsage) {
+    std::ifstream in(TARVEL_MAN);
+    ASSERT_TRUE(in) << TARVEL_MAN;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string page = text.str();
+    EXPECT_EQ(page.rfind(".TH TARVEL 1 ", 0), 0u);
+    const CliResult general = RunCli({"--help"});
+    const std::vector<std::string> commands = {"slots",  "heroes", "hero", "items",   "item",   "apply",
+                                               "export", "import", "diff", "backups", "restore"};
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        EXPECT_NE(general.out.find("  " + command + " "), std::string::npos) << "the help lists it";
+        EXPECT_NE(page.find(".SS " + command + "\n.nf\nUsage: tarvel " + command), std::string::npos);
+    }
+    EXPECT_EQ(page.find(std::getenv("HOME") ? std::getenv("HOME") : "/nonexistent/"), std::string::npos)
+        << "no folder of the machine that built it";
+    if (std::system("man --version >/dev/null 2>&1") == 0) {
+        FILE* pipe = popen(("MANWIDTH=100 man -l '" + std::string(TARVEL_MAN) + "' 2>/dev/null").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string shown;
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) shown += buffer;
+        pclose(pipe);
+        EXPECT_NE(shown.find("Usage: tarvel apply SLOT FILE [--dry-run] [--force] [-q] [--json] [--game DIR]"),
+                  std::string::npos)
+            << shown;
+    }
 }
 
 #endif
