@@ -214,8 +214,8 @@ bool BringsItem(const ItemRecord& item) {
     return item.Byte1 != 0 || item.Byte2 != 0 || item.Byte3 != 0 || item.Byte4 != 0;
 }
 
-void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
-                   const std::string& path) {
+int WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
+                  const std::string& path) {
     // A file that is not there yet is written without a question.
     Shared().answerYes = true;
     bool overwrite = true;
@@ -233,12 +233,12 @@ void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, 
         overwrite = dialogs.AskYesNo(SentenceWithPath(Win1251FromUtf8("Файл "), fileName,
                                                       Win1251FromUtf8(" существует, записать наверх?"), question));
     }
-    if (!overwrite) return;
+    if (!overwrite) return 0;
 
     file->Rewrite(kExchangeRecordSize);
-    if (file->LastOpenResult() != 0) {
+    if (const int code = file->LastOpenResult(); code != 0) {
         dialogs.ShowInfo(SentenceWithPath(Win1251FromUtf8("Ошибка при создании Файла "), fileName, "!", info));
-        return;
+        return code;
     }
     const ExchangeBytes bytes = EncodeExchangeRecord(ExchangeRecordOf(item, kindName));
     try {
@@ -248,6 +248,7 @@ void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, 
         throw;
     }
     file->Close();
+    return 0;
 }
 
 ItemRecord ReadItemFile(FileSystem& files, Dialogs& dialogs, std::string_view wantedKind, const std::string& path,

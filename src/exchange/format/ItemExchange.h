@@ -104,9 +104,9 @@ std::string SentenceWithPath(std::string_view before, std::string_view path, std
 // player and nothing is written. A long path is shortened in the question and the message so that they
 // fit their window (SentenceWithPath). Otherwise the file becomes exactly the one record. Sets the editor's
 // AnswerYes first, so that a file written without a question leaves it at Yes. Writing or closing after
-// the creation raises IoError.
-void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
-                   const std::string& path);
+// the creation raises IoError. Returns the open result of a creation that failed, else 0.
+int WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
+                  const std::string& path);
 
 // Reads the exchange file at path (UTF-8) for a slot that wants wantedKind (or kAnyKind) and lies at
 // fileOffset. Returns the file's item at fileOffset when its kind is taken. Returns the empty record when
