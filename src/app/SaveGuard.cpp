@@ -5,6 +5,7 @@
 
 #include "app/Backup.h"
 #include "app/EditorState.h"
+#include "app/OwnTexts.h"
 #include "platform/files/IoError.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/ReportText.h"
@@ -32,8 +33,7 @@ void LayMark(FileSystem& files, const std::string& markPath, const std::string& 
     // changed the save, and the one mark tells of both.
     if (code == kIoFileExists && files.KindOf(markPath) == PathKind::File) return;
     auto failed = [&](const std::string& why) {
-        return std::runtime_error("Backup of " + saveName + " failed: cannot mark the write in the Backup folder (" +
-                                  why + ")");
+        return GuardFailure(Say(OwnText::MarkFailed, {Same(saveName), Same(why)}));
     };
     if (code != 0) throw failed(IoErrorText(code));
     const std::string text = "Writing " + saveName + "; the copy from before: " + copy + "\r\n";
@@ -49,13 +49,11 @@ void LayMark(FileSystem& files, const std::string& markPath, const std::string& 
 }
 
 // Why the lock of the saves cannot be had: the lock file cannot be taken at all, or another holds it.
-std::runtime_error LockRefused(const std::string& saveName, const std::string& path, int code) {
-    return std::runtime_error(Win1251FromUtf8(saveName + ": the lock file " + path + " cannot be taken (") +
-                              IoErrorText(code) + "); nothing written");
+GuardFailure LockRefused(const std::string& saveName, const std::string& path, int code) {
+    return GuardFailure(Say(OwnText::LockRefused, {Same(saveName), Same(path), Same(IoErrorText(code))}));
 }
-std::runtime_error LockHeld(const std::string& saveName, const std::string& path) {
-    return std::runtime_error(Win1251FromUtf8(saveName + ": another program is writing the saves (it holds " + path +
-                                              "); nothing written, try again"));
+GuardFailure LockHeld(const std::string& saveName, const std::string& path) {
+    return GuardFailure(Say(OwnText::LockHeld, {Same(saveName), Same(path)}));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ inline constexpr const char* kChangedOnDiskQuestion =
 class WriteLock {
 public:
     // Makes sure the Backup folder is a real folder (creating it), then takes the lock, waiting up to
-    // `wait` for another holder. Throws std::runtime_error (Windows-1251) when the folder is not one or
+    // `wait` for another holder. Throws GuardFailure when the folder is not one or
     // another writer keeps the lock; nothing is written then.
     WriteLock(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
               std::chrono::milliseconds wait = kLockWait);
