@@ -12,8 +12,12 @@
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "cli/MemoryFile.h"
+#include "cli/SaveOpen.h"
+#include "cli/ShownFields.h"
+#include "cli/TextTables.h"
 #include "cli/Texts.h"
 #include "cli/Values.h"
+#include "cli/WriteReport.h"
 #include "exchange/format/ItemExchange.h"
 #include "hero/format/HeroBlock.h"
 #include "hero/format/HeroFields.h"
@@ -35,14 +39,6 @@ FileSystem& SaveFiles(const Context& context) {
 
 // One checked change of a hero: applying it is the hero editor's change handler for the field.
 using HeroChange = std::function<void(HeroRecord&)>;
-
-// The class of a name, its letters compared without case; 0 for none.
-uint8_t ClassOfName(const std::string& utf8) {
-    const std::string wanted = LowerWin1251(W(utf8));
-    for (size_t k = 1; k < HeroClassNames().size(); ++k)
-        if (LowerWin1251(HeroClassNames()[k]) == wanted) return uint8_t(k);
-    return 0;
-}
 
 HeroChange HeroChangeOf(const std::string& set) {
     // Named references rather than a structured binding: the lambdas below capture them.
@@ -66,7 +62,7 @@ HeroChange HeroChangeOf(const std::string& set) {
     // The command line is strict: a number outside the numbers the field's rule takes as they are is refused
     // instead of being brought into the field's range. One inside is taken by the hero editor's rule.
     const HeroField& field = **found;
-    const auto [low, high] = RangeOf(field);
+    const auto [low, high] = NumbersTakenAsTheyAre(field);
     const int32_t v = int32_t(CheckedWhole(name, value, low, high));
     if (field.edit == HeroEdit::ClassName) return [v, &field](HeroRecord& h) { field.member.Set(h, uint32_t(v)); };
     return [v, &field](HeroRecord& h) { EditField(field, h, v); };
@@ -83,24 +79,11 @@ const ItemField& ItemFieldOf(const std::string& name) {
     throw UsageError(UnknownName("item field", name, names, "fields", " "));
 }
 
-// A 4-byte field is a value, taken by the row's kind; the others are bytes and words.
-bool IsValue(const ItemField& field) { return field.width == 4; }
 // The type code, which decides an inventory entry's kind.
 bool IsTypeCode(const ItemField& field) { return &field == &ItemFieldNamed("Byte1"); }
 // A byte or a word as the command line takes it.
 uint32_t CheckedNumber(const ItemField& field, const std::string& value) {
     return CheckedWhole(std::string(field.name), value, 0, HighestOfWidth(field.width));
-}
-
-// A value's bits as the kind takes it, or nothing with the reason.
-std::optional<uint32_t> ValueBits(const std::string& value, ValueKind kind) {
-    if (kind == ValueKind::Float) return DecimalFloatBits(value);
-    std::optional<int64_t> v = WholeNumberIn(value, INT32_MIN, INT32_MAX);
-    return v ? std::optional<uint32_t>(uint32_t(int32_t(*v))) : std::nullopt;
-}
-std::string ValueProblem(const std::string& name, const std::string& value, ValueKind kind) {
-    if (kind == ValueKind::Float) return name + ": \"" + value + "\" is not a decimal number within the floats";
-    return name + ": \"" + value + "\" is not a whole number from -2147483648 to 2147483647";
 }
 
 // The row written after row onto the same record by the item editor's Save, which then decides its bytes.
@@ -113,8 +96,7 @@ std::string LaterRowOnRecord(const HeroItems& items, const RowRef& row, int32_t 
             continue;
         }
         if (after && HoldsItem(m[s].FileOffset) && m.equipmentRead[size_t(s)] && m[s].FileOffset == offset)
-            for (const ItemRow& r : kItemRows)
-                if (r.slot == s) return r.name;
+            return RowOfSlot(s).name;
     }
     for (int k = 1; k <= m.inventoryMax; ++k)
         if ((row.slot || k > row.entry) && m.inventoryRead[size_t(k)] && m.inventory[size_t(k)].FileOffset == offset)
@@ -125,41 +107,32 @@ std::string LaterRowOnRecord(const HeroItems& items, const RowRef& row, int32_t 
 // The write of the hero's items, as the item editor's Save does it.
 SaveWrite ItemsWrite(const std::string& command, const HeroItems& items, const RowRef& row, const ItemRecord& before,
                      const ItemRecord& after, ValueKind kindBefore, ValueKind kindAfter) {
-    SaveWrite write{.command = command, .what = "the items of hero " + std::to_string(items.hero)};
+    SaveWrite write = HeroItemsWrite(command, items);
     AddChanges(write.changes, items.hero, row.name, ItemFieldsOf(before, kindBefore), ItemFieldsOf(after, kindAfter),
                {kFileOffsetField});
-    const ItemModel model = items.model;
-    write.write = [model](RecordFile& file) { SaveItems(file, model, model.inventoryMax, {}); };
     if (const std::string later = LaterRowOnRecord(items, row, after.FileOffset); !later.empty())
         write.unchangedWhy = row.name + " shares its record at " + std::to_string(after.FileOffset) + " with " + later +
                              ", which is written after it";
     return write;
 }
 
-// The format half tells and asks through this: its texts go to standard error, and the question whether
-// to overwrite an exchange file is answered by --overwrite.
+// The format half tells and asks through this. The command line says nothing through it: the question
+// whether to overwrite an exchange file is answered by --overwrite, and what went wrong is told in the
+// command line's own words.
 class ConsoleDialogs : public Dialogs {
 public:
-    ConsoleDialogs(std::ostream& err, bool overwrite) : err_(err), overwrite_(overwrite) {}
-    void ShowInfo(std::string_view text) override {
-        err_ << TerminalLines(U8(text)) << '\n';
-        told_ = true;
-    }
-    bool AskYesNo(std::string_view text) override {
-        err_ << TerminalLines(U8(text)) << (overwrite_ ? " Yes" : " No (--overwrite replaces it)") << '\n';
-        refused_ = refused_ || !overwrite_;
+    explicit ConsoleDialogs(bool overwrite) : overwrite_(overwrite) {}
+    void ShowInfo(std::string_view) override { told_ = true; }
+    bool AskYesNo(std::string_view) override {
         asked_ = true;
         return overwrite_;
     }
     bool Told() const { return told_; }
-    bool Refused() const { return refused_; }
     bool Asked() const { return asked_; }
 
 private:
-    std::ostream& err_;
     bool overwrite_;
     bool told_ = false;
-    bool refused_ = false;
     bool asked_ = false;
 };
 
@@ -184,14 +157,8 @@ int RunHero(const Context& context) {
     const HeroRecord before = save.heroes[size_t(hero)];
     for (const HeroChange& change : changes) change(save.heroes[size_t(hero)]);
 
-    SaveWrite write{.command = "hero", .what = "heroes 1 to " + std::to_string(save.count)};
+    SaveWrite write = HeroesWrite("hero", save);
     AddChanges(write.changes, hero, "", HeroFieldsOf(before), HeroFieldsOf(save.heroes[size_t(hero)]));
-    // As the hero editor's Save: every hero of the save goes back, each with the save opened anew.
-    const HeroTable heroes = save.heroes;
-    const int count = save.count;
-    write.write = [heroes, count](RecordFile& file) {
-        for (int n = 1; n <= count; ++n) SaveCharacter(file, n, heroes[size_t(n)]);
-    };
     return FinishSaveWrite(context, save, write);
 }
 
@@ -222,7 +189,7 @@ int RunItem(const Context& context) {
     for (const Set& s : sets) {
         if (!IsValue(*s.field)) continue;
         if (row.slot || newByte1) {
-            const ValueKind kind = row.slot ? KindOfSlot(*row.slot) : KindOfEntry(*newByte1);
+            const ValueKind kind = KindOfRow(row.slot, {.Byte1 = newByte1.value_or(0)});
             if (!ValueBits(s.value, kind)) throw UsageError(ValueProblem(s.name, s.value, kind));
         } else if (!ValueBits(s.value, ValueKind::Float) && !ValueBits(s.value, ValueKind::Integer)) {
             throw UsageError(s.name + ": \"" + s.value + "\" is neither a whole number nor a decimal number");
@@ -232,40 +199,36 @@ int RunItem(const Context& context) {
     HeroItems items = OpenItems(context, SaveFiles(context), true);
     const ItemRecord before = RecordOf(items, row);
     ItemRecord changed = before;
-    // The bytes are taken first: an inventory entry's type code decides how its values are read, as in the
-    // item editor.
-    for (const Set& s : sets)
-        if (s.field->width == 1) s.field->member.Set(changed, CheckedNumber(*s.field, s.value));
-    // A new type code that changes the kind carries the values left alone over into the new kind, as the item
-    // editor does with the texts still in its edits.
-    const ValueKind kind = KindOf(row, changed);
-    const ValueKind kindBefore = KindOf(row, before);
-    if (kind != kindBefore)
-        for (const ItemField& f : kItemFields)
-            if (IsValue(f)) f.member.Set(changed, CarriedValue(f.member.Get(changed), kindBefore, kind));
+    // As the item editor takes its edits: the type code first, then the values by the row's new kind.
+    std::vector<FieldTake> given;
     for (const Set& s : sets) {
-        if (s.field->width == 1) continue;
-        if (!IsValue(*s.field)) {
-            s.field->member.Set(changed, CheckedNumber(*s.field, s.value));
-            continue;
-        }
-        std::optional<uint32_t> bits = ValueBits(s.value, kind);
-        if (!bits)
-            throw Refusal(ValueProblem(s.name, s.value, kind) + ": " + row.name + " of hero " +
-                          std::to_string(items.hero) + " in " + items.save.path + " holds type code " +
-                          std::to_string(changed.Byte1) + ", whose values are " +
-                          (kind == ValueKind::Float ? "decimal numbers" : "whole numbers") + ". Nothing written.");
-        s.field->member.Set(changed, *bits);
+        given.push_back({s.field, [&s, &items, &row](ItemRecord& item, ValueKind kind) {
+                             if (!IsValue(*s.field)) {
+                                 s.field->member.Set(item, CheckedNumber(*s.field, s.value));
+                                 return;
+                             }
+                             std::optional<uint32_t> bits = ValueBits(s.value, kind);
+                             if (!bits)
+                                 throw Refusal(ValueProblem(s.name, s.value, kind) + ": " + row.name + " of hero " +
+                                               std::to_string(items.hero) + " in " + items.save.path +
+                                               " holds type code " + std::to_string(item.Byte1) +
+                                               ", whose values are " +
+                                               (kind == ValueKind::Float ? "decimal numbers" : "whole numbers") +
+                                               ". Nothing written.");
+                             s.field->member.Set(item, *bits);
+                         }});
     }
+    EditRow(changed, row.slot, given);
+    const ValueKind kind = KindOfRow(row.slot, changed);
+    const ValueKind kindBefore = KindOfRow(row.slot, before);
     // As the item editor's Save: a change of a row without an item of its own (an empty slot, or an empty
     // inventory entry, which shares the record at 4424 with all others) has no place in the save.
     RecordOf(items, row) = changed;
     const std::vector<UnsavedRow> lost = RowsNotSaved(items.model, items.model.inventoryMax);
     if (!lost.empty()) {
-        const std::string label =
-            lost[0].slot ? W(LabelOf(*lost[0].slot)) : W("Инвентарь ") + std::to_string(lost[0].entry);
-        throw Refusal(U8(W("Пустые слоты не сохранены: ") + label) + " (" + row.name + " of hero " +
-                      std::to_string(items.hero) + " in " + items.save.path + " holds no item; nothing written)");
+        const std::string lostRow = lost[0].slot ? RowOfSlot(*lost[0].slot).name : InventoryRowName(lost[0].entry);
+        throw Refusal(lostRow + " of hero " + std::to_string(items.hero) + " in " + items.save.path +
+                      " holds no item, so a change of it has no place in the save; nothing written.");
     }
     return FinishSaveWrite(context, items.save, ItemsWrite("item", items, row, before, changed, kindBefore, kind));
 }
@@ -286,17 +249,20 @@ int RunExport(const Context& context) {
     HeroItems items = OpenItems(context, PlatformReadOnlyFiles());
     const ItemRecord& record = RecordOf(items, row);
     // A slot writes its own kind; an inventory entry the kind of its type code, and nothing without one.
-    std::optional<std::string> kind = row.slot ? std::string(KindNameOfSlot(*row.slot)) : KindOfTypeCode(record.Byte1);
+    std::optional<std::string> kind = KindWrittenBy(row.slot, record);
     if (!kind)
         throw Refusal(row.name + ": type code " + std::to_string(record.Byte1) + " of hero " +
                       std::to_string(items.hero) + " in " + items.save.path +
                       " has no exchange kind; nothing written.");
     // Never over the game's own files, not even with --overwrite.
     if (!toOutput && IsGameFile(PlatformReadOnlyFiles(), context.gameFolder, path))
-        throw Refusal(U8(GameFileRefusal(path)) + "; nothing written.");
+        throw Refusal(path +
+                      " is one of the game's files or a copy of one in Backup, and an export never goes over "
+                      "them; nothing written.");
 
-    ConsoleDialogs dialogs(context.err, line.overwrite);
+    ConsoleDialogs dialogs(line.overwrite);
     bool written = false;
+    int created = 0;
     if (toOutput || line.dryRun) {
         // Into memory: for standard output, or to see what the write would do.
         bool exists = false;
@@ -308,7 +274,6 @@ int RunExport(const Context& context) {
         }
         MemoryFiles memory({}, exists);
         WriteItemFile(memory, dialogs, record, *kind, path);
-        if (dialogs.Refused() || dialogs.Told()) return kExitFailed;
         if (toOutput && !line.dryRun) {
             context.out.write(reinterpret_cast<const char*>(memory.Bytes().data()),
                               std::streamsize(memory.Bytes().size()));
@@ -316,10 +281,11 @@ int RunExport(const Context& context) {
             written = true;
         }
     } else {
-        OnFile(context, path, [&] { WriteItemFile(PlatformFiles(), dialogs, record, *kind, path); });
-        if (dialogs.Refused() || dialogs.Told()) return kExitFailed;
-        written = true;
+        OnFile(context, path, [&] { created = WriteItemFile(PlatformFiles(), dialogs, record, *kind, path); });
+        if (dialogs.Told()) throw Refusal(FileMessage(context, path, created) + "\nNothing written.");
+        written = !(dialogs.Asked() && !line.overwrite);
     }
+    if (dialogs.Asked() && !line.overwrite) throw Refusal(path + " exists; nothing written (--overwrite replaces it).");
 
     const std::string shownPath = toOutput ? "standard output" : path;
     if (line.json) {
@@ -340,6 +306,7 @@ int RunExport(const Context& context) {
         json.Finish();
         return kExitOk;
     }
+    if (line.quiet) return kExitOk;
     // With standard output taken by the file, the report goes to standard error.
     std::ostream& report = toOutput ? context.err : context.out;
     if (line.dryRun)
@@ -347,7 +314,7 @@ int RunExport(const Context& context) {
                << TerminalText(shownPath) << (dialogs.Asked() ? ", replacing it" : "") << "; nothing written.\n";
     else
         report << "Exported " << row.name << " of hero " << items.hero << " as " << *kind << " to "
-               << TerminalText(shownPath) << ".\n";
+               << TerminalText(shownPath) << (dialogs.Asked() ? ", replacing it" : "") << ".\n";
     return kExitOk;
 }
 
@@ -358,6 +325,11 @@ int RunImport(const Context& context) {
     const RowRef row = RowOperand(line.operands[2]);
     const std::string& path = line.operands[3];
     const bool fromInput = IsStandardStream(path);
+    // Without a file behind it, standard input would be waited on for bytes no one types.
+    if (fromInput && context.inIsTerminal)
+        throw UsageError(
+            "import from - reads the exchange file's binary bytes, and standard input is a terminal: "
+            "redirect it (tarvel import ... - < item.tvx) or give a FILE");
     std::optional<MemoryFiles> input;
     if (fromInput) {
         std::vector<uint8_t> bytes;
@@ -371,28 +343,35 @@ int RunImport(const Context& context) {
 
     HeroItems items = OpenItems(context, SaveFiles(context), true);
     ItemRecord& record = RecordOf(items, row);
-    if (!TakesImport(record)) throw Refusal("Слот пуст: сюда нельзя импортировать предмет");
+    if (!TakesImport(record))
+        throw Refusal(row.name + " of hero " + std::to_string(items.hero) + " in " + items.save.path +
+                      " holds no item, and an item is imported only where one lies; nothing written.");
 
-    // The format half passes over a file that does not open without a word; the command line says why.
-    if (!fromInput) {
-        auto probe = exchangeFiles.NewFile();
-        probe->Assign(path);
-        probe->Reset(kExchangeRecordSize);
-        if (int code = probe->LastOpenResult(); code != 0) throw Refusal(FileMessage(context, path, code));
-        probe->Close();
-    }
-    ConsoleDialogs dialogs(context.err, false);
-    const std::string_view wanted = row.slot ? KindNameOfSlot(*row.slot) : kAnyKind;
-    ItemRecord taken;
-    OnFile(context, shownPath, [&] { taken = ReadItemFile(exchangeFiles, dialogs, wanted, path, record.FileOffset); });
-    if (dialogs.Told()) return kExitFailed;
+    // The record as the format half reads it, with the command line's own words for what is wrong with it.
+    ItemExchangeRecord stored;
+    OnFile(context, shownPath, [&] {
+        auto file = exchangeFiles.NewFile();
+        file->Assign(path);
+        file->Reset(kExchangeRecordSize);
+        if (int code = file->LastOpenResult(); code != 0) throw Refusal(FileMessage(context, path, code));
+        ExchangeBytes bytes{};
+        file->Read(bytes);
+        file->Close();
+        stored = DecodeExchangeRecord(bytes);
+    });
+    const std::string_view wanted = KindWantedBy(row.slot);
+    if (!TakesKind(stored, wanted))
+        throw Refusal(shownPath + " holds an item for " + U8(StoredKindText(stored)) + ", and " + row.name +
+                      " takes only " + std::string(wanted) + "; nothing written.");
+    const ItemRecord taken = ItemOf(stored, record.FileOffset);
     // As the item editor: a record without a type or any of its first bytes brings no item.
-    if (taken.Byte1 == 0 && taken.Byte2 == 0 && taken.Byte3 == 0 && taken.Byte4 == 0)
+    if (!BringsItem(taken))
         throw Refusal(shownPath + " holds an empty item (its first four bytes are 0); nothing imported.");
     const ItemRecord before = record;
     record = taken;
-    return FinishSaveWrite(context, items.save,
-                           ItemsWrite("import", items, row, before, taken, KindOf(row, before), KindOf(row, taken)));
+    return FinishSaveWrite(
+        context, items.save,
+        ItemsWrite("import", items, row, before, taken, KindOfRow(row.slot, before), KindOfRow(row.slot, taken)));
 }
 
 }  // namespace tarvel::cli

@@ -203,8 +203,19 @@ std::optional<std::string> KindOfTypeCode(uint8_t typeCode) {
     return std::string(kNames[typeCode]);
 }
 
-void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
-                   const std::string& path) {
+std::optional<std::string> KindWrittenBy(std::optional<EquipmentSlot> slot, const ItemRecord& item) {
+    if (slot) return std::string(KindNameOfSlot(*slot));
+    return KindOfTypeCode(item.Byte1);
+}
+
+std::string_view KindWantedBy(std::optional<EquipmentSlot> slot) { return slot ? KindNameOfSlot(*slot) : kAnyKind; }
+
+bool BringsItem(const ItemRecord& item) {
+    return item.Byte1 != 0 || item.Byte2 != 0 || item.Byte3 != 0 || item.Byte4 != 0;
+}
+
+int WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
+                  const std::string& path) {
     // A file that is not there yet is written without a question.
     Shared().answerYes = true;
     bool overwrite = true;
@@ -222,12 +233,12 @@ void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, 
         overwrite = dialogs.AskYesNo(SentenceWithPath(Win1251FromUtf8("Файл "), fileName,
                                                       Win1251FromUtf8(" существует, записать наверх?"), question));
     }
-    if (!overwrite) return;
+    if (!overwrite) return 0;
 
     file->Rewrite(kExchangeRecordSize);
-    if (file->LastOpenResult() != 0) {
+    if (const int code = file->LastOpenResult(); code != 0) {
         dialogs.ShowInfo(SentenceWithPath(Win1251FromUtf8("Ошибка при создании Файла "), fileName, "!", info));
-        return;
+        return code;
     }
     const ExchangeBytes bytes = EncodeExchangeRecord(ExchangeRecordOf(item, kindName));
     try {
@@ -237,6 +248,7 @@ void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, 
         throw;
     }
     file->Close();
+    return 0;
 }
 
 ItemRecord ReadItemFile(FileSystem& files, Dialogs& dialogs, std::string_view wantedKind, const std::string& path,

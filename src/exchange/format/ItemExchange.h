@@ -76,6 +76,13 @@ std::string_view KindNameOfSlot(EquipmentSlot slot);
 // The kind an inventory entry is written for, by its type code (Byte1); codes 10 and above 12 have none,
 // and such an entry is not written at all.
 std::optional<std::string> KindOfTypeCode(uint8_t typeCode);
+// The kind a row of the item editor writes: its slot's, or an inventory entry's by its type code.
+std::optional<std::string> KindWrittenBy(std::optional<EquipmentSlot> slot, const ItemRecord& item);
+// The kind a row wants: its slot's; an inventory entry takes an item of any kind.
+std::string_view KindWantedBy(std::optional<EquipmentSlot> slot);
+// Whether an item read from an exchange file is one to take: an empty slot's export has Byte1 to Byte4 all
+// zero, and such a file brings nothing.
+bool BringsItem(const ItemRecord& item);
 
 // ---- The file ------------------------------------------------------------------------------------------
 
@@ -97,9 +104,9 @@ std::string SentenceWithPath(std::string_view before, std::string_view path, std
 // player and nothing is written. A long path is shortened in the question and the message so that they
 // fit their window (SentenceWithPath). Otherwise the file becomes exactly the one record. Sets the editor's
 // AnswerYes first, so that a file written without a question leaves it at Yes. Writing or closing after
-// the creation raises IoError.
-void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
-                   const std::string& path);
+// the creation raises IoError. Returns the open result of a creation that failed, else 0.
+int WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
+                  const std::string& path);
 
 // Reads the exchange file at path (UTF-8) for a slot that wants wantedKind (or kAnyKind) and lies at
 // fileOffset. Returns the file's item at fileOffset when its kind is taken. Returns the empty record when

@@ -120,7 +120,7 @@ TEST(SaveUnderTheCommand, AChangeBetweenTheReadAndTheWriteIsNotWrittenOverWithou
             EXPECT_TRUE(InterruptedWrites(PlatformFiles(), game.Path()).empty());
             if (!force) {
                 EXPECT_EQ(r.status, 1);
-                EXPECT_EQ(r.err, save +
+                EXPECT_EQ(r.err, "tarvel: " + save +
                                      " was changed by another program after it was read; nothing written "
                                      "(--force writes over it).\n");
                 EXPECT_EQ(fixtures::ReadAll(save), changed) << "the other program's save stays as it left it";
@@ -183,7 +183,7 @@ TEST(SaveUnderTheCommand, AWriteThatFailsMidwayNamesTheCopyFromBeforeIt) {
             const std::string copy = game / ("Backup/" + marks[0].copyName);
             EXPECT_EQ(fixtures::ReadAll(copy), original);
             EXPECT_EQ(r.out, "");
-            std::string told = save;
+            std::string told = "tarvel: " + save;
             told += ": Disk full.\nThe save may be partly written. Its copy from before the write: ";
             told += copy;
             told += ".\n";

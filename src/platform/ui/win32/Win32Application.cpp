@@ -101,9 +101,9 @@ HFONT FontFor(const Font& font, HFONT formFont) {
     auto key = std::make_tuple(font.face, font.height, charset);
     if (auto it = app.fonts.find(key); it != app.fonts.end()) return it->second;
     int height = font.height ? -MulDiv(font.height, app.dpi, 120) : 0;
-    HFONT created =
-        CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DWORD(charset), OUT_DEFAULT_PRECIS,
-                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(font.face).c_str());
+    HFONT created = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DWORD(charset), OUT_DEFAULT_PRECIS,
+                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                InstalledFace(Wide(font.face)).c_str());
     app.fonts.emplace(key, created);
     return created;
 }
