@@ -27,7 +27,7 @@ void CreateEditor(ui::Application& app, FileSystem& files, const std::string& ga
     // A write that was cut short (the program or the machine stopped in the middle of a Save) left its
     // mark: the player learns which save may be half-written and where the copy from before it is.
     const std::vector<InterruptedWrite> interrupted = InterruptedWrites(files, gameFolder);
-    if (!interrupted.empty()) ShowInfo(InterruptedWritesText(interrupted, gameFolder));
+    if (!interrupted.empty()) app.ShowNotice(InterruptedWritesText(interrupted, gameFolder));
 }
 
 }  // namespace tarvel

@@ -11,6 +11,12 @@ namespace tarvel::ui::testing {
 RECT RectOnParent(HWND child);
 LOGFONTW LogFontOf(HFONT font);
 inline LOGFONTW FontOf(HWND hwnd) { return LogFontOf(HFONT(SendMessageW(hwnd, WM_GETFONT, 0, 0))); }
+// The width of the text in the control's own font (WM_GETFONT), in pixels.
+int TextWidthIn(HWND control, const std::wstring& text);
+// Whether the face is installed on the system, in any character set.
+bool FaceInstalled(const std::wstring& face);
+// The face the font draws with: the one the system picked for what the font asks.
+std::wstring FaceDrawnBy(HFONT font);
 // The colour a form paints its background in.
 COLORREF FormBackground(HWND form);
 // The colour of the brush a form gives a child to paint its background with (WM_CTLCOLOREDIT for an edit

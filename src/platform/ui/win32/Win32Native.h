@@ -90,6 +90,9 @@ int Scale(int designPixels);
 int FaceColorIndex(Face face);
 // The font of the design; an empty face name gives the form's font (or the system's, for a form).
 HFONT FontFor(const Font& font, HFONT formFont);
+// The face to ask for the face of a design by: itself where it is installed, else an installed face drawn
+// to the same widths, else itself (Win32FontFaces.cpp).
+std::wstring InstalledFace(const std::wstring& face);
 bool IsOurForm(HWND hwnd);
 Form* FormOf(HWND hwnd);
 inline LPCWSTR ClassAtom(ATOM atom) { return reinterpret_cast<LPCWSTR>(ULONG_PTR(atom)); }
