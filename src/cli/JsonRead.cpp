@@ -3,6 +3,7 @@
 #include "cli/JsonRead.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "cli/Texts.h"
 
@@ -81,12 +82,12 @@ private:
                 const size_t keyAt = at_;
                 std::string key = String();
                 for (const auto& member : node.members)
-                    if (member.first == key) {
+                    if (member.key == key) {
                         at_ = keyAt;
                         Fail("the key \"" + key + "\" comes twice");
                     }
                 Expect(':');
-                node.members.emplace_back(std::move(key), Value(depth + 1));
+                node.members.push_back({std::move(key), Value(depth + 1)});
             } while (Eat(','));
             Expect('}');
         } else if (c == '[') {

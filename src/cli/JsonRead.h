@@ -7,12 +7,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace tarvel::cli {
 
 inline constexpr size_t kJsonDepth = 32;
+
+struct JsonMember;
 
 struct JsonNode {
     enum class Kind { Null, Bool, Number, String, Array, Object };
@@ -20,10 +21,15 @@ struct JsonNode {
     bool boolean = false;
     std::string text;  // a number's own characters, or a string's UTF-8
     std::vector<JsonNode> items;
-    std::vector<std::pair<std::string, JsonNode>> members;
+    std::vector<JsonMember> members;  // a pair would need JsonNode whole here
 
     // The member of that key; null when there is none.
     const JsonNode* Find(std::string_view key) const;
+};
+
+struct JsonMember {
+    std::string key;
+    JsonNode value;
 };
 
 // What is wrong with a text that is not a JSON document: "line 3, column 7: expected ':'".
