@@ -201,6 +201,7 @@ int RunItem(const Context& context) {
     ItemRecord changed = before;
     // As the item editor takes its edits: the type code first, then the values by the row's new kind.
     std::vector<FieldTake> given;
+    given.reserve(sets.size());
     for (const Set& s : sets) {
         given.push_back({s.field, [&s, &items, &row](ItemRecord& item, ValueKind kind) {
                              if (!IsValue(*s.field)) {
