@@ -108,7 +108,7 @@ std::string InterruptedWritesText(const std::vector<InterruptedWrite>& writes, c
     std::string text;
     for (const InterruptedWrite& w : writes) {
         if (!text.empty()) text += "\n\n";
-        text += "Запись в " + w.saveName + " была прервана, сохранение может быть записано не полностью:\n" +
+        text += "Запись в " + w.saveName + " была прервана:\nсохранение может быть записано не полностью.\n" +
                 gameFolder + w.saveName + "\nКопия до записи:\n" + CopyPath(gameFolder, w.copyName);
     }
     return Win1251FromUtf8(text);

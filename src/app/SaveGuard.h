@@ -24,8 +24,7 @@ inline constexpr const char* kLockFileName = "tarvel.lock";
 inline constexpr std::chrono::milliseconds kLockWait{5000};
 
 // The question before a Save over a save that another program changed (UTF-8).
-inline constexpr const char* kChangedOnDiskQuestion =
-    "Сохранение изменила другая программа после чтения. Перезаписать?";
+inline constexpr const char* kChangedOnDiskQuestion = "Сохранение изменено извне после чтения. Перезаписать?";
 
 // The exclusive right to write the saves of a game folder, held while the object lives.
 class WriteLock {

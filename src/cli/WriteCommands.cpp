@@ -64,7 +64,6 @@ HeroChange HeroChangeOf(const std::string& set) {
     const HeroField& field = **found;
     const auto [low, high] = NumbersTakenAsTheyAre(field);
     const int32_t v = int32_t(CheckedWhole(name, value, low, high));
-    if (field.edit == HeroEdit::ClassName) return [v, &field](HeroRecord& h) { field.member.Set(h, uint32_t(v)); };
     return [v, &field](HeroRecord& h) { EditField(field, h, v); };
 }
 

@@ -85,7 +85,7 @@ TEST_F(Guards, AWriteThatFailsMidwaySaysTheSaveMayBeHalfWrittenAndKeepsTheMark) 
                   BackupFolderOf(game.Path()) + marks[0].copyName);
     EXPECT_EQ(fixtures::ReadAll(Backup(marks[0].copyName)), original);
     EXPECT_EQ(Utf8FromWin1251(InterruptedWritesText(marks, game.Path())),
-              "Запись в TARVEL.SA0 была прервана, сохранение может быть записано не полностью:\n" + game.Path() +
+              "Запись в TARVEL.SA0 была прервана:\nсохранение может быть записано не полностью.\n" + game.Path() +
                   "TARVEL.SA0\nКопия до записи:\n" + BackupFolderOf(game.Path()) + marks[0].copyName);
 
     ClearMarks(PlatformFiles(), game.Path(), "TARVEL.SA0");

@@ -197,7 +197,7 @@ TEST_F(BackupOnSave, ASaveChangedOnDiskSinceTheReadIsAskedAbout) {
          },
          []() -> ui::Button& { return Items->Button26; }, []() -> ui::Form& { return *Items; }},
     };
-    const std::string question = Win1251FromUtf8("Сохранение изменила другая программа после чтения. Перезаписать?");
+    const std::string question = Win1251FromUtf8("Сохранение изменено извне после чтения. Перезаписать?");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteSave(1, original0);
@@ -262,7 +262,7 @@ TEST_F(BackupOnSave, AnInterruptedWriteIsToldAtStartUp) {
     for (const std::string& copy : copies) {
         if (!told.empty()) told += "\n\n";
         const std::string save = copy.substr(0, 10);
-        told += "Запись в " + save + " была прервана, сохранение может быть записано не полностью:\n" + game.Path() +
+        told += "Запись в " + save + " была прервана:\nсохранение может быть записано не полностью.\n" + game.Path() +
                 save + "\nКопия до записи:\n" + game.Path() + "Backup/" + copy;
     }
     EXPECT_EQ(Utf8FromWin1251(hl::Notices()[0]), told);

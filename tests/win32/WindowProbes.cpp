@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
+#include <vector>
+
 namespace tarvel::ui::testing {
 namespace {
 
@@ -136,5 +139,49 @@ std::wstring HintOf(HWND form, HWND control) {
 }
 
 HICON ProgramIcon() { return LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1)); }
+
+// The build's Unix path as Wine shows it: the Unix root is drive Z:.
+std::string WinePath(std::string unix) {
+    for (char& c : unix)
+        if (c == '/') c = '\\';
+    return "Z:" + unix;
+}
+
+// The whole window, frame and title bar included, as it is on the screen, written as a 24-bit BMP.
+SIZE WriteScreenshot(HWND hwnd, const std::string& path) {
+    RECT rc;
+    GetWindowRect(hwnd, &rc);
+    int width = rc.right - rc.left, height = rc.bottom - rc.top;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    BitBlt(dc, 0, 0, width, height, screen, rc.left, rc.top, SRCCOPY);
+    SelectObject(dc, old);
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    int stride = (width * 3 + 3) & ~3;
+    std::vector<char> bits(size_t(stride) * size_t(height));
+    GetDIBits(dc, bitmap, 0, UINT(height), bits.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = DWORD(file.bfOffBits + bits.size());
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return {0, 0};
+    bool written = std::fwrite(&file, sizeof file, 1, out) == 1 && std::fwrite(&info, sizeof info, 1, out) == 1 &&
+                   std::fwrite(bits.data(), bits.size(), 1, out) == 1;
+    std::fclose(out);
+    return written ? SIZE{width, height} : SIZE{0, 0};
+}
 
 }  // namespace tarvel::ui::testing

@@ -29,5 +29,10 @@ HCURSOR CursorOver(HWND hwnd);
 std::wstring HintOf(HWND form, HWND control);
 // The program's own icon, from its resources; null when it has none.
 HICON ProgramIcon();
+// The build's Unix path as Wine shows it: the Unix root is drive Z:.
+std::string WinePath(std::string unix);
+// The whole window, frame and title bar included, as it is on the screen, written as a 24-bit BMP.
+// Returns the picture's size, or 0 by 0 when it could not be written.
+SIZE WriteScreenshot(HWND hwnd, const std::string& path);
 
 }  // namespace tarvel::ui::testing

@@ -214,6 +214,7 @@ void TItems::EditItems() {
         // The edits whose texts are not the ones shown for the record are the fields the player gives.
         const ValueKind shown = KindOfRow(kItemRows[r].slot, record);
         std::vector<FieldTake> given;
+        given.reserve(kItemFields.size());
         for (int c = 0; c < kItemColumns; ++c) {
             const ItemField& field = kItemFields[c];
             const std::string& text = rows_[r].cells[c].Text();

@@ -39,6 +39,9 @@ struct AppNative {
     HWND activeBeforeMinimize = nullptr;
     std::vector<HWND> hiddenByMinimize;
     bool minimizing = false;
+    // From the program's minimise until it is back: whatever brings the main form back (the task bar,
+    // another program's ShowWindow or SetForegroundWindow) brings the others back with it.
+    bool minimized = false;
 };
 
 struct FormNative {
