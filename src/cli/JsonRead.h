@@ -13,23 +13,18 @@ namespace tarvel::cli {
 
 inline constexpr size_t kJsonDepth = 32;
 
-struct JsonMember;
-
 struct JsonNode {
     enum class Kind { Null, Bool, Number, String, Array, Object };
     Kind kind = Kind::Null;
     bool boolean = false;
     std::string text;  // a number's own characters, or a string's UTF-8
     std::vector<JsonNode> items;
-    std::vector<JsonMember> members;  // a pair would need JsonNode whole here
+    // An object's members in their order: keys[i] names values[i].
+    std::vector<std::string> keys;
+    std::vector<JsonNode> values;
 
     // The member of that key; null when there is none.
     const JsonNode* Find(std::string_view key) const;
-};
-
-struct JsonMember {
-    std::string key;
-    JsonNode value;
 };
 
 // What is wrong with a text that is not a JSON document: "line 3, column 7: expected ':'".
