@@ -5,6 +5,7 @@
 
 #include "app/Backup.h"
 #include "app/EditorState.h"
+#include "app/GameFiles.h"
 #include "platform/files/IoError.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/ReportText.h"
@@ -49,10 +50,37 @@ void LayMark(FileSystem& files, const std::string& markPath, const std::string& 
 }
 
 // Why the lock of the saves cannot be had: the lock file cannot be taken at all, or another holds it.
-std::runtime_error LockRefused(const std::string& saveName, const std::string& path, int code) {
-    return std::runtime_error(Win1251FromUtf8(saveName + ": the lock file " + path + " cannot be taken (") +
-                              IoErrorText(code) + "); nothing written");
+std::runtime_error LockRefused(FileSystem& files, const std::string& saveName, const std::string& path, int code) {
+    std::string why;
+    switch (files.KindOf(path)) {
+        case PathKind::Link:
+            why = "it is a link, not a file: remove it";
+            break;
+        case PathKind::Folder:
+        case PathKind::Other:
+            why = "it is not a regular file: remove it";
+            break;
+        default:
+            why = Utf8FromWin1251(IoErrorText(code));
+    }
+    return std::runtime_error(
+        Win1251FromUtf8(saveName + ": the lock file " + path + " cannot be taken (" + why + "); nothing written"));
 }
+
+bool Holds(const std::vector<FileId>& ids, const FileId& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// While a write runs, an open of the save refuses a file of Backup; the guard goes with the write.
+struct GuardedSave {
+    RecordFile& save;
+    GuardedSave(RecordFile& file, std::vector<FileId> ids) : save(file) {
+        save.GuardOpens([ids = std::move(ids)](const FileId& id) { return Holds(ids, id) ? int(kIoAccessDenied) : 0; });
+    }
+    ~GuardedSave() { save.GuardOpens({}); }
+    GuardedSave(const GuardedSave&) = delete;
+    GuardedSave& operator=(const GuardedSave&) = delete;
+};
 std::runtime_error LockHeld(const std::string& saveName, const std::string& path) {
     return std::runtime_error(Win1251FromUtf8(saveName + ": another program is writing the saves (it holds " + path +
                                               "); nothing written, try again"));
@@ -68,17 +96,39 @@ WriteLock::WriteLock(FileSystem& files, const std::string& gameFolder, const std
     for (;;) {
         const int code = files.TryLock(path, held_);
         if (code == 0) return;
-        if (code != kIoSharingViolation) throw LockRefused(saveName, path, code);
+        if (code != kIoSharingViolation) throw LockRefused(files, saveName, path, code);
         if (std::chrono::steady_clock::now() >= until) throw LockHeld(saveName, path);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
+std::vector<FileId> BackupIds(FileSystem& files, const std::string& gameFolder) {
+    std::vector<FileId> ids;
+    const std::string folder = BackupFolderOf(gameFolder);
+    if (files.KindOf(folder.substr(0, folder.size() - 1)) != PathKind::Folder) return ids;
+    for (const std::string& name : files.NamesIn(folder))
+        if (std::optional<FileId> id = files.IdOf(folder + name)) ids.push_back(*id);
+    return ids;
+}
+
+void RefuseLinkedSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
+                      const std::string& savePath, const RecordFile* save) {
+    std::optional<FileId> id = save != nullptr && save->IsOpen() ? save->Id() : std::nullopt;
+    if (!id) id = files.IdOf(savePath);
+    if (!id || !Holds(BackupIds(files, gameFolder), *id)) return;
+    throw std::runtime_error(Win1251FromUtf8(
+        saveName + ": " + savePath +
+        " is a file of the Backup folder under a second name (a link): writing it would change the copy. "
+        "Copy the file from Backup instead of linking it; nothing written"));
+}
+
 std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                          RecordFile& save, const std::function<void()>& write) {
+    RefuseLinkedSave(files, gameFolder, saveName, save.Path(), &save);
     std::string copy = BackUpSave(files, gameFolder, saveName);
     const std::string markPath = BackupFolderOf(gameFolder) + copy + kMarkSuffix;
     LayMark(files, markPath, saveName, copy);
+    GuardedSave guarded(save, BackupIds(files, gameFolder));
     try {
         write();
         if (save.IsOpen()) save.Flush();
@@ -98,11 +148,17 @@ std::vector<InterruptedWrite> InterruptedWrites(FileSystem& files, const std::st
     std::vector<InterruptedWrite> found;
     const std::string folder = BackupFolderOf(gameFolder);
     if (files.KindOf(folder.substr(0, folder.size() - 1)) != PathKind::Folder) return found;
+    bool atWork = false;
+    bool asked = false;
     for (const std::string& name : files.NamesIn(folder)) {
         if (!name.ends_with(kMarkSuffix)) continue;
         const std::string save = SaveNameOfCopy(name);
         if (save.empty() || files.KindOf(folder + name) != PathKind::File) continue;
-        found.push_back({save, name.substr(0, name.size() - std::string(kMarkSuffix).size())});
+        if (!asked) {
+            atWork = files.LockHeld(folder + kLockFileName);
+            asked = true;
+        }
+        found.push_back({save, name.substr(0, name.size() - std::string(kMarkSuffix).size()), atWork});
     }
     std::sort(found.begin(), found.end(),
               [](const InterruptedWrite& a, const InterruptedWrite& b) { return a.copyName < b.copyName; });
@@ -112,6 +168,7 @@ std::vector<InterruptedWrite> InterruptedWrites(FileSystem& files, const std::st
 std::string InterruptedWritesText(const std::vector<InterruptedWrite>& writes, const std::string& gameFolder) {
     std::string text;
     for (const InterruptedWrite& w : writes) {
+        if (w.writerAtWork) continue;
         if (!text.empty()) text += " ";
         text += "Запись в " + w.saveName + " была прервана, сохранение может быть записано не полностью. Копия до " +
                 "записи: " + std::string(kBackupFolderName) + SeparatorOf(gameFolder) + w.copyName + ".";
@@ -121,25 +178,36 @@ std::string InterruptedWritesText(const std::vector<InterruptedWrite>& writes, c
 
 void ClearMarks(FileSystem& files, const std::string& gameFolder, const std::string& saveName) {
     for (const InterruptedWrite& w : InterruptedWrites(files, gameFolder))
-        if (w.saveName == saveName) files.Remove(BackupFolderOf(gameFolder) + w.copyName + kMarkSuffix);
+        if (w.saveName == UpperAscii(saveName)) files.Remove(BackupFolderOf(gameFolder) + w.copyName + kMarkSuffix);
 }
 
 bool IsGameFile(FileSystem& files, const std::string& gameFolder, const std::string& path) {
-    const size_t cut = path.find_last_of("\\/");
-    const std::string parent = cut == std::string::npos ? "." : cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
     const std::string name = FileNameOf(path);
     const std::optional<FileId> target = files.IdOf(path);
-    const std::optional<FileId> where = files.IdOf(parent);
+    const std::optional<FileId> where = files.IdOf(FolderOf(path));
     const std::string backup = BackupFolderOf(gameFolder);
     if (where && where == files.IdOf(backup.substr(0, backup.size() - 1))) return true;
     const bool inGameFolder = where && where == files.IdOf(gameFolder.substr(0, gameFolder.size() - 1));
-    std::vector<std::string> own = {"TARVEL.SAV"};
-    for (char k = '0'; k <= '9'; ++k) own.push_back(std::string("TARVEL.SA") + k);
-    for (const std::string& file : own) {
-        if (target && target == files.IdOf(gameFolder + file)) return true;
-        if (inGameFolder && UpperAscii(name) == file) return true;
-    }
-    return false;
+    const std::vector<std::string>& own = GameFileNames();
+    if (inGameFolder && std::find(own.begin(), own.end(), UpperAscii(name)) != own.end()) return true;
+    return target && Holds(GameFileIds(files, gameFolder), *target);
+}
+
+std::vector<FileId> GameFileIds(FileSystem& files, const std::string& gameFolder) {
+    std::vector<FileId> ids = BackupIds(files, gameFolder);
+    const std::vector<std::string>& own = GameFileNames();
+    for (const std::string& name : files.NamesIn(gameFolder))
+        if (std::find(own.begin(), own.end(), UpperAscii(name)) != own.end())
+            if (std::optional<FileId> id = files.IdOf(gameFolder + name)) ids.push_back(*id);
+    return ids;
+}
+
+OpenGuard GameFilesGuard(std::vector<FileId> ids, bool* refused) {
+    return [ids = std::move(ids), refused](const FileId& id) {
+        if (!Holds(ids, id)) return 0;
+        *refused = true;
+        return int(kIoAccessDenied);
+    };
 }
 
 std::string GameFileRefusal(const std::string& path) {

@@ -106,6 +106,10 @@ std::string GamePath(const Context& context, const std::string& name);
 // Refuses a game folder that is not there, before any of its files is read.
 void RequireGameFolder(const Context& context);
 // "PATH: Reason." and, on the next line, what to do about it.
+// Standard output took not all that was written into it.
+std::string OutputFailed();
+// PATH is a folder, a pipe or a device, where a file should be.
+std::string NotAFileMessage(const std::string& path);
 std::string FileMessage(const Context& context, const std::string& path, int ioCode);
 // Runs f; an IoError it raises becomes a Refusal that names the file.
 void OnFile(const Context& context, const std::string& path, const std::function<void()>& f);

@@ -232,7 +232,7 @@ SaveContents ReadContents(const Context& context, OpenSave save) {
 // The copy or file to compare the save with: a copy in the Backup folder by its name, or any file by its
 // path; without one, the newest copy.
 std::string OtherPath(const Context& context, const OpenSave& save) {
-    const std::vector<std::string> copies = BackupCopiesOf(context.gameFolder, save.saveName);
+    const std::vector<std::string> copies = BackupCopiesOf(ReadFiles(), context.gameFolder, save.saveName);
     if (context.line.operands.size() < 2) {
         if (copies.empty())
             throw Refusal("No copy of " + save.path + " in " + context.gameFolder + kBackupFolderName +

@@ -312,7 +312,9 @@ TEST_F(ReadCommands, ReadsThatFailEndWithTheErrorReport) {
         {{"items", "1", "1"}, 1, game / "TARVEL.SA0" + shortEnd},
         {{"heroes", "2"},
          1,
-         game / "TARVEL.SA1" + ": File not found.\nIs it the game folder? Check the folder given with --game.\n"},
+         game / "TARVEL.SA1" +
+             ": File not found.\nThe save is missing: the slot index names the slot, but the game folder holds no "
+             "TARVEL.SA1. tarvel backups lists the copies that tarvel restore puts back.\n"},
         {{"heroes", "3"},
          1,
          "Slot 3 is empty: " + (game / "TARVEL.SAV") + " names no save there.\nSee the slots: tarvel slots\n"},
