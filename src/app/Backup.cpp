@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "app/OwnTexts.h"
 #include "platform/files/IoError.h"
 #include "platform/text/CodePage.h"
 
@@ -22,16 +23,11 @@ bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
     return s.size() >= prefix.size() && UpperAscii(s.substr(0, prefix.size())) == UpperAscii(prefix);
 }
 
-// The texts name files by their paths, which are UTF-8, and are shown as the program's texts are.
-std::string Shown(const std::string& utf8Path) { return Win1251FromUtf8(utf8Path); }
-
-[[noreturn]] void Fail(const std::string& saveName, const std::string& why) {
-    throw std::runtime_error("Backup of " + Shown(saveName) + " failed: " + why);
+[[noreturn]] void Fail(const std::string& saveName, const Said& why) {
+    throw GuardFailure(Say(OwnText::BackupFailed, {Same(saveName), why}));
 }
 
-std::string Reason(int code) { return IoErrorText(code); }
-
-std::string FolderShown(const std::string& folder) { return Shown(folder.substr(0, folder.size() - 1)); }
+Said Reason(int code) { return Same(IoErrorText(code)); }
 
 // The copy of each save taken in this run, by game folder and name.
 std::map<std::string, std::string>& BackedUp() {
@@ -131,7 +127,7 @@ Made CopyBlocks(FileSystem& files, const std::string& gameFolder, const std::str
     const FileStamp before = files.StampOf(savePath);
     auto save = files.NewFile();
     if (int code = OpenForBlocks(*save, savePath); code != 0)
-        Fail(saveName, "cannot read the save (" + Reason(code) + ")");
+        Fail(saveName, Say(OwnText::BackupCannotReadSave, {Reason(code)}));
 
     auto other = files.NewFile();
     bool comparing = newest && newest->size == before.size && OpenForBlocks(*other, folder + newest->name) == 0;
@@ -143,18 +139,19 @@ Made CopyBlocks(FileSystem& files, const std::string& gameFolder, const std::str
     } catch (const IoError& e) {
         CloseQuietly(*save);
         CloseQuietly(*other);
-        Fail(saveName, "cannot write the copy into " + FolderShown(folder) + " (" + e.what() + ")");
+        Fail(saveName,
+             Say(OwnText::BackupCannotWriteCopy, {Same(folder.substr(0, folder.size() - 1)), Same(e.what())}));
     }
 
     std::vector<uint8_t> block(kCopyBlock), theirs(comparing ? kCopyBlock : 0);
-    std::string why;
+    std::optional<Said> why;
     try {
         for (uint64_t done = 0; done < before.size;) {
             const size_t n = size_t(std::min<uint64_t>(kCopyBlock, before.size - done));
             try {
                 save->Read({block.data(), n});
             } catch (const IoError& e) {
-                why = "cannot read the save (" + std::string(e.what()) + ")";
+                why = Say(OwnText::BackupCannotReadSave, {Same(e.what())});
                 throw;
             }
             copy->Write({block.data(), n});
@@ -176,14 +173,15 @@ Made CopyBlocks(FileSystem& files, const std::string& gameFolder, const std::str
         CloseQuietly(*other);
         CloseQuietly(*copy);
         files.Remove(made.partial);
-        if (why.empty()) why = "cannot write the copy into " + FolderShown(folder) + " (" + e.what() + ")";
-        Fail(saveName, why);
+        if (!why)
+            why = Say(OwnText::BackupCannotWriteCopy, {Same(folder.substr(0, folder.size() - 1)), Same(e.what())});
+        Fail(saveName, *why);
     }
     CloseQuietly(*other);
     CloseQuietly(*save);  // the bytes are copied; a save that will not close is the write's to tell
     if (files.StampOf(savePath) != before) {
         files.Remove(made.partial);
-        Fail(saveName, "the save changed while it was copied");
+        Fail(saveName, Say(OwnText::BackupSaveChanged));
     }
     made.sameAsNewest = comparing;
     return made;
@@ -234,12 +232,12 @@ void PrepareBackupFolder(FileSystem& files, const std::string& gameFolder, const
             return;
         case PathKind::Missing:
             if (int code = files.MakeFolder(bare); code != 0 && files.KindOf(bare) != PathKind::Folder)
-                Fail(saveName, "cannot create the folder " + Shown(bare) + " (" + Reason(code) + ")");
+                Fail(saveName, Say(OwnText::BackupCannotMakeFolder, {Same(bare), Reason(code)}));
             return;
         case PathKind::Link:
-            Fail(saveName, Shown(bare) + " is a link, not a folder");
+            Fail(saveName, Say(OwnText::BackupFolderIsLink, {Same(bare)}));
         default:
-            Fail(saveName, Shown(bare) + " is a file, not a folder");
+            Fail(saveName, Say(OwnText::BackupFolderIsFile, {Same(bare)}));
     }
 }
 
@@ -294,8 +292,8 @@ std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std
     uint64_t sequence = 1;
     for (const BackupCopy& c : copies) sequence = std::max(sequence, c.sequence + 1);
     if (sequence > kLastSequence)
-        Fail(saveName, "the numbers of its copies in " + FolderShown(folder) + " have run out (" +
-                           Shown(copies[hasOriginal ? 1 : 0].name) + ")");
+        Fail(saveName, Say(OwnText::BackupNumbersRunOut,
+                           {Same(folder.substr(0, folder.size() - 1)), Same(copies[hasOriginal ? 1 : 0].name)}));
 
     const Made made = CopyBlocks(files, gameFolder, folder, saveName, newest);
     if (made.sameAsNewest) {
@@ -315,7 +313,7 @@ std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std
     }
     if (int code = files.RenameNew(made.partial, folder + name); code != 0) {
         files.Remove(made.partial);
-        Fail(saveName, "cannot name the copy " + Shown(name) + " (" + Reason(code) + ")");
+        Fail(saveName, Say(OwnText::BackupCannotNameCopy, {Same(name), Reason(code)}));
     }
 
     // The newest kBackupsKept besides the original stay, and so do every copy a mark names and the copy

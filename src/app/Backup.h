@@ -62,8 +62,8 @@ std::vector<BackupCopy> ListBackups(FileSystem& files, const std::string& gameFo
 // are kept. Empty when there are none.
 std::vector<std::string> BackupCopiesOf(FileSystem& files, const std::string& gameFolder, const std::string& saveName);
 
-// Makes sure the Backup folder is a real folder, creating it when it is missing. Throws
-// std::runtime_error ("Backup of TARVEL.SA0 failed: ...", Windows-1251) when it is a file or a link.
+// Makes sure the Backup folder is a real folder, creating it when it is missing. Throws GuardFailure
+// ("Backup of TARVEL.SA0 failed: ...") when it is a file or a link.
 void PrepareBackupFolder(FileSystem& files, const std::string& gameFolder, const std::string& saveName);
 
 // Before the first write of this run into the save saveName of the game folder: copies it into the
@@ -72,8 +72,8 @@ void PrepareBackupFolder(FileSystem& files, const std::string& gameFolder, const
 // of the run for the same save return that name again and copy nothing. The first copy of a save becomes its original;
 // the copies beyond the newest 20 are removed (never the original, the one just made, one that a mark of an
 // interrupted write names, nor the copy named by keep, which the running command is to put back). Throws
-// std::runtime_error with the reason (no room, no rights, a link) when the copy cannot be made; then nothing
-// must be written into the save, and the folder holds no part of the failed copy.
+// GuardFailure with the reason (no room, no rights, a link) when the copy cannot be made; then nothing must
+// be written into the save, and the folder holds no part of the failed copy.
 std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                        const BackupTime& now, const std::string& keep = {});
 std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,

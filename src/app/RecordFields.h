@@ -10,6 +10,9 @@
 
 namespace tarvel {
 
+// The highest number of an unsigned field that many bytes wide.
+constexpr int64_t HighestOfWidth(uint32_t width) { return (int64_t(1) << (8 * width)) - 1; }
+
 // The member of Record that a field fills: an 8-, 16- or 32-bit number, signed or not. It moves the field's
 // bits, widened to 32 bits on the way out and cut to the member's width on the way in. An empty one stands
 // for bytes that have no member.

@@ -6,6 +6,7 @@
 #include "app/Backup.h"
 #include "app/EditorState.h"
 #include "app/GameFiles.h"
+#include "app/OwnTexts.h"
 #include "platform/files/IoError.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/ReportText.h"
@@ -33,8 +34,7 @@ void LayMark(FileSystem& files, const std::string& markPath, const std::string& 
     // changed the save, and the one mark tells of both.
     if (code == kIoFileExists && files.KindOf(markPath) == PathKind::File) return;
     auto failed = [&](const std::string& why) {
-        return std::runtime_error("Backup of " + saveName + " failed: cannot mark the write in the Backup folder (" +
-                                  why + ")");
+        return GuardFailure(Say(OwnText::MarkFailed, {Same(saveName), Same(why)}));
     };
     if (code != 0) throw failed(IoErrorText(code));
     const std::string text = "Writing " + saveName + "; the copy from before: " + copy + "\r\n";
@@ -50,21 +50,23 @@ void LayMark(FileSystem& files, const std::string& markPath, const std::string& 
 }
 
 // Why the lock of the saves cannot be had: the lock file cannot be taken at all, or another holds it.
-std::runtime_error LockRefused(FileSystem& files, const std::string& saveName, const std::string& path, int code) {
-    std::string why;
+GuardFailure LockRefused(FileSystem& files, const std::string& saveName, const std::string& path, int code) {
+    Said why = Same(IoErrorText(code));
     switch (files.KindOf(path)) {
         case PathKind::Link:
-            why = "it is a link, not a file: remove it";
+            why = Say(OwnText::LockFileIsLink);
             break;
         case PathKind::Folder:
         case PathKind::Other:
-            why = "it is not a regular file: remove it";
+            why = Say(OwnText::LockFileIsNoFile);
             break;
         default:
-            why = Utf8FromWin1251(IoErrorText(code));
+            break;
     }
-    return std::runtime_error(
-        Win1251FromUtf8(saveName + ": the lock file " + path + " cannot be taken (" + why + "); nothing written"));
+    return GuardFailure(Say(OwnText::LockRefused, {Same(saveName), Same(path), why}));
+}
+GuardFailure LockHeld(const std::string& saveName, const std::string& path) {
+    return GuardFailure(Say(OwnText::LockHeld, {Same(saveName), Same(path)}));
 }
 
 bool Holds(const std::vector<FileId>& ids, const FileId& id) {
@@ -81,10 +83,6 @@ struct GuardedSave {
     GuardedSave(const GuardedSave&) = delete;
     GuardedSave& operator=(const GuardedSave&) = delete;
 };
-std::runtime_error LockHeld(const std::string& saveName, const std::string& path) {
-    return std::runtime_error(Win1251FromUtf8(saveName + ": another program is writing the saves (it holds " + path +
-                                              "); nothing written, try again"));
-}
 
 }  // namespace
 
@@ -116,10 +114,7 @@ void RefuseLinkedSave(FileSystem& files, const std::string& gameFolder, const st
     std::optional<FileId> id = save != nullptr && save->IsOpen() ? save->Id() : std::nullopt;
     if (!id) id = files.IdOf(savePath);
     if (!id || !Holds(BackupIds(files, gameFolder), *id)) return;
-    throw std::runtime_error(Win1251FromUtf8(
-        saveName + ": " + savePath +
-        " is a file of the Backup folder under a second name (a link): writing it would change the copy. "
-        "Copy the file from Backup instead of linking it; nothing written"));
+    throw GuardFailure(Say(OwnText::SaveIsBackupFile, {Same(saveName), Same(savePath)}));
 }
 
 std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const std::string& saveName,

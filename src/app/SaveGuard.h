@@ -31,7 +31,7 @@ inline constexpr const char* kChangedOnDiskQuestion =
 class WriteLock {
 public:
     // Makes sure the Backup folder is a real folder (creating it), then takes the lock, waiting up to
-    // `wait` for another holder. Throws std::runtime_error (Windows-1251) when the folder is not one or
+    // `wait` for another holder. Throws GuardFailure when the folder is not one or
     // another writer keeps the lock; nothing is written then.
     WriteLock(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
               std::chrono::milliseconds wait = kLockWait);
@@ -60,14 +60,14 @@ private:
 // write would change the copy with it. Takes the copy (BackUpSave), lays the mark down and flushes it,
 // runs write, flushes `save` when it is still open, and removes the mark; while write runs, every open of
 // `save` refuses a file of Backup too. An IoError out of write or the flush becomes HalfWritten and the
-// mark stays; a refusal, a failed copy or mark throws std::runtime_error before write runs. Returns the
+// mark stays; a refusal, a failed copy or mark throws GuardFailure before write runs. Returns the
 // name of the copy.
 std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                          RecordFile& save, const std::function<void()>& write);
 
 // The identities of the files in the game folder's Backup folder, the lock file and the marks included.
 std::vector<FileId> BackupIds(FileSystem& files, const std::string& gameFolder);
-// Throws std::runtime_error (Windows-1251) when the save at savePath (open in save, when it is) is one of
+// Throws GuardFailure when the save at savePath (open in save, when it is) is one of
 // the files in Backup.
 void RefuseLinkedSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                       const std::string& savePath, const RecordFile* save);

@@ -6,6 +6,8 @@
 #include "app/SaveGuard.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
+#include "cli/SaveOpen.h"
+#include "cli/TextTables.h"
 #include "cli/Texts.h"
 #include "cli/Values.h"
 #include "hero/format/HeroBlock.h"

@@ -10,8 +10,12 @@
 
 #include "TarvelVersion.h"
 #include "app/Backup.h"
+#include "app/OwnTexts.h"
 #include "app/SaveGuard.h"
 #include "cli/Commands.h"
+#include "cli/SaveOpen.h"
+#include "cli/ShownFields.h"
+#include "cli/TextTables.h"
 #include "cli/Texts.h"
 #include "cli/Values.h"
 #include "platform/text/ReportText.h"
@@ -234,7 +238,7 @@ std::string HeroFieldsHelp() {
     std::string help;
     std::vector<Group> groups;
     for (const HeroField* f : ShownHeroFields(false)) {
-        const std::pair<int64_t, int64_t> range = RangeOf(*f);
+        const std::pair<int64_t, int64_t> range = NumbersTakenAsTheyAre(*f);
         if (f->edit == HeroEdit::ClassName) {
             help += "  " + std::string(f->name) + " " + std::to_string(range.first) + ".." +
                     std::to_string(range.second) + ", or " + kClassNameField + "=NAME (" + ClassList() +
@@ -388,8 +392,11 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     } catch (const Refusal& e) {
         err << TerminalLines(e.what()) << "\n";
         return kExitFailed;
+    } catch (const GuardFailure& e) {
+        err << TerminalLines(ReportText(e.English())) << "\n";
+        return kExitFailed;
     } catch (const std::exception& e) {
-        // The I/O error and the backup's error: the standard error report. Their texts are Windows-1251.
+        // The I/O error: the standard error report. Its texts are Windows-1251.
         err << TerminalLines(U8(ReportText(e.what()))) << "\n";
         return kExitFailed;
     }

@@ -6,6 +6,9 @@
 #include "app/Backup.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
+#include "cli/SaveOpen.h"
+#include "cli/ShownFields.h"
+#include "cli/TextTables.h"
 #include "cli/Texts.h"
 #include "hero/format/HeroBlock.h"
 #include "items/format/ItemTable.h"
@@ -184,7 +187,7 @@ int RunItems(const Context& context) {
         json.Field("InventoryMax", int64_t(m.inventoryMax));
         json.Key("Equipment");
         json.BeginArray();
-        for (const ItemRow& r : kItemRows) ItemJson(json, r.name, m[r.slot], KindOfSlot(r.slot));
+        for (const ItemRow& r : kEquipmentRows) ItemJson(json, r.name, m[*r.slot], KindOfSlot(*r.slot));
         json.EndArray();
         json.Key("Inventory");
         json.BeginArray();
@@ -199,7 +202,7 @@ int RunItems(const Context& context) {
     }
     std::vector<std::vector<std::string>> rows = {{"Row"}};
     for (const FieldValue& f : ItemFieldsOf(ItemRecord{}, ValueKind::Integer)) rows[0].push_back(f.name);
-    for (const ItemRow& r : kItemRows) rows.push_back(ItemCells(r.name, m[r.slot], KindOfSlot(r.slot)));
+    for (const ItemRow& r : kEquipmentRows) rows.push_back(ItemCells(r.name, m[*r.slot], KindOfSlot(*r.slot)));
     for (int k = 1; k <= m.inventoryMax; ++k) {
         const ItemRecord& e = m.inventory[size_t(k)];
         rows.push_back(ItemCells(InventoryRowName(k), e, KindOfEntry(e.Byte1)));
@@ -264,9 +267,9 @@ std::vector<Difference> Compare(const SaveContents& other, const SaveContents& n
                    {kClassNameField});
         const ItemModel& a = other.items[size_t(n)];
         const ItemModel& b = now.items[size_t(n)];
-        for (const ItemRow& r : kItemRows)
-            AddChanges(changes, n, r.name, ItemFieldsOf(a[r.slot], KindOfSlot(r.slot)),
-                       ItemFieldsOf(b[r.slot], KindOfSlot(r.slot)));
+        for (const ItemRow& r : kEquipmentRows)
+            AddChanges(changes, n, r.name, ItemFieldsOf(a[*r.slot], KindOfSlot(*r.slot)),
+                       ItemFieldsOf(b[*r.slot], KindOfSlot(*r.slot)));
         std::vector<Difference> entriesOnOneSide;
         for (int k = 1; k <= std::max(a.inventoryMax, b.inventoryMax); ++k) {
             if (k > a.inventoryMax || k > b.inventoryMax) {

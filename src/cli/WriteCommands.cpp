@@ -13,8 +13,12 @@
 #include "app/SaveGuard.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
+#include "cli/SaveOpen.h"
+#include "cli/ShownFields.h"
+#include "cli/TextTables.h"
 #include "cli/Texts.h"
 #include "cli/Values.h"
+#include "cli/WriteReport.h"
 #include "exchange/format/ItemExchange.h"
 #include "hero/format/HeroBlock.h"
 #include "hero/format/HeroFields.h"
@@ -68,7 +72,7 @@ HeroChange HeroChangeOf(const std::string& set) {
     // The command line is strict: a number outside the numbers the field's rule takes as they are is refused
     // instead of being brought into the field's range. One inside is taken by the hero editor's rule.
     const HeroField& field = **found;
-    const auto [low, high] = RangeOf(field);
+    const auto [low, high] = NumbersTakenAsTheyAre(field);
     const int32_t v = int32_t(CheckedWhole(name, value, low, high));
     if (field.edit == HeroEdit::ClassName) return [v, &field](HeroRecord& h) { field.member.Set(h, uint32_t(v)); };
     return [v, &field](HeroRecord& h) { EditField(field, h, v); };
@@ -115,8 +119,7 @@ std::string LaterRowOnRecord(const HeroItems& items, const RowRef& row, int32_t 
             continue;
         }
         if (after && HoldsItem(m[s].FileOffset) && m.equipmentRead[size_t(s)] && m[s].FileOffset == offset)
-            for (const ItemRow& r : kItemRows)
-                if (r.slot == s) return r.name;
+            return RowOfSlot(s).name;
     }
     for (int k = 1; k <= m.inventoryMax; ++k)
         if ((row.slot || k > row.entry) && m.inventoryRead[size_t(k)] && m.inventory[size_t(k)].FileOffset == offset)
@@ -224,7 +227,7 @@ int RunItem(const Context& context) {
     for (const Set& s : sets) {
         if (!IsValue(*s.field)) continue;
         if (row.slot || newByte1) {
-            const ValueKind kind = row.slot ? KindOfSlot(*row.slot) : KindOfEntry(*newByte1);
+            const ValueKind kind = KindOfRow(row.slot, {.Byte1 = newByte1.value_or(0)});
             if (!ValueBits(s.value, kind)) throw UsageError(ValueProblem(s.name, s.value, kind));
         } else if (!ValueBits(s.value, ValueKind::Float) && !ValueBits(s.value, ValueKind::Integer)) {
             throw UsageError(s.name + ": \"" + s.value + "\" is neither a whole number nor a decimal number");
@@ -234,41 +237,35 @@ int RunItem(const Context& context) {
     HeroItems items = OpenItems(context, SaveFiles(context), true);
     const ItemRecord before = RecordOf(items, row);
     ItemRecord changed = before;
-    // The bytes are taken first: an inventory entry's type code decides how its values are read, as in the
-    // item editor.
-    for (const Set& s : sets)
-        if (s.field->width == 1) s.field->member.Set(changed, CheckedNumber(*s.field, s.value));
-    // A new type code that changes the kind carries the values left alone over into the new kind, as the item
-    // editor does with the texts still in its edits.
-    const ValueKind kind = KindOf(row, changed);
-    const ValueKind kindBefore = KindOf(row, before);
-    if (kind != kindBefore)
-        for (const ItemField& f : kItemFields)
-            if (IsValue(f)) f.member.Set(changed, CarriedValue(f.member.Get(changed), kindBefore, kind));
+    // As the item editor takes its edits: the type code first, then the values by the row's new kind.
+    std::vector<FieldTake> given;
     for (const Set& s : sets) {
-        if (s.field->width == 1) continue;
-        if (!IsValue(*s.field)) {
-            s.field->member.Set(changed, CheckedNumber(*s.field, s.value));
-            continue;
-        }
-        std::optional<uint32_t> bits = ValueBits(s.value, kind);
-        if (!bits)
-            throw Refusal(ValueProblem(s.name, s.value, kind) + ": " + row.name + " of hero " +
-                          std::to_string(items.hero) + " in " + items.save.path + " holds type code " +
-                          std::to_string(changed.Byte1) + ", whose values are " +
-                          (kind == ValueKind::Float ? "decimal numbers" : "whole numbers") + ". Nothing written.");
-        s.field->member.Set(changed, *bits);
+        given.push_back({s.field, [&s, &items, &row](ItemRecord& item, ValueKind kind) {
+                             if (!IsValue(*s.field)) {
+                                 s.field->member.Set(item, CheckedNumber(*s.field, s.value));
+                                 return;
+                             }
+                             std::optional<uint32_t> bits = ValueBits(s.value, kind);
+                             if (!bits)
+                                 throw Refusal(ValueProblem(s.name, s.value, kind) + ": " + row.name + " of hero " +
+                                               std::to_string(items.hero) + " in " + items.save.path +
+                                               " holds type code " + std::to_string(item.Byte1) +
+                                               ", whose values are " +
+                                               (kind == ValueKind::Float ? "decimal numbers" : "whole numbers") +
+                                               ". Nothing written.");
+                             s.field->member.Set(item, *bits);
+                         }});
     }
+    EditRow(changed, row.slot, given);
+    const ValueKind kind = KindOfRow(row.slot, changed);
+    const ValueKind kindBefore = KindOfRow(row.slot, before);
     // As the item editor's Save: a change of a row without an item of its own (an empty slot, or an empty
     // inventory entry, which shares the record at 4424 with all others) has no place in the save.
     RecordOf(items, row) = changed;
     const std::vector<UnsavedRow> lost = RowsNotSaved(items.model, items.model.inventoryMax);
-    if (!lost.empty()) {
-        const std::string label =
-            lost[0].slot ? W(LabelOf(*lost[0].slot)) : W("Инвентарь ") + std::to_string(lost[0].entry);
-        throw Refusal(U8(W("Пустые слоты не сохранены: ") + label) + " (" + row.name + " of hero " +
-                      std::to_string(items.hero) + " in " + items.save.path + " holds no item; nothing written)");
-    }
+    if (!lost.empty())
+        throw Refusal(U8(RowsNotSavedText(lost)) + " (" + row.name + " of hero " + std::to_string(items.hero) + " in " +
+                      items.save.path + " holds no item; nothing written)");
     return FinishSaveWrite(context, items.save, ItemsWrite("item", items, row, before, changed, kindBefore, kind));
 }
 
@@ -288,7 +285,7 @@ int RunExport(const Context& context) {
     HeroItems items = OpenItems(context, PlatformReadOnlyFiles());
     const ItemRecord& record = RecordOf(items, row);
     // A slot writes its own kind; an inventory entry the kind of its type code, and nothing without one.
-    std::optional<std::string> kind = row.slot ? std::string(KindNameOfSlot(*row.slot)) : KindOfTypeCode(record.Byte1);
+    std::optional<std::string> kind = KindWrittenBy(row.slot, record);
     if (!kind)
         throw Refusal(row.name + ": type code " + std::to_string(record.Byte1) + " of hero " +
                       std::to_string(items.hero) + " in " + items.save.path +
@@ -388,7 +385,7 @@ int RunImport(const Context& context) {
 
     HeroItems items = OpenItems(context, SaveFiles(context), true);
     ItemRecord& record = RecordOf(items, row);
-    if (!TakesImport(record)) throw Refusal("Слот пуст: сюда нельзя импортировать предмет");
+    if (!TakesImport(record)) throw Refusal(kEmptyRowImport);
 
     // The format half passes over a file that does not open without a word; the command line says why.
     if (!fromInput) {
@@ -399,17 +396,18 @@ int RunImport(const Context& context) {
         probe->Close();
     }
     ConsoleDialogs dialogs(context.err, false);
-    const std::string_view wanted = row.slot ? KindNameOfSlot(*row.slot) : kAnyKind;
+    const std::string_view wanted = KindWantedBy(row.slot);
     ItemRecord taken;
     OnFile(context, shownPath, [&] { taken = ReadItemFile(exchangeFiles, dialogs, wanted, path, record.FileOffset); });
     if (dialogs.Told()) return kExitFailed;
     // As the item editor: a record without a type or any of its first bytes brings no item.
-    if (taken.Byte1 == 0 && taken.Byte2 == 0 && taken.Byte3 == 0 && taken.Byte4 == 0)
+    if (!BringsItem(taken))
         throw Refusal(shownPath + " holds an empty item (its first four bytes are 0); nothing imported.");
     const ItemRecord before = record;
     record = taken;
-    return FinishSaveWrite(context, items.save,
-                           ItemsWrite("import", items, row, before, taken, KindOf(row, before), KindOf(row, taken)));
+    return FinishSaveWrite(
+        context, items.save,
+        ItemsWrite("import", items, row, before, taken, KindOfRow(row.slot, before), KindOfRow(row.slot, taken)));
 }
 
 }  // namespace tarvel::cli

@@ -195,11 +195,14 @@ TEST_F(CliGuards, AKilledWriteLeavesAMarkAndTheCopyFromBefore) {
     written = fixtures::ReadAll(game / "TARVEL.SA0");
     ASSERT_NE(written, save);
 
+    // At least 60 kills; on a loaded machine the clean run's time says little about the next run's, so the
+    // kills go on (up to five times as many) until some of them have landed inside a write.
     constexpr int kKills = 60;
     std::mt19937 random(20261216);
     std::uniform_int_distribution<long> delay(0, std::max<long>(took.count() * 3 / 2, 2000));
-    int marked = 0, whole = 0, untouched = 0, lost = 0;
-    for (int kill = 0; kill < kKills; ++kill) {
+    int marked = 0, whole = 0, untouched = 0, lost = 0, kills = 0;
+    for (int kill = 0; kill < kKills || (marked == 0 && kill < 5 * kKills); ++kill) {
+        ++kills;
         SCOPED_TRACE(kill);
         fixtures::WriteAll(game / "TARVEL.SA0", save);
         pid_t p = Spawn({"--game", game.Path(), "hero", "1", "1", "--set", "Money=77"});
@@ -228,8 +231,8 @@ TEST_F(CliGuards, AKilledWriteLeavesAMarkAndTheCopyFromBefore) {
             ADD_FAILURE() << "a half-written save without a mark";
         }
     }
-    std::cout << "[kills] " << kKills << " kills: " << marked << " during the write (marked), " << whole
-              << " after it, " << untouched << " before it; " << lost << " left a save that could not be put back\n";
+    std::cout << "[kills] " << kills << " kills: " << marked << " during the write (marked), " << whole << " after it, "
+              << untouched << " before it; " << lost << " left a save that could not be put back\n";
     EXPECT_EQ(lost, 0);
     EXPECT_GT(marked, 0) << "some kills land inside the write";
 }

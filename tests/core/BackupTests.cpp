@@ -15,6 +15,7 @@
 
 #include "GameFolder.h"
 #include "app/Backup.h"
+#include "app/OwnTexts.h"
 #include "platform/files/RecordFile.h"
 
 #ifndef _WIN32
@@ -57,12 +58,12 @@ BackupTime At(int year, int month, int day, int hour, int minute, int second) {
     return {.year = year, .month = month, .day = day, .hour = hour, .minute = minute, .second = second};
 }
 
-// The text of the runtime_error that the call throws; nothing when it throws none.
+// The English text of the failure that the call throws (tarvel's); nothing when it throws none.
 std::optional<std::string> ErrorOf(const std::function<void()>& call) {
     try {
         call();
-    } catch (const std::runtime_error& e) {
-        return std::string(e.what());
+    } catch (const GuardFailure& e) {
+        return e.English();
     }
     return std::nullopt;
 }

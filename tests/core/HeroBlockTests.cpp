@@ -1,17 +1,14 @@
-// The hero block of a save file: where the heroes lie, how their values are read and written back, and the
-// rules by which edited numbers become fields.
+// The hero block of a save file: where the heroes lie, and how their values are read and written back.
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <functional>
 
 #include "GameFolder.h"
 #include "IoCode.h"
 #include "SaveFile.h"
 #include "hero/format/HeroBlock.h"
 #include "platform/files/IoError.h"
-#include "platform/text/CodePage.h"
 
 namespace tarvel {
 namespace {
@@ -632,172 +629,6 @@ TEST(SaveBuilder, HeroesEndAtTheFirstUnusedRecord) {
         }
         for (size_t i = 0; i < HeroStart(1); ++i) ASSERT_EQ(save[i], background[i]) << i;
     }
-}
-
-// ---- Rules of the edits ---------------------------------------------------------------------------------
-
-TEST(HeroRules, EditedNumbersBecomeFields) {
-    const std::string warrior = Win1251FromUtf8("Воин");
-    const std::string brave = Win1251FromUtf8("Храбрец");
-    struct Case {
-        const char* what;
-        std::function<void(HeroRecord&)> edit;
-        std::function<void(HeroRecord&)> expect;  // the changes to the hero before the edit
-    };
-    const Case cases[] = {
-        {"Level 14", [](HeroRecord& h) { h.Level = LevelOf(14); }, [](HeroRecord& h) { h.Level = 13; }},
-        {"Level -5", [](HeroRecord& h) { h.Level = LevelOf(-5); }, [](HeroRecord& h) { h.Level = 13; }},
-        {"Level 13", [](HeroRecord& h) { h.Level = LevelOf(13); }, [](HeroRecord& h) { h.Level = 13; }},
-        {"Level 0", [](HeroRecord& h) { h.Level = LevelOf(0); }, [](HeroRecord& h) { h.Level = 0; }},
-        {"Level 256", [](HeroRecord& h) { h.Level = LevelOf(256); }, [](HeroRecord& h) { h.Level = 13; }},
-        {"Level 65543", [](HeroRecord& h) { h.Level = LevelOf(65543); }, [](HeroRecord& h) { h.Level = 7; }},
-        {"Charisma -, -5 over 15/18",
-         [](HeroRecord& h) {
-             MovePaired(h.Charisma, h.Charisma2, 0);
-             MovePaired(h.Charisma, h.Charisma2, -5);
-         },
-         [](HeroRecord& h) {
-             h.Charisma = 65531;
-             h.Charisma2 = 65534;
-         }},
-        {"Charisma -5 over 15/18", [](HeroRecord& h) { MovePaired(h.Charisma, h.Charisma2, -5); },
-         [](HeroRecord& h) {
-             h.Charisma = 65531;
-             h.Charisma2 = 65534;
-         }},
-        {"Charisma 2 over 15/18", [](HeroRecord& h) { MovePaired(h.Charisma, h.Charisma2, 2); },
-         [](HeroRecord& h) {
-             h.Charisma = 2;
-             h.Charisma2 = 5;
-         }},
-        {"Charisma 2, 20 over 15/18",
-         [](HeroRecord& h) {
-             MovePaired(h.Charisma, h.Charisma2, 2);
-             MovePaired(h.Charisma, h.Charisma2, 20);
-         },
-         [](HeroRecord& h) {
-             h.Charisma = 20;
-             h.Charisma2 = 23;
-         }},
-        {"Strength 65541 over 30/1", [](HeroRecord& h) { MovePaired(h.Strength, h.Strength2, 65541); },
-         [](HeroRecord& h) {
-             h.Strength = 5;
-             h.Strength2 = 65512;
-         }},
-        {"Sorcery 31", [](HeroRecord& h) { h.Sorcery = Low16(31); }, [](HeroRecord& h) { h.Sorcery = 31; }},
-        {"Sorcery -1", [](HeroRecord& h) { h.Sorcery = Low16(-1); }, [](HeroRecord& h) { h.Sorcery = 65535; }},
-        {"Sorcery 70000", [](HeroRecord& h) { h.Sorcery = Low16(70000); }, [](HeroRecord& h) { h.Sorcery = 4464; }},
-        {"Identification 150", [](HeroRecord& h) { h.Identification = Capped16(150, kValueCap); },
-         [](HeroRecord& h) { h.Identification = 100; }},
-        {"Identification -1", [](HeroRecord& h) { h.Identification = Capped16(-1, kValueCap); },
-         [](HeroRecord& h) { h.Identification = 100; }},
-        {"Identification 99", [](HeroRecord& h) { h.Identification = Capped16(99, kValueCap); },
-         [](HeroRecord& h) { h.Identification = 99; }},
-        {"Bargain 101", [](HeroRecord& h) { h.Bargain = Capped16(101, kValueCap); },
-         [](HeroRecord& h) { h.Bargain = 100; }},
-        {"Damage 65586", [](HeroRecord& h) { h.Damage = Capped16(65586, kValueCap); },
-         [](HeroRecord& h) { h.Damage = 50; }},
-        {"Fencing 656", [](HeroRecord& h) { h.Fencing = Capped16(656, kScaledCap); },
-         [](HeroRecord& h) { h.Fencing = 655; }},
-        {"Fencing 999", [](HeroRecord& h) { h.Fencing = Capped16(999, kScaledCap); },
-         [](HeroRecord& h) { h.Fencing = 655; }},
-        {"Fencing 655", [](HeroRecord& h) { h.Fencing = Capped16(655, kScaledCap); },
-         [](HeroRecord& h) { h.Fencing = 655; }},
-        {"Accuracy -1", [](HeroRecord& h) { h.Accuracy = Capped16(-1, kScaledCap); },
-         [](HeroRecord& h) { h.Accuracy = 655; }},
-        {"class Воин", [&](HeroRecord& h) { h.ClassID = ClassByName(warrior, h.ClassID); },
-         [](HeroRecord& h) { h.ClassID = 5; }},
-        {"class Храбрец", [&](HeroRecord& h) { h.ClassID = ClassByName(brave, h.ClassID); },
-         [](HeroRecord& h) { h.ClassID = 1; }},
-        {"class X", [](HeroRecord& h) { h.ClassID = ClassByName("X", h.ClassID); }, [](HeroRecord&) {}},
-        {"class воин", [](HeroRecord& h) { h.ClassID = ClassByName(Win1251FromUtf8("воин"), h.ClassID); },
-         [](HeroRecord&) {}},
-        {"class Воин with a blank", [&](HeroRecord& h) { h.ClassID = ClassByName(warrior + " ", h.ClassID); },
-         [](HeroRecord&) {}},
-        {"class in UTF-8", [](HeroRecord& h) { h.ClassID = ClassByName("Воин", h.ClassID); }, [](HeroRecord&) {}},
-        {"class empty", [](HeroRecord& h) { h.ClassID = ClassByName("", h.ClassID); }, [](HeroRecord&) {}},
-    };
-    const HeroRecord before = {.ClassID = 2,
-                               .Level = 5,
-                               .Money = 100,
-                               .XP = 200,
-                               .FreeXP = 300,
-                               .Charisma = 15,
-                               .Charisma2 = 18,
-                               .Strength = 30,
-                               .Dexterity = 12,
-                               .Endurance = 14,
-                               .Accuracy = 9,
-                               .Fencing = 8,
-                               .Strength2 = 1,
-                               .Dexterity2 = 13,
-                               .Endurance2 = 16,
-                               .Identification = 40,
-                               .Bargain = 41,
-                               .Sorcery = 42,
-                               .Smithy = 43,
-                               .Construction = 44,
-                               .BaseSH = 45,
-                               .Poisoning = 46,
-                               .Damage = 47,
-                               .FencingRaw = 812,
-                               .AccuracyRaw = 905,
-                               .DamageRaw = 760};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        HeroRecord hero = before;
-        c.edit(hero);
-        HeroRecord expected = before;
-        c.expect(expected);
-        EXPECT_EQ(hero, expected);
-    }
-}
-
-TEST(HeroRules, ClassNames) {
-    struct Case {
-        int classId;
-        const char* name;  // Windows-1251
-    };
-    const Case cases[] = {
-        {-1, ""},
-        {0, ""},
-        {1, "\xD5\xF0\xE0\xE1\xF0\xE5\xF6"},  // Храбрец
-        {2, "\xCA\xF3\xEF\xE5\xF6"},          // Купец
-        {3, "\xCE\xF5\xEE\xF2\xED\xE8\xEA"},  // Охотник
-        {4, "\xC2\xEE\xE6\xE4\xFC"},          // Вождь
-        {5, "\xC2\xEE\xE8\xED"},              // Воин
-        {6, ""},
-        {255, ""},
-        {257, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.classId);
-        EXPECT_EQ(ClassNameOf(c.classId), c.name);
-        if (c.classId >= 1 && c.classId <= 5) {
-            EXPECT_EQ(HeroClassNames()[size_t(c.classId)], c.name);
-            EXPECT_EQ(ClassByName(c.name, 0), c.classId) << "a name gives its class back";
-        }
-    }
-    EXPECT_EQ(HeroClassNames()[0], "");
-}
-
-TEST(HeroRules, RecordsInUse) {
-    const std::pair<uint8_t, bool> cases[] = {{0, false}, {1, true}, {3, true}, {5, true}, {6, false}, {255, false}};
-    for (auto [classId, inUse] : cases) {
-        SCOPED_TRACE(int(classId));
-        EXPECT_EQ(InUse(classId), inUse);
-    }
-}
-
-TEST(HeroState, ResetStartsAfresh) {
-    HeroState& state = Heroes();
-    state.heroTable[1].Money = 5;
-    state.heroTable[10].Damage = 7;
-    state.currentHero = 4;
-    ResetHeroes();
-    EXPECT_EQ(&Heroes(), &state);
-    EXPECT_EQ(Heroes().currentHero, 0);
-    for (const HeroRecord& h : Heroes().heroTable) EXPECT_EQ(h, HeroRecord{});
 }
 
 }  // namespace

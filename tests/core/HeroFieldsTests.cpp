@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "FieldTables.h"
+#include "HeroSample.h"
 #include "app/RecordFields.h"
 #include "hero/format/HeroFields.h"
 #include "platform/files/IoError.h"
@@ -140,32 +143,7 @@ TEST(HeroFields, EditsTakeTheirFieldsRule) {
         {"ClassID", "воин", [](HeroRecord&) {}},
         {"ClassID", "3", [](HeroRecord&) {}},
     };
-    const HeroRecord before = {.ClassID = 4,
-                               .Level = 5,
-                               .Money = 100,
-                               .XP = 200,
-                               .FreeXP = 300,
-                               .Charisma = 15,
-                               .Charisma2 = 18,
-                               .Strength = 30,
-                               .Dexterity = 12,
-                               .Endurance = 14,
-                               .Accuracy = 9,
-                               .Fencing = 8,
-                               .Strength2 = 1,
-                               .Dexterity2 = 13,
-                               .Endurance2 = 16,
-                               .Identification = 40,
-                               .Bargain = 41,
-                               .Sorcery = 42,
-                               .Smithy = 43,
-                               .Construction = 44,
-                               .BaseSH = 45,
-                               .Poisoning = 46,
-                               .Damage = 47,
-                               .FencingRaw = 812,
-                               .AccuracyRaw = 905,
-                               .DamageRaw = 760};
+    const HeroRecord before = fixtures::kSampleHero;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.text);
         HeroRecord hero = before;
@@ -173,6 +151,57 @@ TEST(HeroFields, EditsTakeTheirFieldsRule) {
         HeroRecord expected = before;
         c.expect(expected);
         EXPECT_EQ(hero, expected);
+    }
+}
+
+// The numbers an edit rule takes as they are reach the field unchanged, and the next one beyond is brought
+// into the field; for the class, they are the numbers that name a class.
+TEST(HeroFields, NumbersTakenAsTheyAreReachTheField) {
+    struct Case {
+        const char* field;
+        int64_t low, high;
+    };
+    const Case cases[] = {
+        {"ClassID", 1, 5},
+        {"Level", 0, 13},
+        {"Money", INT32_MIN, INT32_MAX},
+        {"XP", INT32_MIN, INT32_MAX},
+        {"FreeXP", INT32_MIN, INT32_MAX},
+        {"Fencing", 0, 655},
+        {"Bargain", 0, 100},
+        {"Accuracy", 0, 655},
+        {"Construction", 0, 65535},
+        {"Sorcery", 0, 65535},
+        {"Identification", 0, 100},
+        {"Smithy", 0, 65535},
+        {"BaseSH", 0, 65535},
+        {"Poisoning", 0, 65535},
+        {"Dexterity", 0, 65535},
+        {"Charisma", 0, 65535},
+        {"Damage", 0, 100},
+        {"Strength", 0, 65535},
+        {"Endurance", 0, 65535},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const HeroField& field = FieldNamed(kHeroFields, c.field);
+        EXPECT_EQ(NumbersTakenAsTheyAre(field), std::make_pair(c.low, c.high));
+        if (field.edit == HeroEdit::ClassName) {
+            for (int64_t k = c.low; k <= c.high; ++k) EXPECT_FALSE(ClassNameOf(int(k)).empty()) << k;
+            EXPECT_TRUE(ClassNameOf(int(c.low) - 1).empty());
+            EXPECT_TRUE(ClassNameOf(int(c.high) + 1).empty());
+            continue;
+        }
+        for (int64_t n : {c.low, c.high}) {
+            HeroRecord hero;
+            EditField(field, hero, int32_t(n));
+            EXPECT_EQ(field.member.Get(hero), uint32_t(int32_t(n))) << n;
+        }
+        if (c.high < INT32_MAX) {
+            HeroRecord hero;
+            EditField(field, hero, int32_t(c.high + 1));
+            EXPECT_NE(field.member.Get(hero), uint32_t(c.high + 1)) << "brought into the field";
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "GameFolder.h"
 #include "app/Backup.h"
+#include "app/OwnTexts.h"
 #include "app/SaveGuard.h"
 #include "platform/files/IoError.h"
 #include "platform/text/CodePage.h"
@@ -118,8 +119,12 @@ TEST_F(Guards, ASecondWriterWaitsForTheFirstAndThenRefuses) {
     std::string refusal;
     try {
         WriteLock second(PlatformFiles(), game.Path(), "TARVEL.SA1", std::chrono::milliseconds(200));
-    } catch (const std::runtime_error& e) {
-        refusal = e.what();
+    } catch (const GuardFailure& e) {
+        refusal = e.English();
+        EXPECT_EQ(Utf8FromWin1251(e.what()), "TARVEL.SA1: сохранения записывает другая программа (у неё " +
+                                                 BackupFolderOf(game.Path()) +
+                                                 "tarvel.lock); ничего не записано, повторите позже")
+            << "the windows' form";
     }
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200)) << "it waited";
     EXPECT_EQ(refusal, "TARVEL.SA1: another program is writing the saves (it holds " + BackupFolderOf(game.Path()) +

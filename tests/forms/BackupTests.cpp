@@ -11,6 +11,7 @@
 #include "app/SaveGuard.h"
 #include "hero/windows/SaveEditor.h"
 #include "items/windows/ItemsEdit.h"
+#include "platform/text/CodePage.h"
 #include "shell/windows/InfoShow.h"
 #include "shell/windows/TarvelEditor.h"
 #include "shell/windows/YNShow.h"
@@ -153,8 +154,8 @@ TEST_F(BackupOnSave, WhenTheCopyFailsNothingIsWrittenAndTheWindowStays) {
         ASSERT_TRUE(window.Visible());
         hl::ClearErrors();
         ASSERT_TRUE(hl::Click(c.save()));
-        EXPECT_EQ(hl::Errors(), std::vector<std::string>{"Backup of TARVEL.SA0 failed: " + game.Path() +
-                                                         "Backup is a file, not a folder."});
+        EXPECT_EQ(hl::Errors(), std::vector<std::string>{Win1251FromUtf8("Резервная копия TARVEL.SA0 не сделана: " +
+                                                                         game.Path() + "Backup - файл, а не папка.")});
         EXPECT_EQ(OnDisk(1), original0);
         EXPECT_TRUE(window.Visible());
         EXPECT_EQ(fixtures::ReadAll(game / "Backup"), Bytes{'x'});

@@ -162,7 +162,7 @@ protected:
             return;
         }
         ASSERT_EQ(hl::Errors().size(), 1u);
-        EXPECT_EQ(hl::Errors()[0].rfind("Backup of TARVEL.SA0 failed: ", 0), 0u) << hl::Errors()[0];
+        EXPECT_EQ(hl::Errors()[0].rfind(W("Резервная копия TARVEL.SA0 не сделана: "), 0), 0u) << hl::Errors()[0];
         EXPECT_EQ(OnDisk(), save) << "nothing is written without the copy";
         EXPECT_TRUE(window.Visible());
     }

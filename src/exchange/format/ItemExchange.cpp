@@ -191,6 +191,17 @@ std::optional<std::string> KindOfTypeCode(uint8_t typeCode) {
     return std::string(kNames[typeCode]);
 }
 
+std::optional<std::string> KindWrittenBy(std::optional<EquipmentSlot> slot, const ItemRecord& item) {
+    if (slot) return std::string(KindNameOfSlot(*slot));
+    return KindOfTypeCode(item.Byte1);
+}
+
+std::string_view KindWantedBy(std::optional<EquipmentSlot> slot) { return slot ? KindNameOfSlot(*slot) : kAnyKind; }
+
+bool BringsItem(const ItemRecord& item) {
+    return item.Byte1 != 0 || item.Byte2 != 0 || item.Byte3 != 0 || item.Byte4 != 0;
+}
+
 void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
                    const std::string& path) {
     // A file that is not there yet is written without a question.

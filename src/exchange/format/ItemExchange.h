@@ -76,6 +76,13 @@ std::string_view KindNameOfSlot(EquipmentSlot slot);
 // The kind an inventory entry is written for, by its type code (Byte1); codes 10 and above 12 have none,
 // and such an entry is not written at all.
 std::optional<std::string> KindOfTypeCode(uint8_t typeCode);
+// The kind a row of the item editor writes: its slot's, or an inventory entry's by its type code.
+std::optional<std::string> KindWrittenBy(std::optional<EquipmentSlot> slot, const ItemRecord& item);
+// The kind a row wants: its slot's; an inventory entry takes an item of any kind.
+std::string_view KindWantedBy(std::optional<EquipmentSlot> slot);
+// Whether an item read from an exchange file is one to take: an empty slot's export has Byte1 to Byte4 all
+// zero, and such a file brings nothing.
+bool BringsItem(const ItemRecord& item);
 
 // ---- The file ------------------------------------------------------------------------------------------
 

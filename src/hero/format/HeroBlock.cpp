@@ -88,14 +88,24 @@ void EditField(const HeroField& field, HeroRecord& hero, int32_t number) {
     }
 }
 
+std::pair<int64_t, int64_t> NumbersTakenAsTheyAre(const HeroField& field) {
+    switch (field.edit) {
+        case HeroEdit::ClassName:
+            return {1, int64_t(HeroClassNames().size()) - 1};
+        case HeroEdit::Capped:
+            return {0, field.limit};
+        default:
+            if (field.member.Signed()) return {INT32_MIN, INT32_MAX};
+            return {0, HighestOfWidth(field.width)};
+    }
+}
+
 uint16_t Low16(int32_t v) { return uint16_t(uint32_t(v)); }
 
 uint16_t Capped16(int32_t v, uint16_t cap) {
     uint16_t low = Low16(v);
     return low > cap ? cap : low;
 }
-
-uint8_t LevelOf(int32_t v) { return Low16(v) > kLevelCap ? kLevelCap : uint8_t(uint32_t(v)); }
 
 void MovePaired(uint16_t& base, uint16_t& second, int32_t v) {
     uint16_t c = Low16(v);

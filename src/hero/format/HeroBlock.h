@@ -103,8 +103,6 @@ inline constexpr uint16_t kScaledCap = 655;
 uint16_t Low16(int32_t v);
 // A 16-bit field with a cap: the low 16 bits, or cap when they exceed it (so a negative number gives cap).
 uint16_t Capped16(int32_t v, uint16_t cap);
-// The level: kLevelCap when the low 16 bits exceed it, else the low 8 bits.
-uint8_t LevelOf(int32_t v);
 // A paired attribute: base takes the low 16 bits of v and second moves by the same amount, modulo 65536.
 void MovePaired(uint16_t& base, uint16_t& second, int32_t v);
 // The class whose name is exactly name (Windows-1251, case-sensitive); classId when none is.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "app/RecordFields.h"
 #include "hero/format/HeroBlock.h"
@@ -105,5 +106,8 @@ consteval const HeroField& HeroFieldNamed(std::string_view name) {
 void EditField(const HeroField& field, HeroRecord& hero, std::string_view text);
 // The same for a number, as ParseInteger gives it.
 void EditField(const HeroField& field, HeroRecord& hero, int32_t number);
+// The lowest and the highest number that the field's edit rule takes as it is, none brought into the field
+// by its low bits or its limit: for the class the class numbers, which name a class.
+std::pair<int64_t, int64_t> NumbersTakenAsTheyAre(const HeroField& field);
 
 }  // namespace tarvel

@@ -119,8 +119,6 @@ bool SameData(const ItemRecord& a, const ItemRecord& b) {
     return std::ranges::all_of(kItemFields, [&](const ItemField& f) { return f.member.Get(a) == f.member.Get(b); });
 }
 
-bool TakesImport(const ItemRecord& record) { return HoldsItem(record.FileOffset); }
-
 void ReadItems(RecordFile& save, int hero, ItemModel& model, const std::function<void()>& refill) {
     try {
         ReadInto(save, hero, model, refill);

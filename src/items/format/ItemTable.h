@@ -88,10 +88,6 @@ inline constexpr ItemRecord kEmptyRecord{};
 
 // Whether two records hold the same 16 data bytes, wherever they lie.
 bool SameData(const ItemRecord& a, const ItemRecord& b);
-// Whether a row takes an imported item: only one whose record is an item of its own. Every empty slot and
-// every empty inventory entry points at the record at 4424, which is no item of any hero; an item put
-// there would reach nobody.
-bool TakesImport(const ItemRecord& record);
 
 // The items of the current hero as of the last read.
 struct ItemModel {

@@ -9,6 +9,7 @@
 #include "exchange/format/ItemExchange.h"
 #include "hero/format/HeroBlock.h"
 #include "hero/windows/SaveEditor.h"
+#include "items/format/ItemEdit.h"
 #include "platform/text/CodePage.h"
 #include "shell/windows/InfoShow.h"
 #include "shell/windows/WindowDialogs.h"
@@ -23,29 +24,27 @@ namespace {
 // The item editor's note of the save as it read it.
 constexpr const char* kItemReader = "items";
 
-struct RowDesign {
+// Where each of kItemRows stands, in its order: the letter its edits are named by, and its top.
+struct RowPlace {
     char letter;
-    const char* label;  // UTF-8
     int top;
-    std::optional<EquipmentSlot> slot;  // none: the inventory entry at the selector
 };
-
-constexpr int kInventoryRow = 12;
-const std::array<RowDesign, kItemRows> kRows = {{
-    {'A', "Амулет", 24, EquipmentSlot::Amulet},
-    {'H', "Шлем", 48, EquipmentSlot::Helm},
-    {'P', "Доспехи", 72, EquipmentSlot::Plate},
-    {'S', "Щит", 96, EquipmentSlot::Shield},
-    {'W', "Меч", 120, EquipmentSlot::Sword},
-    {'X', "Топор", 144, EquipmentSlot::Axe},
-    {'L', "Лук", 168, EquipmentSlot::Bow},
-    {'R', "Стрелы", 192, EquipmentSlot::Arrows},
-    {'G', "Кольцо 1", 216, EquipmentSlot::Ring1},
-    {'I', "Кольцо 2", 240, EquipmentSlot::Ring2},
-    {'B', "Браслет 1", 264, EquipmentSlot::Bracelet1},
-    {'E', "Браслет 2", 288, EquipmentSlot::Bracelet2},
-    {'V', "Инвентарь", 311, std::nullopt},
+constexpr std::array<RowPlace, kItemRows.size()> kRowPlaces = {{
+    {'A', 24},
+    {'H', 48},
+    {'P', 72},
+    {'S', 96},
+    {'W', 120},
+    {'X', 144},
+    {'L', 168},
+    {'R', 192},
+    {'G', 216},
+    {'I', 240},
+    {'B', 264},
+    {'E', 288},
+    {'V', 311},
 }};
+constexpr int kInventoryRowIndex = kItemRowCount - 1;
 
 // One column per item field, side by side from x 104. A column's width and the length its edits take
 // follow the field's width: a byte's three digits, a word's five, eight characters of a 4-byte value.
@@ -95,17 +94,15 @@ TItems::TItems()
     Button1.Create(
         {.parent = this, .left = 112, .top = 358, .width = 75, .height = 25, .caption = "&Cancel", .tabOrder = 1});
     int tab = 2;
-    for (int r = 0; r < kItemRows; ++r) {
+    for (int r = 0; r < kItemRowCount; ++r) {
         Row& row = rows_[r];
-        row.label.Create({.parent = this,
-                          .left = 8,
-                          .top = kRows[r].top,
-                          .caption = Win1251FromUtf8(kRows[r].label),
-                          .font = kTimes17});
+        const int top = kRowPlaces[r].top;
+        row.label.Create(
+            {.parent = this, .left = 8, .top = top, .caption = Win1251FromUtf8(kItemRows[r].label), .font = kTimes17});
         for (int c = 0; c < kItemColumns; ++c) {
             row.cells[c].Create({.parent = this,
                                  .left = kColumns[c].left,
-                                 .top = kRows[r].top,
+                                 .top = top,
                                  .width = kColumns[c].width,
                                  .height = 21,
                                  .maxLength = kColumns[c].maxLength,
@@ -117,7 +114,7 @@ TItems::TItems()
         }
         row.exportButton.Create({.parent = this,
                                  .left = kExportLeft,
-                                 .top = kRows[r].top,
+                                 .top = top,
                                  .width = 60,
                                  .height = 21,
                                  .caption = "Export",
@@ -125,13 +122,13 @@ TItems::TItems()
                                  .tabOrder = tab++});
         row.importButton.Create({.parent = this,
                                  .left = 484,
-                                 .top = kRows[r].top,
+                                 .top = top,
                                  .width = 60,
                                  .height = 21,
                                  .caption = "Import",
                                  .font = kRowButtonFont,
                                  .tabOrder = tab++});
-        char letter = kRows[r].letter;
+        char letter = kRowPlaces[r].letter;
         row.exportButton.onClick = [this, letter] { ExportClick(letter); };
         row.importButton.onClick = [this, letter] { ImportClick(letter); };
     }
@@ -150,7 +147,7 @@ TItems::TItems()
                           .position = 1,
                           .horizontal = true,
                           .tabOrder = tab++,
-                          .hint = Win1251FromUtf8("Инвентарь")});
+                          .hint = Win1251FromUtf8(kInventoryRow.label)});
 
     Button26.onClick = [this] { Button26Click(); };
     Button1.onClick = [this] { Button1Click(); };
@@ -164,16 +161,10 @@ TItems::TItems()
 
 TItems::~TItems() { Items = nullptr; }
 
-int TItems::RowOf(EquipmentSlot slot) {
-    for (int r = 0; r < kItemRows; ++r)
-        if (kRows[r].slot == slot) return r;
-    return kInventoryRow;
-}
-
 int TItems::RowIndex(char row) const {
-    for (int r = 0; r < kItemRows; ++r)
-        if (kRows[r].letter == row) return r;
-    return kInventoryRow;
+    for (int r = 0; r < kItemRowCount; ++r)
+        if (kRowPlaces[r].letter == row) return r;
+    return kInventoryRowIndex;
 }
 
 ui::Edit& TItems::Cell(char row, int column) { return rows_[RowIndex(row)].cells[column - 1]; }
@@ -183,13 +174,8 @@ ui::Button& TItems::ImportButton(char row) { return rows_[RowIndex(row)].importB
 
 ItemRecord& TItems::RecordOf(int row) {
     ItemModel& model = ItemsModel();
-    if (kRows[row].slot) return model[*kRows[row].slot];
+    if (kItemRows[row].slot) return model[*kItemRows[row].slot];
     return model.inventory[InventoryItem.Position()];
-}
-
-ValueKind TItems::KindOf(int row) {
-    if (kRows[row].slot) return KindOfSlot(*kRows[row].slot);
-    return KindOfEntry(RecordOf(row).Byte1);
 }
 
 void TItems::OnStart() {
@@ -212,10 +198,10 @@ void TItems::Onexit() { SaveEdit->SetEnabled(true); }
 
 void TItems::ShowItems() {
     itemsShown_ = false;
-    RowLabel('V').SetCaption(Win1251FromUtf8("Инвентарь ") + std::to_string(InventoryItem.Position()));
-    for (int r = 0; r < kItemRows; ++r) {
+    RowLabel('V').SetCaption(LabelOfRow(std::nullopt, InventoryItem.Position()));
+    for (int r = 0; r < kItemRowCount; ++r) {
         const ItemRecord& record = RecordOf(r);
-        ValueKind kind = KindOf(r);
+        const ValueKind kind = KindOfRow(kItemRows[r].slot, record);
         for (int c = 0; c < kItemColumns; ++c) rows_[r].cells[c].SetText(FieldText(kItemFields[c], record, kind));
     }
     itemsShown_ = true;
@@ -223,20 +209,19 @@ void TItems::ShowItems() {
 
 void TItems::EditItems() {
     if (!itemsShown_) return;
-    for (int r = 0; r < kItemRows; ++r) {
+    for (int r = 0; r < kItemRowCount; ++r) {
         ItemRecord& record = RecordOf(r);
-        // The inventory entry's type code, taken first, decides how its values 5 and 6 are read. When it
-        // changes their kind, the values still shown as before are carried over into the new kind.
-        const ValueKind shown = KindOf(r);
+        // The edits whose texts are not the ones shown for the record are the fields the player gives.
+        const ValueKind shown = KindOfRow(kItemRows[r].slot, record);
+        std::vector<FieldTake> given;
         for (int c = 0; c < kItemColumns; ++c) {
             const ItemField& field = kItemFields[c];
-            const ValueKind kind = KindOf(r);
             const std::string& text = rows_[r].cells[c].Text();
-            if (field.width == 4 && kind != shown && text == FieldText(field, record, shown))
-                field.member.Set(record, CarriedValue(field.member.Get(record), shown, kind));
-            else
-                TakeOver(field, record, kind, text);
+            if (text == FieldText(field, record, shown)) continue;
+            given.push_back(
+                {&field, [&field, text](ItemRecord& item, ValueKind kind) { TakeOver(field, item, kind, text); }});
         }
+        EditRow(record, kItemRows[r].slot, given);
     }
     ShowItems();
 }
@@ -258,20 +243,8 @@ void TItems::Button26Click() {
     WriteOpenSaveGuarded(kItemReader, [this, inventoryMax] {
         SaveItems(*Shared().saveFile, ItemsModel(), inventoryMax, [this] { ShowItems(); });
     });
-    std::string empty, unread;
-    for (const UnsavedRow& row : RowsNotSaved(ItemsModel(), inventoryMax)) {
-        std::string& list = row.empty ? empty : unread;
-        if (!list.empty()) list += ", ";
-        list += row.slot ? Win1251FromUtf8(kRows[RowOf(*row.slot)].label)
-                         : Win1251FromUtf8("Инвентарь ") + std::to_string(row.entry);
-    }
+    const std::string message = RowsNotSavedText(RowsNotSaved(ItemsModel(), inventoryMax));
     Close();
-    std::string message;
-    if (!empty.empty()) message = Win1251FromUtf8("Пустые слоты не сохранены: ") + empty;
-    if (!unread.empty()) {
-        if (!message.empty()) message += "; ";
-        message += Win1251FromUtf8("Непрочитанные слоты не сохранены: ") + unread;
-    }
     if (!message.empty()) ShowInfo(message);
 }
 
@@ -299,8 +272,7 @@ ui::FileDialogArgs TItems::ImportItem() {
 // one is told at once, before any dialog.
 void TItems::ExportClick(char letter) {
     int r = RowIndex(letter);
-    std::optional<std::string> kind =
-        kRows[r].slot ? std::string(KindNameOfSlot(*kRows[r].slot)) : KindOfTypeCode(RecordOf(r).Byte1);
+    std::optional<std::string> kind = KindWrittenBy(kItemRows[r].slot, RecordOf(r));
     if (!kind) {
         ShowInfo(Win1251FromUtf8("Этот предмет нельзя экспортировать: код типа ") + ByteText(RecordOf(r).Byte1));
         return;
@@ -321,15 +293,15 @@ void TItems::ImportClick(char letter) {
     int r = RowIndex(letter);
     ItemRecord& record = RecordOf(r);
     if (!TakesImport(record)) {
-        ShowInfo(Win1251FromUtf8("Слот пуст: сюда нельзя импортировать предмет"));
+        ShowInfo(Win1251FromUtf8(kEmptyRowImport));
         ShowItems();
         return;
     }
     if (std::optional<std::string> path = ui::AskFileToOpen(ImportItem())) {
-        std::string_view wanted = kRows[r].slot ? KindNameOfSlot(*kRows[r].slot) : kAnyKind;
         WindowDialogs dialogs;
-        ItemRecord taken = ReadItemFile(*Shared().files, dialogs, wanted, *path, record.FileOffset);
-        if (taken.Byte1 != 0 || taken.Byte2 != 0 || taken.Byte3 != 0 || taken.Byte4 != 0) record = taken;
+        ItemRecord taken =
+            ReadItemFile(*Shared().files, dialogs, KindWantedBy(kItemRows[r].slot), *path, record.FileOffset);
+        if (BringsItem(taken)) record = taken;
     }
     ShowItems();
 }

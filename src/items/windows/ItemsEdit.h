@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "items/format/ItemEdit.h"
 #include "items/format/ItemFields.h"
 #include "items/format/ItemTable.h"
 #include "platform/ui/Application.h"
@@ -18,7 +19,6 @@
 
 namespace tarvel {
 
-inline constexpr int kItemRows = 13;
 inline constexpr int kItemColumns = kItemFieldCount;  // one per item field
 
 class TItems : public ui::Form {
@@ -50,7 +50,6 @@ public:
     ui::Label& RowLabel(char row);
     ui::Button& ExportButton(char row);
     ui::Button& ImportButton(char row);
-    bool ItemsShown() const { return itemsShown_; }
 
     ui::Button Button26, Button1;
     ui::CheckBox EnableByte1, EnableByte4;
@@ -63,16 +62,14 @@ private:
         ui::Button exportButton, importButton;
     };
     int RowIndex(char row) const;
-    static int RowOf(EquipmentSlot slot);
     // The record a row shows: its equipment slot, or for row V the inventory entry at the selector.
     ItemRecord& RecordOf(int row);
-    ValueKind KindOf(int row);
     void SetReadOnlyColumn(int column, bool readOnly);
     // The exchange files' dialogs of this window.
     ui::FileDialogArgs ExportItem();
     ui::FileDialogArgs ImportItem();
 
-    std::array<Row, kItemRows> rows_;
+    std::array<Row, kItemRowCount> rows_;
     bool itemsShown_ = false;
 };
 

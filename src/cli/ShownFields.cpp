@@ -1,0 +1,135 @@
+// The fields as the commands name and show them, and the changes between two states of a hero or an item.
+
+#include "cli/ShownFields.h"
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+#include "app/ParseInteger.h"
+#include "cli/Commands.h"
+#include "cli/Json.h"
+#include "cli/Texts.h"
+#include "cli/Values.h"
+#include "platform/text/CodePage.h"
+
+namespace tarvel::cli {
+
+// ---- Fields as the command line names them ------------------------------------------------------------
+
+namespace {
+
+// The member's place in a HeroRecord, counted in bytes from its start: the order the record declares it.
+ptrdiff_t DeclaredAt(const FieldMember<HeroRecord>& member) {
+    static const HeroRecord probe{};
+    return static_cast<const char*>(member.In(probe)) - reinterpret_cast<const char*>(&probe);
+}
+
+// The hero field that fills the member.
+const HeroField& FieldOfMember(const FieldMember<HeroRecord>& member) {
+    for (const HeroField& f : kHeroFields)
+        if (f.member && DeclaredAt(f.member) == DeclaredAt(member)) return f;
+    throw std::logic_error("a hero member without a field");
+}
+
+std::vector<const HeroField*> HeroFieldsShown(bool withSeconds) {
+    std::vector<const HeroField*> edited;
+    for (const HeroField& f : kHeroFields)
+        if (f.edit != HeroEdit::None) edited.push_back(&f);
+    std::stable_sort(edited.begin(), edited.end(), [](const HeroField* a, const HeroField* b) {
+        return DeclaredAt(a->member) < DeclaredAt(b->member);
+    });
+    std::vector<const HeroField*> shown;
+    for (const HeroField* f : edited) {
+        shown.push_back(f);
+        if (withSeconds && f->second) shown.push_back(&FieldOfMember(f->second));
+    }
+    return shown;
+}
+
+// A field's bits as the number they are: signed where the member is.
+int64_t NumberOf(const FieldMember<HeroRecord>& member, const HeroRecord& hero) {
+    const uint32_t bits = member.Get(hero);
+    return member.Signed() ? int64_t(int32_t(bits)) : int64_t(bits);
+}
+
+}  // namespace
+
+const std::vector<const HeroField*>& ShownHeroFields(bool withSeconds) {
+    static const std::vector<const HeroField*> withThem = HeroFieldsShown(true);
+    static const std::vector<const HeroField*> without = HeroFieldsShown(false);
+    return withSeconds ? withThem : without;
+}
+
+const HeroField* BaseOfSecond(std::string_view name) {
+    for (const HeroField& f : kHeroFields)
+        if (f.second && FieldOfMember(f.second).name == name) return &f;
+    return nullptr;
+}
+
+std::string ClassList() {
+    std::string list;
+    for (size_t k = 1; k < HeroClassNames().size(); ++k) list += (k > 1 ? ", " : "") + U8(HeroClassNames()[k]);
+    return list;
+}
+
+// ---- Fields as the commands show them ------------------------------------------------------------------
+
+FieldValues HeroFieldsOf(const HeroRecord& h) {
+    FieldValues values = {{kClassNameField, U8(ClassNameOf(h.ClassID)), false}};
+    for (const HeroField* f : ShownHeroFields(true))
+        values.push_back({std::string(f->name), DecimalText(NumberOf(f->member, h))});
+    for (const HeroField& f : kHeroFields)
+        if (f.raw) values.push_back({std::string(f.name) + std::string(kRawSuffix), DecimalText(NumberOf(f.raw, h))});
+    return values;
+}
+
+FieldValues ItemFieldsOf(const ItemRecord& r, ValueKind kind) {
+    FieldValues values = {{kFileOffsetField, DecimalText(r.FileOffset)}};
+    for (const ItemField& f : kItemFields) {
+        const std::string name(f.name);
+        const uint32_t bits = f.member.Get(r);
+        if (f.width != 4)
+            values.push_back({name, DecimalText(bits)});
+        else if (kind == ValueKind::Integer)
+            values.push_back({name, IntegerText(bits)});
+        else
+            values.push_back({name, FloatBitsText(bits), IsFiniteFloat(bits)});
+    }
+    return values;
+}
+
+void JsonValue(JsonWriter& json, const FieldValue& value) {
+    if (value.number)
+        json.Number(value.text);
+    else
+        json.String(value.text);
+}
+
+void AddChanges(std::vector<Change>& changes, int hero, const std::string& row, const FieldValues& before,
+                const FieldValues& after, const std::vector<std::string>& skip) {
+    for (const FieldValue& a : after) {
+        if (std::find(skip.begin(), skip.end(), a.name) != skip.end()) continue;
+        for (const FieldValue& b : before)
+            if (b.name == a.name && (b.text != a.text || b.number != a.number))
+                changes.push_back({.hero = hero, .row = row, .field = a.name, .before = b, .after = a});
+    }
+}
+
+std::string ChangeText(const Change& c) {
+    return c.field + " " + TerminalText(c.before.text) + " -> " + TerminalText(c.after.text);
+}
+
+void ChangeJson(JsonWriter& json, const Change& c) {
+    json.BeginObject();
+    json.Field("Hero", int64_t(c.hero));
+    if (!c.row.empty()) json.Field("Row", c.row);
+    json.Field("Field", c.field);
+    json.Key("Before");
+    JsonValue(json, c.before);
+    json.Key("After");
+    JsonValue(json, c.after);
+    json.EndObject();
+}
+
+}  // namespace tarvel::cli

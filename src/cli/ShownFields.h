@@ -1,0 +1,68 @@
+#pragma once
+// The fields of heroes and items as the commands name and show them, and the changes between two states
+// of one. Inside the command line only.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "hero/format/HeroBlock.h"
+#include "hero/format/HeroFields.h"
+#include "items/format/ItemFields.h"
+#include "items/format/ItemTable.h"
+
+namespace tarvel::cli {
+
+class JsonWriter;
+
+// ---- Fields as the command line names them ------------------------------------------------------------
+
+// The fields the commands show besides the records' own: the class by its name, the place of an item's
+// record in the save, and the save's own value of a scaled hero field, named by the field and this.
+inline constexpr const char* kClassNameField = "ClassName";
+inline constexpr const char* kFileOffsetField = "FileOffset";
+inline constexpr std::string_view kRawSuffix = "Raw";
+
+// The hero fields the commands show, in the hero editor's order (the order HeroRecord declares them): the
+// fields an edit changes, and with seconds each second value right behind the field it moves with.
+const std::vector<const HeroField*>& ShownHeroFields(bool withSeconds);
+// The field whose second value the named one is; none when it is not a second value.
+const HeroField* BaseOfSecond(std::string_view name);
+// The class names in class order, UTF-8: "Храбрец, Купец, ...".
+std::string ClassList();
+
+// ---- Fields as the commands show them ------------------------------------------------------------------
+
+// One field's value: its text, and whether that text is a JSON number (else it is written as a string).
+struct FieldValue {
+    std::string name;
+    std::string text;
+    bool number = true;
+};
+using FieldValues = std::vector<FieldValue>;
+
+// ClassName, the hero editor's fields with the scaled ones in whole units, and the save's own hundredths
+// and sixteenths of the scaled fields (FencingRaw, ...).
+FieldValues HeroFieldsOf(const HeroRecord& hero);
+// FileOffset and the item's fields, its 4-byte values as the kind shows them.
+FieldValues ItemFieldsOf(const ItemRecord& item, ValueKind kind);
+void JsonValue(JsonWriter& json, const FieldValue& value);
+
+// A field that differs between two states of a hero or an item.
+struct Change {
+    int hero = 0;
+    std::string row;  // empty for a hero's field
+    std::string field;
+    FieldValue before, after;
+};
+// The fields of the same names whose texts differ; skip names a field left out.
+void AddChanges(std::vector<Change>& changes, int hero, const std::string& row, const FieldValues& before,
+                const FieldValues& after, const std::vector<std::string>& skip = {});
+// "Money 1007 -> 5000".
+std::string ChangeText(const Change& change);
+// {"Hero": 1, "Row": "sword", "Field": ..., "Before": ..., "After": ...}; no Row for a hero's field.
+void ChangeJson(JsonWriter& json, const Change& change);
+
+}  // namespace tarvel::cli

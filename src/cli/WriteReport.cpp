@@ -1,0 +1,134 @@
+// A write into a save planned in memory, done behind the backup and the guards, and told.
+
+#include "cli/WriteReport.h"
+
+#include "app/Backup.h"
+#include "app/OwnTexts.h"
+#include "app/SaveGuard.h"
+#include "cli/Json.h"
+#include "cli/TextTables.h"
+#include "cli/Texts.h"
+#include "platform/files/IoError.h"
+#include "platform/files/MemoryFiles.h"
+#include "platform/text/ReportText.h"
+
+namespace tarvel::cli {
+
+// ---- The report of a write ----------------------------------------------------------------------------------
+
+namespace {
+
+// The write into memory, and whether it gives any byte of the save a new value.
+bool ChangesBytes(const Context& context, OpenSave& save, const SaveWrite& write) {
+    MemoryFiles planned;
+    planned.File(save.path);
+    auto plan = planned.NewFile();
+    plan->Assign(save.path);
+    plan->Reset(1);
+    write.write(*plan);
+    bool changesBytes = false;
+    OnFile(context, save.path, [&] {
+        for (const auto& [offset, byte] : planned.Written(save.path)) {
+            save.file->Seek(uint32_t(offset));
+            uint8_t now = 0;
+            try {
+                now = save.file->ReadByte();
+            } catch (const IoError& e) {
+                if (e.Code() != kIoReadBeyondEnd) throw;
+                changesBytes = true;  // a write past the end grows the save
+                break;
+            }
+            if (now != byte) {
+                changesBytes = true;
+                break;
+            }
+        }
+    });
+    return changesBytes;
+}
+
+// The write for real, behind the backup and the guards; the backup's path.
+std::string WriteSave(const Context& context, OpenSave& save, const SaveWrite& write) {
+    // Another program's change since the read is not written over unless asked to.
+    if (!context.line.force && PlatformFiles().StampOf(save.path) != save.stamp)
+        throw Refusal(save.path +
+                      " was changed by another program after it was read; nothing written "
+                      "(--force writes over it).");
+    try {
+        // The copy is taken and flushed, the write marked while it runs, the save closed after its last byte.
+        return BackupFolderOf(context.gameFolder) +
+               WriteGuarded(PlatformFiles(), context.gameFolder, save.saveName, *save.file, [&] {
+                   write.write(*save.file);
+                   if (save.file->IsOpen()) save.file->Close();
+               });
+    } catch (const HalfWritten& e) {
+        throw Refusal(FileMessage(context, save.path, e.Code()) +
+                      "\nThe save may be partly written. Its copy from before the write: " + e.CopyPath() + ".");
+    } catch (const GuardFailure& e) {
+        throw Refusal(ReportText(e.English()) + "\nNothing was written into " + save.path + ".");
+    } catch (const std::runtime_error& e) {
+        throw Refusal(U8(ReportText(e.what())) + "\nNothing was written into " + save.path + ".");
+    }
+}
+
+void TellJson(const Context& context, const OpenSave& save, const SaveWrite& write, bool changesBytes, bool saved,
+              const std::string& backup) {
+    JsonWriter json(context.out);
+    json.BeginObject();
+    FormatKey(json);
+    json.Field("Command", write.command);
+    json.Field("Slot", int64_t(save.slot));
+    json.Field("SaveFile", save.saveName);
+    json.Field("SavePath", save.path);
+    json.Key("Changes");
+    json.BeginArray();
+    for (const Change& c : write.changes) ChangeJson(json, c);
+    json.EndArray();
+    json.Field("BytesChange", changesBytes);
+    json.Field("DryRun", context.line.dryRun);
+    json.Field("Saved", saved);
+    json.Key("Backup");
+    if (backup.empty())
+        json.Null();
+    else
+        json.String(backup);
+    json.EndObject();
+    json.Finish();
+}
+
+void TellText(const Context& context, const OpenSave& save, const SaveWrite& write, bool changesBytes,
+              const std::string& backup) {
+    std::ostream& out = context.out;
+    const std::string where = write.command + " " + std::to_string(save.slot);
+    for (const Change& c : write.changes)
+        out << where << " " << c.hero << (c.row.empty() ? "" : " " + c.row) << ": " << ChangeText(c) << '\n';
+    const std::string savePath = TerminalText(save.path);
+    if (!changesBytes) {
+        out << "Nothing saved: the bytes of " << savePath << " stay as they were"
+            << (write.changes.empty()        ? " (no field changes)"
+                : write.unchangedWhy.empty() ? ""
+                                             : " (" + write.unchangedWhy + ")")
+            << ".\n";
+    } else if (context.line.dryRun) {
+        out << "Dry run: " << write.what << " of slot " << save.slot << " (" << savePath
+            << ") not saved; no backup taken.\n";
+    } else {
+        if (!backup.empty()) out << "Backup: " << TerminalText(backup) << '\n';
+        out << "Saved " << write.what << " of slot " << save.slot << " (" << savePath << ").\n";
+    }
+}
+
+}  // namespace
+
+int FinishSaveWrite(const Context& context, OpenSave& save, const SaveWrite& write) {
+    const bool changesBytes = ChangesBytes(context, save, write);
+    const bool writes = changesBytes && !context.line.dryRun;
+    const std::string backup = writes ? WriteSave(context, save, write) : std::string();
+    if (context.line.json)
+        TellJson(context, save, write, changesBytes, writes, backup);
+    else
+        TellText(context, save, write, changesBytes, backup);
+    return kExitOk;
+}
+
+}  // namespace tarvel::cli
