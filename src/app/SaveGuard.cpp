@@ -179,6 +179,8 @@ void ClearMarks(FileSystem& files, const std::string& gameFolder, const std::str
 bool IsGameFile(FileSystem& files, const std::string& gameFolder, const std::string& path) {
     const std::string name = FileNameOf(path);
     const std::optional<FileId> target = files.IdOf(path);
+    // A link that leads to no file yet might lead into Backup or onto a save that is not there.
+    if (!target && files.KindOf(path) == PathKind::Link) return true;
     const std::optional<FileId> where = files.IdOf(FolderOf(path));
     const std::string backup = BackupFolderOf(gameFolder);
     if (where && where == files.IdOf(backup.substr(0, backup.size() - 1))) return true;

@@ -91,7 +91,8 @@ void ClearMarks(FileSystem& files, const std::string& gameFolder, const std::str
 
 // Whether path is one of the game's own files, which an export must never write over: the slot index, a
 // save of the game folder (also one not there yet) or a file inside the Backup folder. Paths that lead to
-// the same file (another spelling, a link, a hard link elsewhere) count as it.
+// the same file (another spelling, a link, a hard link elsewhere) count as it, and so does a link that leads
+// to no file, which could make one where none must be.
 bool IsGameFile(FileSystem& files, const std::string& gameFolder, const std::string& path);
 // The identities of those files as they are now: the index, the saves and every file in Backup.
 std::vector<FileId> GameFileIds(FileSystem& files, const std::string& gameFolder);
