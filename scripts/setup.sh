@@ -1,13 +1,43 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on a Debian machine. Quick when everything is there.
+# Installs what the editor's build and run need on a Debian machine, and with "test" (the default) what the
+# tests need besides. Quick when everything is there.
+#
+#   scripts/setup.sh [run|test]
+#
+# run:  CMake and the mingw-w64 compilers for the exe, g++ for the demo game folder's builder, 32-bit Wine
+#       (the exe that ships is 32-bit) with the 64-bit one, the Liberation faces the windows draw in where
+#       the faces of their design are missing, and for a run without a display Xvfb and what takes the
+#       screenshot.
+# test: besides, GoogleTest and the other libraries of the tests and benchmarks, clang for the second
+#       build, the fuzz targets and the checks, and what the Wine tests drive the windows with.
 set -euo pipefail
 
-packages=(
-    cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
-    wine wine64 fonts-wine fonts-liberation xvfb xauth x11-utils xdotool imagemagick
-    shellcheck clang-format clang-tidy
+what=${1:-test}
+run_packages=(
+    cmake ninja-build g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
+    wine wine64 wine32:i386 fonts-liberation xvfb xauth x11-utils imagemagick
 )
+test_packages=(
+    clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+    xdotool shellcheck clang-format clang-tidy
+)
+case "$what" in
+    run) packages=("${run_packages[@]}") ;;
+    test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+    *)
+        echo "usage: scripts/setup.sh [run|test]" >&2
+        exit 2
+        ;;
+esac
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# wine32:i386 comes from the i386 architecture, which a fresh amd64 machine does not have yet.
+if [ "$(dpkg --print-architecture)" = amd64 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "Adding the i386 architecture for 32-bit Wine"
+    $sudo dpkg --add-architecture i386
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -15,8 +45,6 @@ for p in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update -q
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi

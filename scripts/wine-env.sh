@@ -1,10 +1,46 @@
 # shellcheck shell=bash
-# Wine in a headless X server, for running the Windows build's tests. Source it, then:
-#   wine_env_start <prefix-dir>   starts Xvfb, makes the prefix once, exports WINEPREFIX, DISPLAY and WINEDEBUG,
-#                                 and leaves a warm wineserver behind
+# Wine in a headless X server, for running the Windows builds' tests and the demo. Source it, then:
+#   wine_env_start <prefix-dir>   starts Xvfb, makes the prefix once, exports WINEPREFIX, DISPLAY, WINEDEBUG
+#                                 and TARVEL_WINE (the Wine to run programs with), and leaves a warm
+#                                 wineserver behind
 #   wine_env_stop                 ends the wineserver and the Xvfb that wine_env_start started
+#   wine_env_runs_32bit           succeeds when this machine runs 32-bit Windows programs
+#   wine_env_wine ARGS...         runs Wine as TARVEL_WINE says (or as wine_env_loader finds it)
 # Both are quick when there is nothing to do, and safe to call twice. Everything they use comes from
 # scripts/setup.sh; they install nothing.
+
+# Debian's `wine` runs 32- and 64-bit programs alike once wine32:i386 is installed: it starts everything
+# with the 32-bit loader, which hands 64-bit programs to wine64. A kernel that runs no 32-bit code (some
+# virtual machines are built so) cannot start that loader, and `wine` then fails for every program with
+# "Exec format error"; wine64 alone still runs the 64-bit programs there.
+wine_env_runs_32bit() {
+    if [ -z "${_wine_env_32bit:-}" ]; then
+        _wine_env_32bit=no
+        if dpkg -s wine32:i386 >/dev/null 2>&1 && /usr/lib/wine/wine --version >/dev/null 2>&1; then
+            _wine_env_32bit=yes
+        fi
+    fi
+    [ "$_wine_env_32bit" = yes ]
+}
+
+# The Wine to start programs with: `wine` where it runs; else wine64 by its own path.
+wine_env_loader() {
+    if wine_env_runs_32bit || ! [ -x /usr/lib/wine/wine64 ]; then
+        echo wine
+    else
+        echo /usr/lib/wine/wine64
+    fi
+}
+
+wine_env_wine() {
+    local loader=${TARVEL_WINE:-$(wine_env_loader)}
+    # wine64 started by its own path needs to be told that it is the loader, as Debian's `wine` tells it.
+    if [ "$loader" != wine ]; then
+        WINELOADER=$loader "$loader" "$@"
+    else
+        "$loader" "$@"
+    fi
+}
 
 # The file in the prefix that remembers the display of its Xvfb between calls: "<display> <pid>".
 _wine_env_state() { printf '%s/.tarvel-xvfb' "$1"; }
@@ -31,7 +67,7 @@ _wine_env_keep_desktop() {
         _wine_env_desktop_shown || break
         sleep 0.1
     done
-    (setsid wine explorer.exe /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 &)
+    (setsid "$TARVEL_WINE" explorer.exe /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 &)
     # Until its window is on the display, another wine call would start a desktop of its own.
     for _ in $(seq 1 100); do
         _wine_env_desktop_shown && return 0
@@ -61,25 +97,38 @@ _wine_env_start_xvfb() {
     return 1
 }
 
-# What a fresh prefix needs for our windows: a virtual desktop (without a window manager every hide of a
-# window blocks for seconds and windows have no title bars), Wine's own fonts where Wine looks for them,
-# metric-compatible faces for the fonts the windows ask for, and the 120 dpi the windows are designed at.
+# What a prefix of ours is made with, written into its mark when it is made. A prefix with another mark was
+# made by an earlier form of this script (one that laid font replacements in, say) and is made afresh.
+_wine_env_prefix_kind="fresh prefix, virtual desktop 1024x768, 120 dpi"
+
+# A prefix made before 32-bit Wine was installed has no syswow64, and every program in it fails with
+# "could not load kernel32.dll" once wine32 is there; wineboot does not mend it.
+_wine_env_prefix_lacks_32bit() {
+    [ -d "$1/drive_c/windows" ] && [ ! -d "$1/drive_c/windows/syswow64" ] && dpkg -s wine32:i386 >/dev/null 2>&1
+}
+
+# Whether the prefix in $1 is ours as this script makes it now; otherwise it is made (again).
+_wine_env_prefix_current() {
+    local mark="$1/.tarvel-prefix-ready"
+    [ -f "$mark" ] && [ "$(cat "$mark")" = "$_wine_env_prefix_kind" ] && ! _wine_env_prefix_lacks_32bit "$1"
+}
+
+# A prefix as a player's fresh one is (no fonts or font replacements of ours: the program itself finds
+# the faces that are installed), with what the tests and the demo need besides: a virtual desktop (without
+# a window manager every hide of a window blocks for seconds and windows have no title bars) and the
+# 120 dpi the windows are designed at.
 _wine_env_make_prefix() {
     local prefix=$1
-    wineboot -i >/dev/null 2>&1 || return 1
+    "$TARVEL_WINE" wineboot -i >/dev/null 2>&1 || return 1
     wineserver -w || true
-    cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/" || return 1
     wineserver -p >/dev/null 2>&1 || true
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
-        wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 &&
-        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Times New Roman' /d 'Liberation Serif' /f \
-            >/dev/null 2>&1 &&
-        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Arial' /d 'Liberation Sans' /f >/dev/null 2>&1 &&
-        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1 ||
+    "$TARVEL_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
+        "$TARVEL_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 &&
+        "$TARVEL_WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1 ||
         return 1
     wineserver -k 2>/dev/null || true
     wineserver -w || true
-    touch "$prefix/.tarvel-prefix-ready"
+    printf '%s\n' "$_wine_env_prefix_kind" >"$prefix/.tarvel-prefix-ready"
 }
 
 wine_env_start() {
@@ -95,13 +144,26 @@ wine_env_start() {
             display="" pid=""
         fi
     fi
+
+    export TARVEL_WINE WINEDEBUG=-all
+    TARVEL_WINE=$(wine_env_loader)
+    [ "$TARVEL_WINE" = wine ] || export WINELOADER="$TARVEL_WINE"
+    if ! _wine_env_prefix_current "$prefix"; then
+        # Nothing of an old prefix is kept but the display of its Xvfb, which this run goes on using.
+        if [ -d "$prefix/drive_c" ]; then
+            echo "wine-env: making $prefix afresh"
+            WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+            WINEPREFIX="$prefix" wineserver -w >/dev/null 2>&1 || true
+        fi
+        find "$prefix" -mindepth 1 -maxdepth 1 ! -name "$(basename "$state")" -exec rm -rf {} + || return 1
+    fi
     if [ -z "$display" ]; then
         read -r display pid < <(_wine_env_start_xvfb) || return 1
         [ -n "$display" ] || return 1
         printf '%s %s\n' "$display" "$pid" >"$state"
     fi
 
-    export WINEPREFIX="$prefix" DISPLAY="$display" WINEDEBUG=-all
+    export WINEPREFIX="$prefix" DISPLAY="$display"
     if [ ! -f "$prefix/.tarvel-prefix-ready" ]; then
         _wine_env_make_prefix "$prefix" || {
             echo "wine-env: could not make the prefix $prefix" >&2
@@ -113,7 +175,7 @@ wine_env_start() {
     # its explorer closes it about a second after the last program on it ends, so each test would start a
     # new one that holds ctest's pipe for that second. One started here keeps the desktop for every test.
     wineserver -p >/dev/null 2>&1 || true  # fails when it already runs
-    wine wineboot >/dev/null 2>&1 || true
+    "$TARVEL_WINE" wineboot >/dev/null 2>&1 || true
     _wine_env_keep_desktop
     return 0
 }

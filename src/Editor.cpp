@@ -28,7 +28,7 @@ void CreateEditor(ui::Application& app, FileSystem& files, const std::string& ga
     // mark: the player learns which save may be half-written and where the copy from before it is. The
     // mark of a write that another program is still making is not told.
     const std::string interrupted = InterruptedWritesText(InterruptedWrites(files, gameFolder), gameFolder);
-    if (!interrupted.empty()) ShowInfo(interrupted);
+    if (!interrupted.empty()) app.ShowNotice(interrupted);
 }
 
 }  // namespace tarvel

@@ -82,10 +82,11 @@ bool Newer(const BackupCopy& a, const BackupCopy& b) {
     return a.stamp > b.stamp;
 }
 
-// Opens a file of the game folder for reading in blocks; code of the open, 0 when it is open.
+// Opens a file of the game folder for reading in blocks; code of the open, 0 when it is open. For reading
+// only: a save that may only be read is still copied, and what the write then meets is the write's to tell.
 int OpenForBlocks(RecordFile& file, const std::string& path) {
     file.Assign(path);
-    file.Reset(1);
+    file.ResetForReading(1);
     return file.LastOpenResult();
 }
 

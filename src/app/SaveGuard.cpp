@@ -15,10 +15,6 @@ namespace tarvel {
 
 namespace {
 
-char SeparatorOf(const std::string& gameFolder) {
-    return !gameFolder.empty() && gameFolder.back() == '\\' ? '\\' : '/';
-}
-
 // "Backup\TARVEL.SA0.0007-20261216-093015" in the game folder: the whole path, as the player finds it.
 std::string CopyPath(const std::string& gameFolder, const std::string& copyName) {
     return BackupFolderOf(gameFolder) + copyName;
@@ -161,12 +157,13 @@ std::vector<InterruptedWrite> InterruptedWrites(FileSystem& files, const std::st
 }
 
 std::string InterruptedWritesText(const std::vector<InterruptedWrite>& writes, const std::string& gameFolder) {
+    // A message box wraps the lines; each save and its copy on lines of their own, by their whole paths.
     std::string text;
     for (const InterruptedWrite& w : writes) {
         if (w.writerAtWork) continue;
-        if (!text.empty()) text += " ";
-        text += "Запись в " + w.saveName + " была прервана, сохранение может быть записано не полностью. Копия до " +
-                "записи: " + std::string(kBackupFolderName) + SeparatorOf(gameFolder) + w.copyName + ".";
+        if (!text.empty()) text += "\n\n";
+        text += "Запись в " + w.saveName + " была прервана:\nсохранение может быть записано не полностью.\n" +
+                gameFolder + w.saveName + "\nКопия до записи:\n" + CopyPath(gameFolder, w.copyName);
     }
     return Win1251FromUtf8(text);
 }

@@ -24,8 +24,7 @@ inline constexpr const char* kLockFileName = "tarvel.lock";
 inline constexpr std::chrono::milliseconds kLockWait{5000};
 
 // The question before a Save over a save that another program changed (UTF-8).
-inline constexpr const char* kChangedOnDiskQuestion =
-    "Сохранение изменено другой программой после чтения. Записать поверх?";
+inline constexpr const char* kChangedOnDiskQuestion = "Сохранение изменено извне после чтения. Перезаписать?";
 
 // The exclusive right to write the saves of a game folder, held while the object lives.
 class WriteLock {
@@ -83,7 +82,8 @@ struct InterruptedWrite {
 
 // The marks in the game folder's Backup folder, by save and copy.
 std::vector<InterruptedWrite> InterruptedWrites(FileSystem& files, const std::string& gameFolder);
-// What the player is told of them (Windows-1251): which saves may be half-written and where the copies are.
+// What the player is told of them (Windows-1251), for a message box, which wraps: which saves may be
+// half-written and where the copies are, by their whole paths, each save and copy on lines of their own.
 // Marks while a writer is at work are left out: they may belong to the write that runs.
 std::string InterruptedWritesText(const std::vector<InterruptedWrite>& writes, const std::string& gameFolder);
 // Removes the marks of one save, once a copy has been put back.

@@ -30,19 +30,6 @@ std::string TimeShown(const std::string& stamp) {
            stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
 }
 
-// The copy the command line names: --original, a number, or a name.
-BackupCopy ChosenCopy(const std::vector<BackupCopy>& copies, const CommandLine& line, int slot) {
-    const std::string asked = line.original ? "--original" : line.operands[1];
-    for (const BackupCopy& c : copies) {
-        if (line.original ? c.original : UpperAscii(c.name) == UpperAscii(asked)) return c;
-        if (!line.original && !c.original && WholeNumber(asked) &&
-            WholeNumberIn(asked, 1, INT64_MAX) == std::optional<int64_t>(int64_t(c.sequence)))
-            return c;
-    }
-    throw Refusal("Slot " + std::to_string(slot) + " has no copy " + asked + " in Backup (tarvel backups " +
-                  std::to_string(slot) + " lists them); nothing written.");
-}
-
 // Whether the copy reads as a save: the heroes read up to the first record not in use.
 void CheckReadsAsASave(const std::string& path, const std::string& name) {
     auto copy = Files().NewFile();
@@ -107,6 +94,22 @@ void PutInPlace(const Context& context, const std::string& from, const std::stri
 
 }  // namespace
 
+std::optional<BackupCopy> ChosenCopy(const std::vector<BackupCopy>& copies, const CommandLine& line, size_t operand) {
+    const std::string asked = line.original ? "--original" : line.operands[operand];
+    for (const BackupCopy& c : copies) {
+        if (line.original ? c.original : UpperAscii(c.name) == UpperAscii(asked)) return c;
+        if (!line.original && !c.original && WholeNumber(asked) &&
+            WholeNumberIn(asked, 1, INT64_MAX) == std::optional<int64_t>(int64_t(c.sequence)))
+            return c;
+    }
+    return std::nullopt;
+}
+
+std::string NoCopy(int slot, const std::string& asked) {
+    return "Slot " + std::to_string(slot) + " has no copy " + asked + " in Backup (tarvel backups " +
+           std::to_string(slot) + " lists them)";
+}
+
 int RunBackups(const Context& context) {
     RequireGameFolder(context);
     const int slot = SlotOperand(context.line.operands[0]);
@@ -156,8 +159,10 @@ int RunRestore(const Context& context) {
     RequireGameFolder(context);
     const std::string& gameFolder = context.gameFolder;
     const int slot = SlotOperand(line.operands[0]);
-    WriteLock lock(Files(), gameFolder, SaveFileName(slot));
-    RemoveLeftovers(Files(), gameFolder);
+    // A dry run writes nothing, not even the lock.
+    std::optional<WriteLock> lock;
+    if (!line.dryRun) lock.emplace(Files(), gameFolder, SaveFileName(slot));
+    if (lock) RemoveLeftovers(Files(), gameFolder);
     const std::string savePath = GamePath(context, SaveFileName(slot));
     const std::string saveName = FileNameOf(savePath);
     // Only a slot that the index names holds a save; the save itself need not read (it may be the one
@@ -167,9 +172,35 @@ int RunRestore(const Context& context) {
     if (!ReadSlotIndex(PlatformReadOnlyFiles(), indexPath, names) || SlotEmpty(names[size_t(slot)].Str()))
         throw Refusal("Slot " + std::to_string(slot) + " is empty: " + indexPath +
                       " names no save there; nothing written.\nSee the slots: tarvel slots");
-    const BackupCopy chosen = ChosenCopy(ListBackups(Files(), gameFolder, saveName), line, slot);
+    const std::optional<BackupCopy> found = ChosenCopy(ListBackups(Files(), gameFolder, saveName), line, 1);
+    if (!found) throw Refusal(NoCopy(slot, line.original ? "--original" : line.operands[1]) + "; nothing written.");
+    const BackupCopy& chosen = *found;
     const std::string from = BackupFolderOf(gameFolder) + chosen.name;
     CheckReadsAsASave(from, chosen.name);
+    if (line.dryRun) {
+        // What would be put back, as diff tells it; a save that is not there would be the copy whole.
+        if (line.quiet) return kExitOk;
+        if (!Files().StampOf(savePath).exists) {
+            if (line.json) {
+                JsonWriter json(context.out);
+                BeginSaveDocument(json, slot, saveName);
+                json.Field("SavePath", savePath);
+                json.Field("Against", from);
+                json.Field("SaveMissing", true);
+                json.EndObject();
+                json.Finish();
+            } else {
+                context.out << "Dry run: " << TerminalText(savePath) << " is not there; " << TerminalText(chosen.name)
+                            << " would be put in its place; nothing written.\n";
+            }
+            return kExitOk;
+        }
+        const int status = TellDiff(context, Open(context, slot, PlatformReadOnlyFiles()), from);
+        if (!line.json)
+            context.out << "Dry run: " << TerminalText(chosen.name) << " would be put back as "
+                        << TerminalText(savePath) << " (slot " << slot << "); nothing written.\n";
+        return status;
+    }
 
     // The save as it is now is copied first; its pruning keeps the copy to put back.
     std::string before;
@@ -197,6 +228,7 @@ int RunRestore(const Context& context) {
         json.Finish();
         return kExitOk;
     }
+    if (line.quiet) return kExitOk;
     context.out << "Put " << TerminalText(chosen.name) << " back as " << TerminalText(savePath) << " (slot " << slot
                 << ")" << (before.empty() ? std::string() : "; the save as it was is " + TerminalText(before)) << ".\n";
     return kExitOk;

@@ -23,58 +23,6 @@
 namespace tarvel::cli {
 namespace {
 
-const std::vector<std::string> kOptions = {"--game",  "--json",     "--set",  "--dry-run", "--overwrite",
-                                           "--force", "--original", "--help", "--version"};
-
-CommandLine Parse(const std::vector<std::string>& args) {
-    CommandLine line;
-    bool options = true;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto valueOf = [&](std::string_view option) -> std::string {
-            if (a.size() > option.size() && a.compare(0, option.size(), option) == 0 && a[option.size()] == '=')
-                return a.substr(option.size() + 1);
-            if (i + 1 >= args.size()) throw UsageError(std::string(option) + " needs a value");
-            return args[++i];
-        };
-        auto is = [&](std::string_view option) {
-            return a == option ||
-                   (a.size() > option.size() && a.compare(0, option.size(), option) == 0 && a[option.size()] == '=');
-        };
-        if (!options) {
-            (line.command.empty() ? line.command : line.operands.emplace_back()) = a;
-        } else if (a == "--") {
-            options = false;
-        } else if (a == "--help" || a == "-h") {
-            line.help = true;
-        } else if (a == "--version" || a == "-V") {
-            line.version = true;
-        } else if (a == "--json") {
-            line.json = true;
-        } else if (a == "--overwrite") {
-            line.overwrite = true;
-        } else if (a == "--dry-run") {
-            line.dryRun = true;
-        } else if (a == "--force") {
-            line.force = true;
-        } else if (a == "--original") {
-            line.original = true;
-        } else if (is("--game")) {
-            line.game = valueOf("--game");
-            if (line.game->empty()) throw UsageError("--game needs a folder, not an empty text");
-        } else if (is("--set")) {
-            line.sets.push_back(valueOf("--set"));
-        } else if (a.size() > 1 && a[0] == '-' && !WholeNumber(a)) {
-            throw UsageError(UnknownName("option", a.substr(0, a.find('=')), kOptions, "options", " "));
-        } else if (line.command.empty()) {
-            line.command = a;
-        } else {
-            line.operands.push_back(a);
-        }
-    }
-    return line;
-}
-
 constexpr const char* kGeneralHelp =
     "Usage: tarvel COMMAND [OPTIONS]\n"
     "Lists and changes the heroes and items of Tarvel's saved games, in place.\n"
@@ -87,6 +35,7 @@ constexpr const char* kGeneralHelp =
     "  items SLOT HERO                    a hero's equipment and inventory\n"
     "  item SLOT HERO ROW --set FIELD=VALUE\n"
     "                                     change an item and save the hero's items\n"
+    "  apply SLOT FILE                    change the save from a JSON document of heroes or items\n"
     "  export SLOT HERO ROW FILE          write an item into an exchange file (.tvx)\n"
     "  import SLOT HERO ROW FILE          take an item from an exchange file and save it\n"
     "  diff SLOT [COPY|FILE]              a save against its newest backup, a backup or another save\n"
@@ -100,98 +49,315 @@ constexpr const char* kGeneralHelpEnd =
     "  --json         print one JSON document (\"format\": 1) instead of text\n"
     "  --dry-run      a write command does everything but the write: the same report, nothing written\n"
     "                 and no backup taken\n"
-    "  --force        hero, item, import: write over a save that another program changed since it was read\n"
+    "  --force        hero, item, apply, import: write over a save that another program changed since it\n"
+    "                 was read\n"
+    "  -q, --quiet    a write command prints nothing when it succeeds; errors still go to standard error\n"
+    "  --exit-code    diff: exit status 1 when something differs\n"
+    "  --wide         heroes: every field, not only those that fit 120 columns\n"
     "  -h, --help     help for a command: tarvel COMMAND --help\n"
     "  -V, --version  the program's version\n"
     "  --             ends the options: what follows is the command and its operands\n"
     "\n"
     "SLOT is 1 to 10, HERO 1 to the save's hero count. FILE - is standard output for export and standard\n"
-    "input for import. A write prints each field it changes and the backup it took into the game folder's\n"
-    "Backup folder.\n"
+    "input for import and apply. A write prints each field it changes and the backup it took into the game\n"
+    "folder's Backup folder.\n"
     "Exit status: 0 done; 1 a file could not be read or written, or the files refused the command (nothing\n"
-    "was written, unless the message says the save may be partly written: it then names the backup); 2 a\n"
-    "wrong command line, found before any file was touched.\n";
+    "was written, unless the message says the save may be partly written: it then names the backup), or\n"
+    "diff --exit-code found a difference; 2 a wrong command line, found before any file was touched.\n";
 
-struct Command {
-    const char* name;
-    size_t operands;     // at least
-    size_t operandsMax;  // at most
-    bool sets;
-    bool overwrite;
-    bool dryRun;
-    const char* help;
-    CommandRun run;
+// ---- The options ---------------------------------------------------------------------------------------------
+
+struct OptionName {
+    Option option;
+    std::string_view name;
+    std::string_view shortName;  // empty for none
+    std::string_view value;      // what the option takes: "DIR"; empty for none
 };
+
+// In the order the usage lines give them.
+constexpr std::array<OptionName, 12> kOptionNames = {{
+    {.option = Option::Set, .name = "--set", .value = "FIELD=VALUE"},
+    {.option = Option::Original, .name = "--original"},
+    {.option = Option::Overwrite, .name = "--overwrite"},
+    {.option = Option::DryRun, .name = "--dry-run"},
+    {.option = Option::Force, .name = "--force"},
+    {.option = Option::ExitCode, .name = "--exit-code"},
+    {.option = Option::Wide, .name = "--wide"},
+    {.option = Option::Quiet, .name = "--quiet", .shortName = "-q"},
+    {.option = Option::Json, .name = "--json"},
+    {.option = Option::Game, .name = "--game", .value = "DIR"},
+    {.option = Option::Help, .name = "--help", .shortName = "-h"},
+    {.option = Option::Version, .name = "--version", .shortName = "-V"},
+}};
+
+// The options every command takes besides its own.
+constexpr Options kEveryCommand = {Option::Game, Option::Help};
+constexpr Options kAllOptions = {Option::Set,   Option::Original, Option::Overwrite, Option::DryRun,
+                                 Option::Force, Option::ExitCode, Option::Wide,      Option::Quiet,
+                                 Option::Json,  Option::Game,     Option::Help,      Option::Version};
+
+// The names of the options, long and short, of a set.
+std::vector<std::string> OptionWords(Options options) {
+    std::vector<std::string> words;
+    for (const OptionName& o : kOptionNames) {
+        if (!options.Has(o.option)) continue;
+        words.emplace_back(o.name);
+        if (!o.shortName.empty()) words.emplace_back(o.shortName);
+    }
+    return words;
+}
+
+// The option a word gives, with the word as given (up to an "="); for an option that takes a value, the
+// value too, from behind the "=" or from the next word.
+struct Given {
+    const OptionName* option = nullptr;
+    std::string word;
+    std::string value;
+};
+
+Given OptionOf(const std::vector<std::string>& args, size_t& i) {
+    const std::string& a = args[i];
+    const std::string word = a.substr(0, a.find('='));
+    for (const OptionName& o : kOptionNames) {
+        if (a == o.name || (!o.shortName.empty() && a == o.shortName)) {
+            Given given{.option = &o, .word = a};
+            if (!o.value.empty()) {
+                if (i + 1 >= args.size()) throw UsageError(std::string(o.name) + " needs a value");
+                given.value = args[++i];
+            }
+            return given;
+        }
+        if (!o.value.empty() && word == o.name) return {.option = &o, .word = word, .value = a.substr(word.size() + 1)};
+    }
+    return {.word = word};
+}
+
+struct Parsed {
+    CommandLine line;
+    std::string unknownOption;  // the first word that is no option of the program
+};
+
+Parsed Parse(const std::vector<std::string>& args) {
+    Parsed parsed;
+    CommandLine& line = parsed.line;
+    bool options = true;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!options) {
+            (line.command.empty() ? line.command : line.operands.emplace_back()) = a;
+            continue;
+        }
+        if (a == "--") {
+            options = false;
+            continue;
+        }
+        // "-" is standard input or output, and "-5" a number.
+        if (a.size() < 2 || a[0] != '-' || WholeNumber(a)) {
+            (line.command.empty() ? line.command : line.operands.emplace_back()) = a;
+            continue;
+        }
+        const Given given = OptionOf(args, i);
+        if (given.option == nullptr) {
+            if (parsed.unknownOption.empty()) parsed.unknownOption = given.word;
+            continue;
+        }
+        line.given.emplace_back(given.option->option, given.word);
+        switch (given.option->option) {
+            case Option::Set:
+                line.sets.push_back(given.value);
+                break;
+            case Option::Game:
+                if (given.value.empty()) throw UsageError("--game needs a folder, not an empty text");
+                line.game = given.value;
+                break;
+            case Option::Original:
+                line.original = true;
+                break;
+            case Option::Overwrite:
+                line.overwrite = true;
+                break;
+            case Option::DryRun:
+                line.dryRun = true;
+                break;
+            case Option::Force:
+                line.force = true;
+                break;
+            case Option::ExitCode:
+                line.exitCode = true;
+                break;
+            case Option::Wide:
+                line.wide = true;
+                break;
+            case Option::Quiet:
+                line.quiet = true;
+                break;
+            case Option::Json:
+                line.json = true;
+                break;
+            case Option::Help:
+                line.help = true;
+                break;
+            case Option::Version:
+                line.version = true;
+                break;
+        }
+    }
+    return parsed;
+}
 
 // ---- The commands --------------------------------------------------------------------------------------------
 
-const std::array<Command, 10> kCommands = {{
-    {"slots", 0, 0, false, false, false,
-     "Usage: tarvel slots [--json] [--game DIR]\n"
-     "The ten save slots: number, save file, whether it opens, and the name the game saved it under\n"
-     "(\"- пусто -\" for an empty slot). With --game the folder is told on standard error.\n",
-     RunSlots},
-    {"heroes", 1, 1, false, false, false,
-     "Usage: tarvel heroes SLOT [--json] [--game DIR]\n"
-     "The heroes of the slot's save, 1 up to the first record not in use, with every field of the hero\n"
-     "editor (scaled fields in whole units; --json adds {raw fields}).\n",
-     RunHeroes},
-    {"hero", 2, 2, true, false, true,
-     "Usage: tarvel hero SLOT HERO [--json] [--game DIR]\n"
-     "       tarvel hero SLOT HERO --set FIELD=VALUE [--set ...] [--dry-run] [--json] [--game DIR]\n"
-     "Without --set: the hero's fields, one a line. With --set: changes the hero's fields and saves every\n"
-     "hero of the save, as the hero editor's Save does, and prints each change and the backup's path.\n"
-     "Fields and their values:\n"
-     "{hero fields}"
-     "A scaled field left alone keeps its hundredths or sixteenths.\n",
-     RunHero},
-    {"items", 2, 2, false, false, false,
-     "Usage: tarvel items SLOT HERO [--json] [--game DIR]\n"
-     "The hero's twelve equipment slots and inventory entries 1 to the entries in use: FileOffset, {bytes},\n"
-     "{values} (floats for the weapon and armour kinds), {words}.\n",
-     RunItems},
-    {"item", 3, 3, true, false, true,
-     "Usage: tarvel item SLOT HERO ROW --set FIELD=VALUE [--set ...] [--dry-run] [--json] [--game DIR]\n"
-     "Changes the item in ROW and saves the hero's items, as the item editor's Save does.\n"
-     "ROW: amulet helm plate shield sword axe bow arrows ring1 ring2 bracelet1 bracelet2, or inventory:N.\n"
-     "Fields: {bytes} 0..255; {words} 0..65535; {values} a decimal number for the weapon and\n"
-     "armour kinds (an inventory entry by its Byte1, 0..5), else -2147483648..2147483647. The bytes are taken\n"
-     "first; a Byte1 that changes an entry's kind reads its other values again as the new kind, from the\n"
-     "numbers that showed them, as the item editor does. When two rows share one record, the later one\n"
-     "decides its bytes; a change that leaves them as they were is told so.\n",
-     RunItem},
-    {"export", 4, 4, false, true, true,
-     "Usage: tarvel export SLOT HERO ROW FILE [--overwrite] [--dry-run] [--json] [--game DIR]\n"
-     "Writes the item in ROW into the exchange file FILE, for the slot's kind (an inventory entry: the kind of\n"
-     "its type code). An existing FILE is kept unless --overwrite is given. FILE - writes it to standard\n"
-     "output, which must not be a terminal (redirect it into a file or a pipe), and the report to standard\n"
-     "error.\n",
-     RunExport},
-    {"import", 4, 4, false, false, true,
-     "Usage: tarvel import SLOT HERO ROW FILE [--dry-run] [--json] [--game DIR]\n"
-     "Takes the item of the exchange file FILE into ROW, where ROW's item lies in the save, and saves the\n"
-     "hero's items. A slot takes only its own kind and only when it holds an item; the inventory takes any.\n"
-     "FILE - reads it from standard input.\n",
-     RunImport},
-    {"diff", 1, 2, false, false, false,
-     "Usage: tarvel diff SLOT [COPY|FILE] [--json] [--game DIR]\n"
-     "The heroes and items of the slot's save against a copy of it in the game folder's Backup folder\n"
-     "(COPY, such as TARVEL.SA0.0007-20261216-093015; without it, the newest copy) or against another save\n"
-     "FILE, field by field: \"hero 1: Money 1007 -> 5000\" is 1007 in the copy and 5000 in the save.\n",
-     RunDiff},
-    {"backups", 1, 1, false, false, false,
-     "Usage: tarvel backups SLOT [--json] [--game DIR]\n"
-     "The copies of the slot's save in the Backup folder: the original (the save as the editor first found it)\n"
-     "first, then the others newest first, each with its number, the time it was taken and its size.\n",
-     RunBackups},
-    {"restore", 2, 2, false, false, false,
-     "Usage: tarvel restore SLOT COPY|--original [--json] [--game DIR]\n"
-     "Puts a copy from the Backup folder back as the slot's save. COPY is a copy's name or number (see\n"
-     "tarvel backups); --original takes the original. The copy must read as a save (the index names the\n"
-     "slot, its heroes read); the save as it is now is copied first. Marks of interrupted writes into the\n"
-     "save are removed.\n",
-     RunRestore},
+struct Command {
+    std::string_view name;
+    std::string_view operands;  // as the usage line gives them, with any option that stands for one
+    size_t least = 0;           // operands
+    size_t most = 0;
+    Options options;        // the command's own, beside kEveryCommand
+    bool writes = false;    // into a save or a file
+    std::string_view help;  // what follows the usage line
+    CommandRun run = nullptr;
+};
+
+constexpr Options kWriteOptions = {Option::DryRun, Option::Force, Option::Quiet, Option::Json};
+
+const std::array<Command, 11> kCommands = {{
+    {.name = "slots",
+     .options = {Option::Json},
+     .help = "The ten save slots: number, save file, whether it opens, and the name the game saved it under\n"
+             "(\"- пусто -\" for an empty slot; null in JSON). With --game the folder is told on standard error.\n",
+     .run = RunSlots},
+    {.name = "heroes",
+     .operands = "SLOT",
+     .least = 1,
+     .most = 1,
+     .options = {Option::Wide, Option::Json},
+     .help = "The heroes of the slot's save, 1 up to the first record not in use, with the fields of the hero\n"
+             "editor that fit a 120-column terminal (scaled fields in whole units); --wide shows every field, and\n"
+             "--json every field with {raw fields}.\n",
+     .run = RunHeroes},
+    {.name = "hero",
+     .operands = "SLOT HERO [--set FIELD=VALUE ...]",
+     .least = 2,
+     .most = 2,
+     .options = {Option::Set, Option::DryRun, Option::Force, Option::Quiet, Option::Json},
+     .writes = true,
+     .help = "Without --set: the hero's fields, one a line. With --set: changes the hero's fields and saves every\n"
+             "hero of the save, as the hero editor's Save does, and prints each change and the backup's path.\n"
+             "Fields and their values:\n"
+             "{hero fields}"
+             "A scaled field left alone keeps its hundredths or sixteenths.\n",
+     .run = RunHero},
+    {.name = "items",
+     .operands = "SLOT HERO",
+     .least = 2,
+     .most = 2,
+     .options = {Option::Json},
+     .help = "The hero's twelve equipment slots and inventory entries 1 to the entries in use: FileOffset, {bytes},\n"
+             "{values} (floats for the weapon and armour kinds), {words}.\n",
+     .run = RunItems},
+    {.name = "item",
+     .operands = "SLOT HERO ROW --set FIELD=VALUE [--set ...]",
+     .least = 3,
+     .most = 3,
+     .options = kWriteOptions.With(Option::Set),
+     .writes = true,
+     .help = "Changes the item in ROW and saves the hero's items, as the item editor's Save does.\n"
+             "ROW: amulet helm plate shield sword axe bow arrows ring1 ring2 bracelet1 bracelet2, or inventory:N.\n"
+             "Fields: {bytes} 0..255; {words} 0..65535; {values} a decimal number for the weapon and\n"
+             "armour kinds (an inventory entry by its Byte1, 0..5), else -2147483648..2147483647. The bytes are taken\n"
+             "first; a Byte1 that changes an entry's kind reads its other values again as the new kind, from the\n"
+             "numbers that showed them, as the item editor does. When two rows share one record, the later one\n"
+             "decides its bytes; a change that leaves them as they were is told so.\n",
+     .run = RunItem},
+    {.name = "apply",
+     .operands = "SLOT FILE",
+     .least = 2,
+     .most = 2,
+     .options = kWriteOptions,
+     .writes = true,
+     .help = "Changes the save from a JSON document of the shape tarvel heroes SLOT --json or tarvel items SLOT\n"
+             "HERO --json prints (\"format\": 1), read from FILE or, with FILE -, from standard input: what differs\n"
+             "from the save is written, in one write with one backup, by the rules of hero --set and item --set.\n"
+             "A hero or an item left out, or a field left out, stays as it is; a field that is shown but not\n"
+             "stored (HeroCount, ClassName beside ClassID, a second value, a Raw field, FileOffset, HoldsItem,\n"
+             "Kind) must be as the save holds it. A document of another slot, save or format is refused.\n"
+             "  tarvel heroes 2 --json | jq '.Heroes[].Money = 10000' | tarvel apply 2 -\n",
+     .run = RunApply},
+    {.name = "export",
+     .operands = "SLOT HERO ROW FILE",
+     .least = 4,
+     .most = 4,
+     .options = {Option::Overwrite, Option::DryRun, Option::Quiet, Option::Json},
+     .writes = true,
+     .help =
+         "Writes the item in ROW into the exchange file FILE, for the slot's kind (an inventory entry: the kind of\n"
+         "its type code). An existing FILE is kept unless --overwrite is given. FILE - writes it to standard\n"
+         "output, which must not be a terminal (redirect it into a file or a pipe), and the report to standard\n"
+         "error.\n",
+     .run = RunExport},
+    {.name = "import",
+     .operands = "SLOT HERO ROW FILE",
+     .least = 4,
+     .most = 4,
+     .options = kWriteOptions,
+     .writes = true,
+     .help = "Takes the item of the exchange file FILE into ROW, where ROW's item lies in the save, and saves the\n"
+             "hero's items. A slot takes only its own kind and only when it holds an item; the inventory takes any.\n"
+             "FILE - reads it from standard input, which must not be a terminal.\n",
+     .run = RunImport},
+    {.name = "diff",
+     .operands = "SLOT [COPY|--original|FILE]",
+     .least = 1,
+     .most = 2,
+     .options = {Option::Original, Option::ExitCode, Option::Json},
+     .help = "The heroes and items of the slot's save against a copy of it in the game folder's Backup folder\n"
+             "(COPY, a copy's name or number as tarvel backups lists them; --original, the original; without\n"
+             "either, the newest copy) or against another save FILE, field by field: \"hero 1: Money 1007 -> 5000\"\n"
+             "is 1007 in the copy and 5000 in the save. With --exit-code the exit status is 1 when they differ.\n",
+     .run = RunDiff},
+    {.name = "backups",
+     .operands = "SLOT",
+     .least = 1,
+     .most = 1,
+     .options = {Option::Json},
+     .help =
+         "The copies of the slot's save in the Backup folder: the original (the save as the editor first found it)\n"
+         "first, then the others newest first, each with its number, the time it was taken and its size.\n",
+     .run = RunBackups},
+    {.name = "restore",
+     .operands = "SLOT COPY|--original",
+     .least = 2,
+     .most = 2,
+     .options = {Option::Original, Option::DryRun, Option::Quiet, Option::Json},
+     .writes = true,
+     .help = "Puts a copy from the Backup folder back as the slot's save. COPY is a copy's name or number (see\n"
+             "tarvel backups); --original takes the original. The copy must read as a save (the index names the\n"
+             "slot, its heroes read); the save as it is now is copied first. Marks of interrupted writes into the\n"
+             "save are removed. With --dry-run: what would be put back, as tarvel diff tells it; nothing written.\n",
+     .run = RunRestore},
 }};
+
+// "Usage: tarvel NAME OPERANDS [OPTION] ...": every option the command takes, wrapped at 100 columns.
+std::string UsageOf(const Command& command) {
+    std::vector<std::string> words = {"Usage: tarvel " + std::string(command.name)};
+    if (!command.operands.empty()) words.back() += " " + std::string(command.operands);
+    for (const OptionName& o : kOptionNames) {
+        if (o.option == Option::Help || !command.options.With(kEveryCommand).Has(o.option)) continue;
+        if (command.operands.find(o.name) != std::string_view::npos) continue;
+        std::string word = std::string(o.shortName.empty() ? o.name : o.shortName);
+        if (!o.value.empty()) word += " " + std::string(o.value);
+        words.push_back("[" + word + "]");
+    }
+    std::string usage, line;
+    for (const std::string& w : words) {
+        if (!line.empty() && line.size() + 1 + w.size() > 100) {
+            usage += line + "\n";
+            line = "      ";
+        }
+        line += (line.empty() ? "" : " ") + w;
+    }
+    return usage + line + "\n";
+}
 
 // ---- The fields in the help texts -------------------------------------------------------------------------
 
@@ -270,7 +436,7 @@ std::string HeroFieldsHelp() {
 
 // A command's help with the field lists filled in.
 std::string HelpOf(const Command& command) {
-    std::string help = command.help;
+    std::string help = UsageOf(command) + std::string(command.help);
     const std::pair<std::string_view, std::string> marks[] = {
         {"{hero fields}", HeroFieldsHelp()}, {"{raw fields}", RawFieldNames()}, {"{bytes}", ItemFieldNames(1)},
         {"{words}", ItemFieldNames(2)},      {"{values}", ItemFieldNames(4)},
@@ -283,8 +449,25 @@ std::string HelpOf(const Command& command) {
 
 std::string GeneralHelp() { return std::string(kGeneralHelp) + ": " + DefaultGameFolder() + kGeneralHelpEnd; }
 
-// The commands that write into a save take --force.
-bool TakesForce(std::string_view command) { return command == "hero" || command == "item" || command == "import"; }
+// Refuses an option the command does not take, and checks the count of its operands.
+void CheckCommandLine(const Command& command, const CommandLine& line) {
+    const Options takes = command.options.With(kEveryCommand);
+    for (const auto& [option, word] : line.given)
+        if (!takes.Has(option))
+            throw UsageError(std::string(command.name) + " has no " + word +
+                             (option == Option::DryRun && !command.writes ? ": it writes nothing" : ""));
+    if (line.quiet && line.json) throw UsageError("--quiet and --json do not go together: --quiet prints nothing");
+    // An option that stands for an operand (restore --original) takes its place.
+    size_t least = command.least, most = command.most;
+    if (line.original) least = most = most - 1;
+    const size_t n = line.operands.size();
+    if (n < least || n > most) {
+        const std::string count =
+            least == most ? std::to_string(least) : std::to_string(least) + " or " + std::to_string(most);
+        throw UsageError(std::string(command.name) + " takes " + count + " operand" + (most == 1 ? "" : "s") +
+                         ", not " + std::to_string(n));
+    }
+}
 
 // Writes that a stop in the middle left unfinished, told before every command.
 void TellInterruptedWrites(const std::string& gameFolder, std::ostream& err) {
@@ -325,11 +508,23 @@ void CheckArguments(const std::vector<std::string>& args) {
 }
 
 int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
-             bool outIsTerminal) {
+             bool outIsTerminal, bool inIsTerminal) {
     const Command* command = nullptr;
     try {
         CheckArguments(args);
-        CommandLine line = Parse(args);
+        Parsed parsed = Parse(args);
+        const CommandLine& line = parsed.line;
+        for (const Command& c : kCommands)
+            if (line.command == c.name) command = &c;
+        if (!parsed.unknownOption.empty()) {
+            const Options known = command != nullptr ? command->options.With(kEveryCommand)
+                                                     : Options{Option::Game, Option::Help, Option::Version};
+            std::vector<std::string> names = OptionWords(known);
+            // A slip is looked for among all the options, and told when it is one of another command's.
+            const std::string near = NearestName(parsed.unknownOption, OptionWords(kAllOptions));
+            if (!near.empty()) names = OptionWords(kAllOptions);
+            throw UsageError(UnknownName("option", parsed.unknownOption, names, "options", " "));
+        }
         if (line.version) {
             out << "tarvel " << TARVEL_VERSION << '\n';
             return kExitOk;
@@ -342,36 +537,17 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
             err << GeneralHelp();
             return kExitUsage;
         }
-        for (const Command& c : kCommands)
-            if (line.command == c.name) command = &c;
         if (command == nullptr) {
             std::vector<std::string> names;
             names.reserve(kCommands.size());
-            for (const Command& c : kCommands) names.push_back(c.name);
+            for (const Command& c : kCommands) names.emplace_back(c.name);
             throw UsageError(UnknownName("command", line.command, names, "commands", " "));
         }
         if (line.help) {
             out << HelpOf(*command);
             return kExitOk;
         }
-        size_t least = command->operands, most = command->operandsMax;
-        if (line.original) {
-            // restore --original names its copy by the option.
-            if (command->run != RunRestore) throw UsageError(std::string(command->name) + " has no --original");
-            least = most = 1;
-        }
-        const size_t n = line.operands.size();
-        if (n < least || n > most) {
-            const std::string count =
-                least == most ? std::to_string(least) : std::to_string(least) + " or " + std::to_string(most);
-            throw UsageError(std::string(command->name) + " takes " + count + " operand" + (most == 1 ? "" : "s") +
-                             ", not " + std::to_string(n));
-        }
-        if (!line.sets.empty() && !command->sets) throw UsageError(std::string(command->name) + " has no --set");
-        if (line.overwrite && !command->overwrite) throw UsageError(std::string(command->name) + " has no --overwrite");
-        if (line.dryRun && !command->dryRun)
-            throw UsageError(std::string(command->name) + " has no --dry-run: it writes nothing");
-        if (line.force && !TakesForce(command->name)) throw UsageError(std::string(command->name) + " has no --force");
+        CheckCommandLine(*command, line);
 
         // Every command is a run of its own: its first write into a save is backed up.
         ResetBackups();
@@ -381,7 +557,8 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
                               .in = in,
                               .out = out,
                               .err = err,
-                              .outIsTerminal = outIsTerminal};
+                              .outIsTerminal = outIsTerminal,
+                              .inIsTerminal = inIsTerminal};
         TellInterruptedWrites(context.gameFolder, err);
         return command->run(context);
     } catch (const UsageError& e) {
@@ -390,14 +567,14 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
                                    : std::string("See: tarvel --help\n"));
         return kExitUsage;
     } catch (const Refusal& e) {
-        err << TerminalLines(e.what()) << "\n";
+        err << "tarvel: " << TerminalLines(e.what()) << "\n";
         return kExitFailed;
     } catch (const GuardFailure& e) {
-        err << TerminalLines(ReportText(e.English())) << "\n";
+        err << "tarvel: " << TerminalLines(ReportText(e.English())) << "\n";
         return kExitFailed;
     } catch (const std::exception& e) {
         // The I/O error: the standard error report. Its texts are Windows-1251.
-        err << TerminalLines(U8(ReportText(e.what()))) << "\n";
+        err << "tarvel: " << TerminalLines(U8(ReportText(e.what()))) << "\n";
         return kExitFailed;
     }
 }
@@ -421,8 +598,8 @@ std::string DefaultGameFolder() {
 }
 
 int RunTarvel(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
-              bool outIsTerminal) {
-    const int status = Dispatch(args, in, out, err, outIsTerminal);
+              bool outIsTerminal, bool inIsTerminal) {
+    const int status = Dispatch(args, in, out, err, outIsTerminal, inIsTerminal);
     // Output that did not all reach its place is a failure, whatever the command did; a command that
     // failed has told why already.
     if (!out.flush() && status == kExitOk) {
@@ -434,7 +611,7 @@ int RunTarvel(const std::vector<std::string>& args, std::istream& in, std::ostre
 
 int RunTarvel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::istringstream nothing;
-    return RunTarvel(args, nothing, out, err, false);
+    return RunTarvel(args, nothing, out, err, false, false);
 }
 
 }  // namespace tarvel::cli

@@ -6,6 +6,7 @@
 // TextTables.h (the text tables and the JSON documents' openings). Inside the command line only.
 
 #include <cstdint>
+#include <initializer_list>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -39,18 +40,59 @@ std::string W(std::string_view utf8);
 
 // ---- The command line -------------------------------------------------------------------------------------
 
+// The options of the command line. Each command takes some of them; --game and --help every one.
+enum class Option : uint8_t {
+    Set,
+    Original,
+    Overwrite,
+    DryRun,
+    Force,
+    ExitCode,
+    Wide,
+    Quiet,
+    Json,
+    Game,
+    Help,
+    Version
+};
+
+// A set of options, as a command takes them.
+class Options {
+public:
+    constexpr Options() = default;
+    constexpr Options(std::initializer_list<Option> options) {
+        for (Option o : options) bits_ |= Bit(o);
+    }
+    constexpr bool Has(Option o) const { return (bits_ & Bit(o)) != 0; }
+    constexpr Options With(Option o) const { return With(Options{o}); }
+    constexpr Options With(Options others) const {
+        Options more = *this;
+        more.bits_ |= others.bits_;
+        return more;
+    }
+
+private:
+    static constexpr uint32_t Bit(Option o) { return uint32_t(1) << uint32_t(o); }
+    uint32_t bits_ = 0;
+};
+
 struct CommandLine {
     std::string command;
     std::vector<std::string> operands;
     std::vector<std::string> sets;  // FIELD=VALUE, in order
     std::optional<std::string> game;
+    // The options given, each by the word it was given as ("-q" or "--quiet"), in order.
+    std::vector<std::pair<Option, std::string>> given;
     bool json = false;
     bool help = false;
     bool version = false;
     bool overwrite = false;
     bool dryRun = false;
     bool force = false;     // write over a save that changed since it was read
-    bool original = false;  // restore: the original copy
+    bool original = false;  // restore, diff: the original copy
+    bool quiet = false;     // a write prints nothing on success
+    bool exitCode = false;  // diff: exit status 1 when the two differ
+    bool wide = false;      // heroes: every field in the table
 };
 
 // What a command runs with.
@@ -62,6 +104,7 @@ struct Context {
     std::ostream& out;
     std::ostream& err;
     bool outIsTerminal = false;  // out is a terminal or a console
+    bool inIsTerminal = false;   // in is a terminal or a console
 };
 
 using CommandRun = int (*)(const Context& context);
@@ -75,6 +118,7 @@ int RunDiff(const Context& context);
 // The write commands.
 int RunHero(const Context& context);
 int RunItem(const Context& context);
+int RunApply(const Context& context);
 int RunExport(const Context& context);
 int RunImport(const Context& context);
 // The copies in the Backup folder.

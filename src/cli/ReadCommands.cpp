@@ -10,6 +10,7 @@
 #include "cli/ShownFields.h"
 #include "cli/TextTables.h"
 #include "cli/Texts.h"
+#include "cli/Values.h"
 #include "hero/format/HeroBlock.h"
 #include "items/format/ItemTable.h"
 #include "platform/files/IoError.h"
@@ -92,7 +93,12 @@ int RunSlots(const Context& context) {
             json.BeginObject();
             json.Field("Slot", int64_t(i + 1));
             json.Field("SaveFile", slots[i].saveFile);
-            json.Field("Name", slots[i].name);
+            // An empty slot has no name; the table shows it as the slot chooser does.
+            json.Key("Name");
+            if (slots[i].empty)
+                json.Null();
+            else
+                json.String(slots[i].name);
             json.Field("Empty", slots[i].empty);
             json.Field("Opens", slots[i].opens);
             json.EndObject();
@@ -110,7 +116,7 @@ int RunSlots(const Context& context) {
         auto probe = ReadFiles().NewFile();
         probe->Assign(indexPath);
         probe->Reset(1);
-        err << TerminalLines(FileMessage(context, indexPath, probe->LastOpenResult())) << '\n'
+        err << "tarvel: " << TerminalLines(FileMessage(context, indexPath, probe->LastOpenResult())) << '\n'
             << "Without the slot index every slot shows as empty.\n";
     }
     return kExitOk;
@@ -138,16 +144,27 @@ int RunHeroes(const Context& context) {
         json.Finish();
         return kExitOk;
     }
+    // The table fits 120 columns whatever the values: the class, the level, the gold and experience, the
+    // attributes and the scaled fields. --wide shows every field, as the JSON document has them.
+    static const std::vector<std::string> kNarrow = {kClassNameField, "Level",    "Money",     "XP",
+                                                     "Charisma",      "Strength", "Dexterity", "Endurance",
+                                                     "Fencing",       "Accuracy", "Damage"};
+    auto shown = [&](const FieldValue& f) {
+        return InTable(f) && (context.line.wide || std::find(kNarrow.begin(), kNarrow.end(), f.name) != kNarrow.end());
+    };
     std::vector<std::vector<std::string>> rows(1, {"Hero"});
     for (const FieldValue& f : HeroFieldsOf(HeroRecord{}))
-        if (InTable(f)) rows[0].push_back(f.name);
+        if (shown(f)) rows[0].push_back(f.name);
     for (int n = 1; n <= save.count; ++n) {
         std::vector<std::string> row = {std::to_string(n)};
         for (const FieldValue& f : HeroFieldsOf(save.heroes[size_t(n)]))
-            if (InTable(f)) row.push_back(f.text);
+            if (shown(f)) row.push_back(f.text);
         rows.push_back(row);
     }
     PrintTable(context.out, rows);
+    if (!context.line.wide && save.count > 0)
+        context.out << "(free experience, the skills and second values: tarvel heroes " << slot
+                    << " --wide, or tarvel hero " << slot << " HERO)\n";
     if (save.count == 0) context.out << "(no heroes)\n";
     return kExitOk;
 }
@@ -232,20 +249,24 @@ SaveContents ReadContents(const Context& context, OpenSave save) {
     return contents;
 }
 
-// The copy or file to compare the save with: a copy in the Backup folder by its name, or any file by its
-// path; without one, the newest copy.
+// The copy or file to compare the save with: a copy in the Backup folder by --original, its number or its
+// name, or any file by its path; without one, the newest copy.
 std::string OtherPath(const Context& context, const OpenSave& save) {
-    const std::vector<std::string> copies = BackupCopiesOf(ReadFiles(), context.gameFolder, save.saveName);
-    if (context.line.operands.size() < 2) {
-        if (copies.empty())
+    const CommandLine& line = context.line;
+    const std::string backupFolder = BackupFolderOf(context.gameFolder);
+    const std::vector<BackupCopy> copies = ListBackups(ReadFiles(), context.gameFolder, save.saveName);
+    if (line.operands.size() < 2 && !line.original) {
+        const std::vector<std::string> newest = BackupCopiesOf(ReadFiles(), context.gameFolder, save.saveName);
+        if (newest.empty())
             throw Refusal("No copy of " + save.path + " in " + context.gameFolder + kBackupFolderName +
                           ".\nCompare with a save file instead: tarvel diff " + std::to_string(save.slot) + " FILE");
-        return copies.front();
+        return newest.front();
     }
-    const std::string& given = context.line.operands[1];
-    if (given.find_first_of("/\\") == std::string::npos)
-        for (const std::string& copy : copies)
-            if (FileNameOf(copy) == given) return copy;
+    const std::string given = line.original ? std::string() : line.operands[1];
+    if (line.original || given.find_first_of("/\\") == std::string::npos) {
+        if (const std::optional<BackupCopy> copy = ChosenCopy(copies, line, 1)) return backupFolder + copy->name;
+        if (line.original || WholeNumber(given)) throw Refusal(NoCopy(save.slot, line.original ? "--original" : given));
+    }
     return given;
 }
 
@@ -294,10 +315,18 @@ std::vector<Difference> Compare(const SaveContents& other, const SaveContents& n
 
 int RunDiff(const Context& context) {
     const int slot = SlotOperand(context.line.operands[0]);
-    SaveContents now = ReadContents(context, Open(context, slot, ReadFiles()));
-    const std::string otherPath = OtherPath(context, now.save);
+    OpenSave save = Open(context, slot, ReadFiles());
+    const std::string otherPath = OtherPath(context, save);
+    return TellDiff(context, std::move(save), otherPath);
+}
+
+int TellDiff(const Context& context, OpenSave save, const std::string& otherPath) {
+    const int slot = save.slot;
+    SaveContents now = ReadContents(context, std::move(save));
     SaveContents other = ReadContents(context, OpenFile(context, otherPath, ReadFiles()));
     const std::vector<Difference> differences = Compare(other, now);
+    // As git diff --exit-code: 1 when they differ.
+    const int status = context.line.exitCode && !differences.empty() ? kExitFailed : kExitOk;
 
     if (context.line.json) {
         JsonWriter json(context.out);
@@ -320,7 +349,7 @@ int RunDiff(const Context& context) {
         json.EndArray();
         json.EndObject();
         json.Finish();
-        return kExitOk;
+        return status;
     }
     std::ostream& out = context.out;
     out << "Slot " << slot << ": " << TerminalText(now.save.path) << " against " << TerminalText(otherPath) << '\n';
@@ -335,7 +364,7 @@ int RunDiff(const Context& context) {
         out << "No differences.\n";
     else
         out << differences.size() << (differences.size() == 1 ? " difference" : " differences") << ".\n";
-    return kExitOk;
+    return status;
 }
 
 }  // namespace tarvel::cli

@@ -17,9 +17,10 @@ inline constexpr int kExitUsage = 2;   // a wrong command line, found before any
 
 // Runs one command. args are the command line without the program's name, in UTF-8; in gives the bytes of
 // "import ... -"; out and err take UTF-8 text (and the bytes of "export ... -", unless outIsTerminal says
-// that out is a terminal or a console, which takes no binary bytes). Returns the exit status.
+// that out is a terminal or a console, which takes no binary bytes; inIsTerminal says the same of in,
+// which then gives no file). Returns the exit status.
 int RunTarvel(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
-              bool outIsTerminal = false);
+              bool outIsTerminal = false, bool inIsTerminal = false);
 // The same with nothing on standard input.
 int RunTarvel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

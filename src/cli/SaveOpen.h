@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/Backup.h"
 #include "app/SaveGuard.h"
 #include "cli/Commands.h"
 #include "hero/format/HeroBlock.h"
@@ -61,6 +62,17 @@ int SlotOperand(const std::string& text);
 int HeroOperand(const std::string& text);
 // Refuses a hero the save does not hold.
 void CheckHero(const OpenSave& save, int hero);
+
+// diff's report: the save against the file at otherPath; the exit status.
+int TellDiff(const Context& context, OpenSave save, const std::string& otherPath);
+
+// ---- The copies in the Backup folder -------------------------------------------------------------------
+
+// The copy the command line names: --original, or operands[operand] as a copy's number or name (letters in
+// any case); none when there is no such copy.
+std::optional<BackupCopy> ChosenCopy(const std::vector<BackupCopy>& copies, const CommandLine& line, size_t operand);
+// "Slot 1 has no copy 7 in Backup (tarvel backups 1 lists them)".
+std::string NoCopy(int slot, const std::string& asked);
 
 // ---- Item rows ----------------------------------------------------------------------------------------------
 

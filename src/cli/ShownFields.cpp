@@ -67,10 +67,30 @@ const HeroField* BaseOfSecond(std::string_view name) {
     return nullptr;
 }
 
+uint8_t ClassOfName(const std::string& utf8) {
+    const std::string wanted = LowerWin1251(W(utf8));
+    for (size_t k = 1; k < HeroClassNames().size(); ++k)
+        if (LowerWin1251(HeroClassNames()[k]) == wanted) return uint8_t(k);
+    return 0;
+}
+
 std::string ClassList() {
     std::string list;
     for (size_t k = 1; k < HeroClassNames().size(); ++k) list += (k > 1 ? ", " : "") + U8(HeroClassNames()[k]);
     return list;
+}
+
+// ---- An item's fields as the commands set them -------------------------------------------------------------
+
+std::optional<uint32_t> ValueBits(const std::string& value, ValueKind kind) {
+    if (kind == ValueKind::Float) return DecimalFloatBits(value);
+    std::optional<int64_t> v = WholeNumberIn(value, INT32_MIN, INT32_MAX);
+    return v ? std::optional<uint32_t>(uint32_t(int32_t(*v))) : std::nullopt;
+}
+
+std::string ValueProblem(const std::string& name, const std::string& value, ValueKind kind) {
+    if (kind == ValueKind::Float) return name + ": \"" + value + "\" is not a decimal number within the floats";
+    return name + ": \"" + value + "\" is not a whole number from -2147483648 to 2147483647";
 }
 
 // ---- Fields as the commands show them ------------------------------------------------------------------

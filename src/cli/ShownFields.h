@@ -3,6 +3,8 @@
 // of one. Inside the command line only.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,8 +32,19 @@ inline constexpr std::string_view kRawSuffix = "Raw";
 const std::vector<const HeroField*>& ShownHeroFields(bool withSeconds);
 // The field whose second value the named one is; none when it is not a second value.
 const HeroField* BaseOfSecond(std::string_view name);
+// The class of a name, its letters compared without case; 0 for none.
+uint8_t ClassOfName(const std::string& utf8);
 // The class names in class order, UTF-8: "Храбрец, Купец, ...".
 std::string ClassList();
+
+// ---- An item's fields as the commands set them -------------------------------------------------------------
+
+// A 4-byte field is a value, taken by the row's kind; the others are bytes and words.
+inline bool IsValue(const ItemField& field) { return field.width == 4; }
+// A value's bits as the kind takes it, or nothing.
+std::optional<uint32_t> ValueBits(const std::string& value, ValueKind kind);
+// Why the kind does not take the value: "Value5: "x" is not a decimal number within the floats".
+std::string ValueProblem(const std::string& name, const std::string& value, ValueKind kind);
 
 // ---- Fields as the commands show them ------------------------------------------------------------------
 

@@ -42,14 +42,6 @@ FileSystem& SaveFiles(const Context& context) {
 // One checked change of a hero: applying it is the hero editor's change handler for the field.
 using HeroChange = std::function<void(HeroRecord&)>;
 
-// The class of a name, its letters compared without case; 0 for none.
-uint8_t ClassOfName(const std::string& utf8) {
-    const std::string wanted = LowerWin1251(W(utf8));
-    for (size_t k = 1; k < HeroClassNames().size(); ++k)
-        if (LowerWin1251(HeroClassNames()[k]) == wanted) return uint8_t(k);
-    return 0;
-}
-
 HeroChange HeroChangeOf(const std::string& set) {
     // Named references rather than a structured binding: the lambdas below capture them.
     const std::pair<std::string, std::string> split = SplitSet(set);
@@ -74,7 +66,6 @@ HeroChange HeroChangeOf(const std::string& set) {
     const HeroField& field = **found;
     const auto [low, high] = NumbersTakenAsTheyAre(field);
     const int32_t v = int32_t(CheckedWhole(name, value, low, high));
-    if (field.edit == HeroEdit::ClassName) return [v, &field](HeroRecord& h) { field.member.Set(h, uint32_t(v)); };
     return [v, &field](HeroRecord& h) { EditField(field, h, v); };
 }
 
@@ -89,24 +80,11 @@ const ItemField& ItemFieldOf(const std::string& name) {
     throw UsageError(UnknownName("item field", name, names, "fields", " "));
 }
 
-// A 4-byte field is a value, taken by the row's kind; the others are bytes and words.
-bool IsValue(const ItemField& field) { return field.width == 4; }
 // The type code, which decides an inventory entry's kind.
 bool IsTypeCode(const ItemField& field) { return &field == &ItemFieldNamed("Byte1"); }
 // A byte or a word as the command line takes it.
 uint32_t CheckedNumber(const ItemField& field, const std::string& value) {
     return CheckedWhole(std::string(field.name), value, 0, HighestOfWidth(field.width));
-}
-
-// A value's bits as the kind takes it, or nothing with the reason.
-std::optional<uint32_t> ValueBits(const std::string& value, ValueKind kind) {
-    if (kind == ValueKind::Float) return DecimalFloatBits(value);
-    std::optional<int64_t> v = WholeNumberIn(value, INT32_MIN, INT32_MAX);
-    return v ? std::optional<uint32_t>(uint32_t(int32_t(*v))) : std::nullopt;
-}
-std::string ValueProblem(const std::string& name, const std::string& value, ValueKind kind) {
-    if (kind == ValueKind::Float) return name + ": \"" + value + "\" is not a decimal number within the floats";
-    return name + ": \"" + value + "\" is not a whole number from -2147483648 to 2147483647";
 }
 
 // The row written after row onto the same record by the item editor's Save, which then decides its bytes.
@@ -130,43 +108,41 @@ std::string LaterRowOnRecord(const HeroItems& items, const RowRef& row, int32_t 
 // The write of the hero's items, as the item editor's Save does it.
 SaveWrite ItemsWrite(const std::string& command, const HeroItems& items, const RowRef& row, const ItemRecord& before,
                      const ItemRecord& after, ValueKind kindBefore, ValueKind kindAfter) {
-    SaveWrite write{.command = command, .what = "the items of hero " + std::to_string(items.hero)};
+    SaveWrite write = HeroItemsWrite(command, items);
     AddChanges(write.changes, items.hero, row.name, ItemFieldsOf(before, kindBefore), ItemFieldsOf(after, kindAfter),
                {kFileOffsetField});
-    const ItemModel model = items.model;
-    write.write = [model](RecordFile& file) { SaveItems(file, model, model.inventoryMax, {}); };
     if (const std::string later = LaterRowOnRecord(items, row, after.FileOffset); !later.empty())
         write.unchangedWhy = row.name + " shares its record at " + std::to_string(after.FileOffset) + " with " + later +
                              ", which is written after it";
     return write;
 }
 
-// The format half tells and asks through this: its texts go to standard error, and the question whether
-// to overwrite an exchange file is answered by --overwrite.
+// The format half tells and asks through this. The command line says nothing through it: the question
+// whether to overwrite an exchange file is answered by --overwrite, and what went wrong is told in the
+// command line's own words.
 class ConsoleDialogs : public Dialogs {
 public:
-    ConsoleDialogs(std::ostream& err, bool overwrite) : err_(err), overwrite_(overwrite) {}
-    void ShowInfo(std::string_view text) override {
-        err_ << TerminalLines(U8(text)) << '\n';
-        told_ = true;
-    }
-    bool AskYesNo(std::string_view text) override {
-        err_ << TerminalLines(U8(text)) << (overwrite_ ? " Yes" : " No (--overwrite replaces it)") << '\n';
-        refused_ = refused_ || !overwrite_;
+    explicit ConsoleDialogs(bool overwrite) : overwrite_(overwrite) {}
+    void ShowInfo(std::string_view) override { told_ = true; }
+    bool AskYesNo(std::string_view) override {
         asked_ = true;
         return overwrite_;
     }
     bool Told() const { return told_; }
-    bool Refused() const { return refused_; }
     bool Asked() const { return asked_; }
 
 private:
-    std::ostream& err_;
     bool overwrite_;
     bool told_ = false;
-    bool refused_ = false;
     bool asked_ = false;
 };
+
+// The refusal of an export onto a game file, or through a link or a redirection onto one.
+std::string GameFileRefused(const std::string& what) {
+    return what +
+           " is one of the game's files or a copy of one in Backup, and an export never goes over them; nothing "
+           "written.";
+}
 
 // "-" as the FILE of export and import: standard output and standard input.
 bool IsStandardStream(const std::string& path) { return path == "-"; }
@@ -189,14 +165,8 @@ int RunHero(const Context& context) {
     const HeroRecord before = save.heroes[size_t(hero)];
     for (const HeroChange& change : changes) change(save.heroes[size_t(hero)]);
 
-    SaveWrite write{.command = "hero", .what = "heroes 1 to " + std::to_string(save.count)};
+    SaveWrite write = HeroesWrite("hero", save);
     AddChanges(write.changes, hero, "", HeroFieldsOf(before), HeroFieldsOf(save.heroes[size_t(hero)]));
-    // As the hero editor's Save: every hero of the save goes back, each with the save opened anew.
-    const HeroTable heroes = save.heroes;
-    const int count = save.count;
-    write.write = [heroes, count](RecordFile& file) {
-        for (int n = 1; n <= count; ++n) SaveCharacter(file, n, heroes[size_t(n)]);
-    };
     return FinishSaveWrite(context, save, write);
 }
 
@@ -239,6 +209,7 @@ int RunItem(const Context& context) {
     ItemRecord changed = before;
     // As the item editor takes its edits: the type code first, then the values by the row's new kind.
     std::vector<FieldTake> given;
+    given.reserve(sets.size());
     for (const Set& s : sets) {
         given.push_back({s.field, [&s, &items, &row](ItemRecord& item, ValueKind kind) {
                              if (!IsValue(*s.field)) {
@@ -263,9 +234,11 @@ int RunItem(const Context& context) {
     // inventory entry, which shares the record at 4424 with all others) has no place in the save.
     RecordOf(items, row) = changed;
     const std::vector<UnsavedRow> lost = RowsNotSaved(items.model, items.model.inventoryMax);
-    if (!lost.empty())
-        throw Refusal(U8(RowsNotSavedText(lost)) + " (" + row.name + " of hero " + std::to_string(items.hero) + " in " +
-                      items.save.path + " holds no item; nothing written)");
+    if (!lost.empty()) {
+        const std::string lostRow = lost[0].slot ? RowOfSlot(*lost[0].slot).name : InventoryRowName(lost[0].entry);
+        throw Refusal(lostRow + " of hero " + std::to_string(items.hero) + " in " + items.save.path +
+                      " holds no item, so a change of it has no place in the save; nothing written.");
+    }
     return FinishSaveWrite(context, items.save, ItemsWrite("item", items, row, before, changed, kindBefore, kind));
 }
 
@@ -294,15 +267,16 @@ int RunExport(const Context& context) {
     // a second name or a shell's redirection of standard output. The file that opens is checked again
     // before its first byte, should a link be laid in between.
     if (!toOutput && IsGameFile(PlatformReadOnlyFiles(), context.gameFolder, path))
-        throw Refusal(U8(GameFileRefusal(path)) + "; nothing written.");
+        throw Refusal(GameFileRefused(path));
     const std::vector<FileId> gameFiles = GameFileIds(PlatformReadOnlyFiles(), context.gameFolder);
     if (toOutput && !line.dryRun && context.out.rdbuf() == std::cout.rdbuf())
         if (const std::optional<FileId> out = StandardOutputId();
             out && std::find(gameFiles.begin(), gameFiles.end(), *out) != gameFiles.end())
-            throw Refusal(U8(GameFileRefusal("standard output")) + "; nothing written.");
+            throw Refusal(GameFileRefused("standard output"));
 
-    ConsoleDialogs dialogs(context.err, line.overwrite);
+    ConsoleDialogs dialogs(line.overwrite);
     bool written = false;
+    int created = 0;
     if (toOutput || line.dryRun) {
         // Into memory: for standard output, or to see what the write would do.
         bool exists = false;
@@ -315,7 +289,6 @@ int RunExport(const Context& context) {
         MemoryFiles memory;
         if (exists) memory.File(path);
         WriteItemFile(memory, dialogs, record, *kind, path);
-        if (dialogs.Refused() || dialogs.Told()) return kExitFailed;
         if (toOutput && !line.dryRun) {
             const MemoryFiles::Bytes& bytes = memory.File(path);
             context.out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -326,11 +299,12 @@ int RunExport(const Context& context) {
     } else {
         bool refused = false;
         GuardedFiles guarded(PlatformFiles(), GameFilesGuard(gameFiles, &refused));
-        OnFile(context, path, [&] { WriteItemFile(guarded, dialogs, record, *kind, path); });
-        if (refused) throw Refusal(U8(GameFileRefusal(path)) + "; nothing written.");
-        if (dialogs.Refused() || dialogs.Told()) return kExitFailed;
-        written = true;
+        OnFile(context, path, [&] { created = WriteItemFile(guarded, dialogs, record, *kind, path); });
+        if (refused) throw Refusal(GameFileRefused(path));
+        if (dialogs.Told()) throw Refusal(FileMessage(context, path, created) + "\nNothing written.");
+        written = !(dialogs.Asked() && !line.overwrite);
     }
+    if (dialogs.Asked() && !line.overwrite) throw Refusal(path + " exists; nothing written (--overwrite replaces it).");
 
     const std::string shownPath = toOutput ? "standard output" : path;
     if (line.json) {
@@ -351,6 +325,7 @@ int RunExport(const Context& context) {
         json.Finish();
         return kExitOk;
     }
+    if (line.quiet) return kExitOk;
     // With standard output taken by the file, the report goes to standard error.
     std::ostream& report = toOutput ? context.err : context.out;
     if (line.dryRun)
@@ -358,7 +333,7 @@ int RunExport(const Context& context) {
                << TerminalText(shownPath) << (dialogs.Asked() ? ", replacing it" : "") << "; nothing written.\n";
     else
         report << "Exported " << row.name << " of hero " << items.hero << " as " << *kind << " to "
-               << TerminalText(shownPath) << ".\n";
+               << TerminalText(shownPath) << (dialogs.Asked() ? ", replacing it" : "") << ".\n";
     return kExitOk;
 }
 
@@ -369,6 +344,11 @@ int RunImport(const Context& context) {
     const RowRef row = RowOperand(line.operands[2]);
     const std::string& path = line.operands[3];
     const bool fromInput = IsStandardStream(path);
+    // Without a file behind it, standard input would be waited on for bytes no one types.
+    if (fromInput && context.inIsTerminal)
+        throw UsageError(
+            "import from - reads the exchange file's binary bytes, and standard input is a terminal: "
+            "redirect it (tarvel import ... - < item.tvx) or give a FILE");
     std::optional<MemoryFiles> input;
     if (fromInput) {
         // An exchange file is one record: a byte more is enough to tell that the input is none.
@@ -385,21 +365,27 @@ int RunImport(const Context& context) {
 
     HeroItems items = OpenItems(context, SaveFiles(context), true);
     ItemRecord& record = RecordOf(items, row);
-    if (!TakesImport(record)) throw Refusal(kEmptyRowImport);
+    if (!TakesImport(record))
+        throw Refusal(row.name + " of hero " + std::to_string(items.hero) + " in " + items.save.path +
+                      " holds no item, and an item is imported only where one lies; nothing written.");
 
-    // The format half passes over a file that does not open without a word; the command line says why.
-    if (!fromInput) {
-        auto probe = exchangeFiles.NewFile();
-        probe->Assign(path);
-        probe->Reset(kExchangeRecordSize);
-        if (int code = probe->LastOpenResult(); code != 0) throw Refusal(FileMessage(context, path, code));
-        probe->Close();
-    }
-    ConsoleDialogs dialogs(context.err, false);
+    // The record as the format half reads it, with the command line's own words for what is wrong with it.
+    ItemExchangeRecord stored;
+    OnFile(context, shownPath, [&] {
+        auto file = exchangeFiles.NewFile();
+        file->Assign(path);
+        file->Reset(kExchangeRecordSize);
+        if (int code = file->LastOpenResult(); code != 0) throw Refusal(FileMessage(context, path, code));
+        ExchangeBytes bytes{};
+        file->Read(bytes);
+        file->Close();
+        stored = DecodeExchangeRecord(bytes);
+    });
     const std::string_view wanted = KindWantedBy(row.slot);
-    ItemRecord taken;
-    OnFile(context, shownPath, [&] { taken = ReadItemFile(exchangeFiles, dialogs, wanted, path, record.FileOffset); });
-    if (dialogs.Told()) return kExitFailed;
+    if (!TakesKind(stored, wanted))
+        throw Refusal(shownPath + " holds an item for " + U8(StoredKindText(stored)) + ", and " + row.name +
+                      " takes only " + std::string(wanted) + "; nothing written.");
+    const ItemRecord taken = ItemOf(stored, record.FileOffset);
     // As the item editor: a record without a type or any of its first bytes brings no item.
     if (!BringsItem(taken))
         throw Refusal(shownPath + " holds an empty item (its first four bytes are 0); nothing imported.");

@@ -8,6 +8,8 @@
 #include "cli/Json.h"
 #include "cli/TextTables.h"
 #include "cli/Texts.h"
+#include "hero/format/HeroBlock.h"
+#include "items/format/ItemTable.h"
 #include "platform/files/IoError.h"
 #include "platform/files/MemoryFiles.h"
 #include "platform/text/ReportText.h"
@@ -120,13 +122,31 @@ void TellText(const Context& context, const OpenSave& save, const SaveWrite& wri
 
 }  // namespace
 
+SaveWrite HeroesWrite(const std::string& command, const OpenSave& save) {
+    SaveWrite write{.command = command, .what = "heroes 1 to " + std::to_string(save.count)};
+    // Every hero of the save goes back, each with the save opened anew.
+    const HeroTable heroes = save.heroes;
+    const int count = save.count;
+    write.write = [heroes, count](RecordFile& file) {
+        for (int n = 1; n <= count; ++n) SaveCharacter(file, n, heroes[size_t(n)]);
+    };
+    return write;
+}
+
+SaveWrite HeroItemsWrite(const std::string& command, const HeroItems& items) {
+    SaveWrite write{.command = command, .what = "the items of hero " + std::to_string(items.hero)};
+    const ItemModel model = items.model;
+    write.write = [model](RecordFile& file) { SaveItems(file, model, model.inventoryMax, {}); };
+    return write;
+}
+
 int FinishSaveWrite(const Context& context, OpenSave& save, const SaveWrite& write) {
     const bool changesBytes = ChangesBytes(context, save, write);
     const bool writes = changesBytes && !context.line.dryRun;
     const std::string backup = writes ? WriteSave(context, save, write) : std::string();
     if (context.line.json)
         TellJson(context, save, write, changesBytes, writes, backup);
-    else
+    else if (!context.line.quiet)
         TellText(context, save, write, changesBytes, backup);
     return kExitOk;
 }

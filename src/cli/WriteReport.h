@@ -25,6 +25,11 @@ struct SaveWrite {
     std::string unchangedWhy;
 };
 
+// The write of every hero of the save, as the hero editor's Save does it; no changes yet.
+SaveWrite HeroesWrite(const std::string& command, const OpenSave& save);
+// The write of every item of the hero, as the item editor's Save does it; no changes yet.
+SaveWrite HeroItemsWrite(const std::string& command, const HeroItems& items);
+
 // Runs the write first into memory, to see whether any byte of the save would change. Then, unless this is
 // a dry run or nothing would change, backs the save up and writes it for real. Prints the report: each
 // change ("hero 1 2: Money 1007 -> 5000"), the backup's path, and what became of the save; as one JSON

@@ -10,7 +10,8 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    int status = tarvel::cli::RunTarvel(args, std::cin, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1);
+    int status = tarvel::cli::RunTarvel(args, std::cin, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1,
+                                        isatty(STDIN_FILENO) == 1);
     std::cout.flush();
     return status;
 }

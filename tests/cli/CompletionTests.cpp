@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -98,6 +100,47 @@ std::string Offered(const std::vector<std::string>& words) {
     return out;
 }
 
+// The options of `[command]="..."` in the script's table of each command's own options.
+std::set<std::string> CommandOptions(const std::string& script, const std::string& command) {
+    const std::string start = "[" + command + "]=\"";
+    const size_t at = script.find(start);
+    if (at == std::string::npos) return {};
+    const size_t end = script.find('"', at + start.size());
+    std::istringstream words(script.substr(at + start.size(), end - at - start.size()));
+    std::set<std::string> found;
+    for (std::string w; words >> w;) found.insert(w);
+    return found;
+}
+
+// Each command completes the options its usage line names, and those are the options it takes: one more
+// is refused as an option of no use to it.
+TEST(Completion, EachCommandCompletesItsOwnOptions) {
+    const std::string script = CompletionScript();
+    const std::set<std::string> all = CompletionWords(script, "options");
+    for (const std::string& command : CompletionWords(script, "commands")) {
+        SCOPED_TRACE(command);
+        const std::string help = RunCli({command, "--help"}).out;
+        // The usage line and the lines that go on with it.
+        std::string usage;
+        std::istringstream lines(help);
+        for (std::string line;
+             std::getline(lines, line) && (line.rfind("Usage:", 0) == 0 || line.rfind("      ", 0) == 0);)
+            usage += line + "\n";
+        ASSERT_FALSE(usage.empty());
+        std::set<std::string> named = {"--help"};
+        const std::regex option("(^|[ \\[|])(--?[a-z][a-z-]*)");
+        for (std::sregex_iterator it(usage.begin(), usage.end(), option), end; it != end; ++it)
+            named.insert((*it)[2].str() == "-q" ? "--quiet" : (*it)[2].str());
+        EXPECT_EQ(CommandOptions(script, command), named);
+        for (const std::string& o : all) {
+            if (o == "--version" || o == "--game" || o == "--set" || o == "--help") continue;
+            const CliResult r = RunCli({command, o});
+            const bool refused = r.err.find("tarvel: " + command + " has no " + o) == 0;
+            EXPECT_EQ(refused, named.count(o) == 0) << o << ": " << r.err;
+        }
+    }
+}
+
 TEST(Completion, OffersWhatTheWordBeforeAsksFor) {
     struct Case {
         std::vector<std::string> words;
@@ -107,7 +150,13 @@ TEST(Completion, OffersWhatTheWordBeforeAsksFor) {
         {{"tarvel", "back"}, "backups"},
         {{"tarvel", "re"}, "restore"},
         {{"tarvel", "hero", "--f"}, "--force"},
-        {{"tarvel", "restore", "1", "--o"}, "--overwrite --original"},
+        {{"tarvel", "restore", "1", "--o"}, "--original"},
+        {{"tarvel", "heroes", "--"}, "--wide --json --game --help"},
+        {{"tarvel", "slots", "--"}, "--json --game --help"},
+        {{"tarvel", "-"},
+         "--game --json --set --dry-run --overwrite --force --original --quiet --exit-code --wide "
+         "--help --version"},
+        {{"tarvel", "ap"}, "apply"},
         {{"tarvel", "backups", ""}, "1 2 3 4 5 6 7 8 9 10"},
         {{"tarvel", "backups", "1", ""}, ""},
         {{"tarvel", "restore", "1", ""}, ""},
@@ -117,6 +166,63 @@ TEST(Completion, OffersWhatTheWordBeforeAsksFor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.back());
         EXPECT_EQ(Offered(c.words), c.offered);
+    }
+}
+
+// restore SLOT and diff SLOT complete the copies of the slot's save in the game folder's Backup folder.
+TEST(Completion, RestoreAndDiffOfferTheCopies) {
+    fixtures::TempFolder game;
+    std::filesystem::create_directory(std::filesystem::path(game / "Backup"));
+    fixtures::WriteAll(game / "Backup/TARVEL.SA1.original-20261216-093015", {1});
+    fixtures::WriteAll(game / "Backup/TARVEL.SA1.0002-20261217-100000", {1});
+    fixtures::WriteAll(game / "Backup/TARVEL.SA1.0002-20261217-100000.writing", {});
+    fixtures::WriteAll(game / "Backup/TARVEL.SA0.0001-20261216-093015", {1});
+    const std::string folder = game.Path();
+    EXPECT_EQ(Offered({"tarvel", "--game", folder, "restore", "2", "TARVEL.SA1."}),
+              "TARVEL.SA1.0002-20261217-100000 TARVEL.SA1.original-20261216-093015");
+    EXPECT_EQ(Offered({"tarvel", "--game=" + folder, "diff", "1", "TAR"}), "TARVEL.SA0.0001-20261216-093015");
+    EXPECT_EQ(Offered({"tarvel", "--game", folder, "restore", "3", ""}), "") << "slot 3 has no copies";
+}
+
+#endif
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+#ifdef TARVEL_MAN
+
+// The manual page that the build writes from the help: a section for each command the general help lists,
+// with the command's usage line, and man renders it.
+TEST(ManPage, NamesEachCommandWithItsUsage) {
+    std::ifstream in(TARVEL_MAN);
+    ASSERT_TRUE(in) << TARVEL_MAN;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string page = text.str();
+    EXPECT_EQ(page.rfind(".TH TARVEL 1 ", 0), 0u);
+    const CliResult general = RunCli({"--help"});
+    const std::vector<std::string> commands = {"slots",  "heroes", "hero", "items",   "item",   "apply",
+                                               "export", "import", "diff", "backups", "restore"};
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        EXPECT_NE(general.out.find("  " + command + " "), std::string::npos) << "the help lists it";
+        EXPECT_NE(page.find(".SS " + command + "\n.nf\nUsage: tarvel " + command), std::string::npos);
+    }
+    EXPECT_EQ(page.find(std::getenv("HOME") ? std::getenv("HOME") : "/nonexistent/"), std::string::npos)
+        << "no folder of the machine that built it";
+    if (std::system("man --version >/dev/null 2>&1") == 0) {
+        FILE* pipe = popen(("MANWIDTH=100 man -l '" + std::string(TARVEL_MAN) + "' 2>/dev/null").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string shown;
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) shown += buffer;
+        pclose(pipe);
+        EXPECT_NE(shown.find("Usage: tarvel apply SLOT FILE [--dry-run] [--force] [-q] [--json] [--game DIR]"),
+                  std::string::npos)
+            << shown;
     }
 }
 

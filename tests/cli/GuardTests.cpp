@@ -57,7 +57,9 @@ TEST_F(CliGuards, ExportNeverGoesOverTheGamesOwnFiles) {
         const Bytes before = there ? fixtures::ReadAll(target) : Bytes{};
         CliResult r = RunCliOn(game.Path(), {"export", "1", "1", "sword", target, "--overwrite"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "Файл " + target + " - файл игры или её копий, экспорт в него запрещён; nothing written.\n");
+        EXPECT_EQ(r.err, "tarvel: " + target +
+                             " is one of the game's files or a copy of one in Backup, and an export never goes over "
+                             "them; nothing written.\n");
         EXPECT_EQ(fixtures::Exists(target), there);
         if (there) {
             EXPECT_EQ(fixtures::ReadAll(target), before);

@@ -57,11 +57,13 @@ TEST_F(ReadCommands, SlotsShowTheNamesAsTheChooserDoes) {
         const char* name;
         bool empty, opens;
     };
+    // JSON gives an empty slot no name; the table shows it as the slot chooser does.
     const Expected expected[10] = {
-        {"Один", false, true},       {"Ёлки \"у\" брода\\", false, false}, {"- пусто -", true, true},
-        {"Три", false, false},       {"- пусто -", true, false},           {"\x01", false, false},
-        {"Last stand", false, true}, {"- пусто -", true, false},           {"- пусто -", true, false},
-        {"- пусто -", true, false},
+        {"Один", false, true},       {"Ёлки \"у\" брода\\", false, false},
+        {nullptr, true, true},       {"Три", false, false},
+        {nullptr, true, false},      {"\x01", false, false},
+        {"Last stand", false, true}, {nullptr, true, false},
+        {nullptr, true, false},      {nullptr, true, false},
     };
     Value doc = Json(Run({"slots", "--json"}));
     EXPECT_EQ(doc["GameFolder"].text, game.Path());
@@ -72,7 +74,12 @@ TEST_F(ReadCommands, SlotsShowTheNamesAsTheChooserDoes) {
         const Value& s = doc["Slots"][size_t(k - 1)];
         EXPECT_EQ(s["Slot"].number, k);
         EXPECT_EQ(s["SaveFile"].text, std::string("TARVEL.SA") + char('0' + k - 1));
-        EXPECT_EQ(s["Name"].text, expected[k - 1].name);
+        if (expected[k - 1].name == nullptr) {
+            EXPECT_EQ(s["Name"].type, Value::Type::Null);
+        } else {
+            EXPECT_EQ(s["Name"].type, Value::Type::String);
+            EXPECT_EQ(s["Name"].text, expected[k - 1].name);
+        }
         EXPECT_EQ(s["Empty"].boolean, expected[k - 1].empty);
         EXPECT_EQ(s["Opens"].boolean, expected[k - 1].opens);
     }
@@ -86,12 +93,36 @@ TEST_F(ReadCommands, SlotsShowTheNamesAsTheChooserDoes) {
 }
 
 TEST_F(ReadCommands, SlotsWithoutAnIndexAreAllEmpty) {
-    Value doc = Json(Run({"slots", "--json"}));
+    WriteSave(2, fixtures::SaveWithHeroes(1, 2));
+    CliResult r = Run({"slots", "--json"});
+    Value doc = Json(r);
     EXPECT_FALSE(doc["IndexOpens"].boolean);
     for (const Value& s : doc["Slots"].items) {
-        EXPECT_EQ(s["Name"].text, "- пусто -");
+        EXPECT_EQ(s["Name"].type, Value::Type::Null);
         EXPECT_TRUE(s["Empty"].boolean);
     }
+    EXPECT_NE(r.err.find("tarvel: " + (game / "TARVEL.SAV") + ": File not found."), std::string::npos) << r.err;
+}
+
+// A folder without the index and without any save is not a game folder: every command says so.
+TEST_F(ReadCommands, AFolderWithoutTheGamesFilesIsRefused) {
+    fixtures::WriteAll(game / "notes.txt", Bytes{'x'});
+    const std::string folder = game.Path().substr(0, game.Path().size() - 1);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"slots"},
+                                               {"slots", "--json"},
+                                               {"heroes", "1"},
+                                               {"backups", "1"},
+                                               {"hero", "1", "1", "--set", "Money=1"}}) {
+        SCOPED_TRACE(args[0]);
+        CliResult r = Run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(r.err.find("tarvel: ")),
+                  "tarvel: no game files in " + folder + ": neither the slot index TARVEL.SAV nor any save " +
+                      "TARVEL.SA0 to TARVEL.SA9.\nCheck the folder given with --game.\n");
+    }
+    EXPECT_FALSE(fixtures::Exists(game / "Backup")) << "nothing written, not even the lock";
 }
 
 TEST_F(ReadCommands, AShortIndexIsAFailedRead) {
@@ -99,7 +130,7 @@ TEST_F(ReadCommands, AShortIndexIsAFailedRead) {
     CliResult r = Run({"slots"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Game folder: " + game.Path() + "\n" + (game / "TARVEL.SAV") +
+    EXPECT_EQ(r.err, "Game folder: " + game.Path() + "\ntarvel: " + (game / "TARVEL.SAV") +
                          ": Read beyond end of file.\nThe file is shorter than the game writes it: it may be "
                          "damaged, or not the game's.\n");
 }
@@ -159,10 +190,43 @@ TEST_F(ReadCommands, HeroesAreReadUpToTheFirstRecordNotInUse) {
     }
 }
 
+// The table without --wide fits a terminal of 120 columns even with the widest values of each field, and
+// keeps the fields that the wide one shows in the same places.
+TEST_F(ReadCommands, TheHeroesTableFits120Columns) {
+    WriteIndex(fixtures::IndexOf({"Один"}));
+    Bytes save = fixtures::SaveWithHeroes(10, 6);
+    for (int n = 1; n <= 10; ++n) {
+        fixtures::HeroBytes h = fixtures::SampleHero(n);
+        h.classId = 1;  // the longest class name
+        h.level = 13;
+        h.money = h.xp = h.freeXp = INT32_MIN;
+        h.fencing = h.accuracy = h.damage = 65535;
+        h.charisma = h.strength = h.dexterity = h.endurance = 65535;
+        fixtures::PutHero(save, n, h);
+    }
+    WriteSave(1, save);
+    CliResult r = Run({"heroes", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        // Columns, not bytes: the class names are Cyrillic.
+        const size_t columns =
+            size_t(std::count_if(line.begin(), line.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
+        EXPECT_LE(columns, 120u) << line;
+    }
+    EXPECT_EQ(count, 12u) << "the header, ten heroes and the hint at --wide";
+    EXPECT_NE(r.out.find("-2147483648"), std::string::npos);
+    EXPECT_NE(r.out.find("tarvel heroes 1 --wide"), std::string::npos);
+    const Value doc = Json(Run({"heroes", "1", "--json"}));
+    EXPECT_TRUE(doc["Heroes"][0].Has("Smithy")) << "JSON stays complete";
+    EXPECT_TRUE(doc["Heroes"][0].Has("FreeXP"));
+}
+
 TEST_F(ReadCommands, HeroesAsATable) {
     WriteIndex(fixtures::IndexOf({"Один"}));
     WriteSave(1, fixtures::SaveWithHeroes(2, 5));
-    CliResult r = Run({"heroes", "1"});
+    CliResult r = Run({"heroes", "1", "--wide"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.out);
     std::string header, first, second, rest;
@@ -308,16 +372,16 @@ TEST_F(ReadCommands, ReadsThatFailEndWithTheErrorReport) {
         ": Read beyond end of file.\nThe file is shorter than the game writes it: it may be "
         "damaged, or not the game's.\n";
     const Case cases[] = {
-        {{"heroes", "1"}, 1, game / "TARVEL.SA0" + shortEnd},
-        {{"items", "1", "1"}, 1, game / "TARVEL.SA0" + shortEnd},
+        {{"heroes", "1"}, 1, "tarvel: " + game / "TARVEL.SA0" + shortEnd},
+        {{"items", "1", "1"}, 1, "tarvel: " + game / "TARVEL.SA0" + shortEnd},
         {{"heroes", "2"},
          1,
-         game / "TARVEL.SA1" +
+         "tarvel: " + game / "TARVEL.SA1" +
              ": File not found.\nThe save is missing: the slot index names the slot, but the game folder holds no "
              "TARVEL.SA1. tarvel backups lists the copies that tarvel restore puts back.\n"},
         {{"heroes", "3"},
          1,
-         "Slot 3 is empty: " + (game / "TARVEL.SAV") + " names no save there.\nSee the slots: tarvel slots\n"},
+         "tarvel: Slot 3 is empty: " + (game / "TARVEL.SAV") + " names no save there.\nSee the slots: tarvel slots\n"},
         {{"heroes", "11"}, 2, "tarvel: SLOT must be a number from 1 to 10, not \"11\"\nSee: tarvel heroes --help\n"},
         {{"heroes"}, 2, "tarvel: heroes takes 1 operand, not 0\nSee: tarvel heroes --help\n"},
         {{"slots", "--set", "a=1"}, 2, "tarvel: slots has no --set\nSee: tarvel slots --help\n"},
@@ -326,13 +390,13 @@ TEST_F(ReadCommands, ReadsThatFailEndWithTheErrorReport) {
          "tarvel: items has no --dry-run: it writes nothing\nSee: tarvel items --help\n"},
         {{"frobnicate"},
          2,
-         "tarvel: unknown command \"frobnicate\" (commands: slots heroes hero items item export import diff backups "
+         "tarvel: unknown command \"frobnicate\" (commands: slots heroes hero items item apply export import diff "
+         "backups "
          "restore)\n"
          "See: tarvel --help\n"},
         {{"slots", "--colour"},
          2,
-         "tarvel: unknown option \"--colour\" (options: --game --json --set --dry-run --overwrite --force "
-         "--original --help --version)\nSee: tarvel --help\n"},
+         "tarvel: unknown option \"--colour\" (options: --json --game --help -h)\nSee: tarvel slots --help\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -344,7 +408,7 @@ TEST_F(ReadCommands, ReadsThatFailEndWithTheErrorReport) {
     WriteSave(4, fixtures::SaveWithHeroes(2, 4));
     CliResult r = Run({"items", "4", "3"});
     EXPECT_EQ(r.status, 1) << "found only once the save is read";
-    EXPECT_EQ(r.err, game / "TARVEL.SA3" + " holds heroes 1 to 2, not hero 3.\nSee: tarvel heroes 4\n");
+    EXPECT_EQ(r.err, "tarvel: " + game / "TARVEL.SA3" + " holds heroes 1 to 2, not hero 3.\nSee: tarvel heroes 4\n");
 }
 
 TEST_F(ReadCommands, EveryCommandHasItsHelp) {

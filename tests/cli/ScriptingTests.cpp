@@ -95,7 +95,7 @@ TEST_F(Scripting, CommandLinesEndWithTheExitCodeTheHelpPromises) {
         {{"--", "--json"},
          2,
          "",
-         "tarvel: unknown command \"--json\" (commands: slots heroes hero items item export "
+         "tarvel: unknown command \"--json\" (commands: slots heroes hero items item apply export "
          "import diff backups restore)"},
         {{"slot"}, 2, "", "tarvel: unknown command \"slot\" (did you mean slots?)"},
         {{"slots", "--jsn"}, 2, "", "tarvel: unknown option \"--jsn\" (did you mean --json?)"},
@@ -103,18 +103,18 @@ TEST_F(Scripting, CommandLinesEndWithTheExitCodeTheHelpPromises) {
         {{"hero", "1", "1", "--forse"}, 2, "", "tarvel: unknown option \"--forse\" (did you mean --force?)"},
         {{"--game", "", "slots"}, 2, "", "tarvel: --game needs a folder, not an empty text"},
         {{"--game=", "slots"}, 2, "", "tarvel: --game needs a folder, not an empty text"},
-        {{"--game", missing, "slots"}, 1, "", missing + ": the game folder does not exist."},
-        {{"--game", missing, "heroes", "1"}, 1, "", missing + ": the game folder does not exist."},
-        {{"--game", aFile, "heroes", "1"}, 1, "", aFile + ": the game folder is not a folder."},
+        {{"--game", missing, "slots"}, 1, "", "tarvel: " + missing + ": the game folder does not exist."},
+        {{"--game", missing, "heroes", "1"}, 1, "", "tarvel: " + missing + ": the game folder does not exist."},
+        {{"--game", aFile, "heroes", "1"}, 1, "", "tarvel: " + aFile + ": the game folder is not a folder."},
         {{"--game", "GAME", "heroes", "2"},
          1,
          "",
-         "Slot 2 is empty: " + (game / "TARVEL.SAV") + " names no save there."},
-        {{"--game", "GAME", "hero", "3", "1"}, 1, "", SaveOf(game, 3) + " holds no heroes."},
+         "tarvel: Slot 2 is empty: " + (game / "TARVEL.SAV") + " names no save there."},
+        {{"--game", "GAME", "hero", "3", "1"}, 1, "", "tarvel: " + SaveOf(game, 3) + " holds no heroes."},
         {{"--game", "GAME", "hero", "1", "4", "--set", "Money=1"},
          1,
          "",
-         SavePath() + " holds heroes 1 to 3, not hero 4."},
+         "tarvel: " + SavePath() + " holds heroes 1 to 3, not hero 4."},
         {{"--game", "GAME", "hero", "1", "1", "--set", "Money=\xc0\xb1"},
          2,
          "",
@@ -152,7 +152,7 @@ TEST_F(Scripting, MessagesAboutAFileSayWhatToDo) {
     unsetenv("WINEPREFIX");
     const std::string folder = game / "prefix/drive_c/Program Files/Ulmarc/Tarvel";
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, folder +
+    EXPECT_EQ(r.err, "tarvel: " + folder +
                          ": the game folder does not exist.\nWithout --game the game folder is looked for in "
                          "the Wine prefix $WINEPREFIX (" +
                          (game / "prefix") + "); give the folder with --game DIR.\n");
@@ -160,14 +160,14 @@ TEST_F(Scripting, MessagesAboutAFileSayWhatToDo) {
     fixtures::Remove(SavePath());
     r = Run({"items", "1", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, SavePath() +
+    EXPECT_EQ(r.err, "tarvel: " + SavePath() +
                          ": File not found.\nThe save is missing: the slot index names the slot, but the game folder "
                          "holds no TARVEL.SA0. tarvel backups lists the copies that tarvel restore puts back.\n");
     // Without the index the folder may be the wrong one.
     fixtures::Remove(game / "TARVEL.SAV");
     r = Run({"hero", "1", "1", "--set", "Money=5"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(FirstLine(r.err), game / "TARVEL.SAV" + ": File not found.");
+    EXPECT_EQ(FirstLine(r.err), "tarvel: " + game / "TARVEL.SAV" + ": File not found.");
     EXPECT_NE(r.err.find("Is it the game folder?"), std::string::npos) << r.err;
 }
 
@@ -216,7 +216,7 @@ TEST_F(Scripting, AFileThatIsNoFileIsToldAsSuch) {
         c.lay();
         CliResult r = Run(c.args);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(FirstLine(r.err), c.err) << r.err;
+        EXPECT_EQ(FirstLine(r.err), "tarvel: " + c.err) << r.err;
         fs::remove(fs::path(SavePath()));
         fs::remove(fs::path(lock));
         fixtures::WriteAll(SavePath(), written);
@@ -428,7 +428,7 @@ TEST_F(Scripting, ReadingNeedsNoWriteAccess) {
         SCOPED_TRACE(testing::PrintToString(cases[i].args));
         EXPECT_EQ(results[i].status, cases[i].status) << results[i].err;
     }
-    EXPECT_EQ(results.back().err, SavePath() +
+    EXPECT_EQ(results.back().err, "tarvel: " + SavePath() +
                                       ": File access denied.\nCheck the file's rights: the read commands need "
                                       "only read access, the others also write access.\n");
     EXPECT_NE(results[0].out.find("TARVEL.SA0  yes"), std::string::npos) << results[0].out;
@@ -481,7 +481,7 @@ TEST_F(Scripting, NamesReachTheTerminalEscapedAndJsonStaysUtf8) {
 TEST_F(Scripting, DiffComparesASaveWithItsBackupsOrAnotherSave) {
     CliResult none = Run({"diff", "1"});
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(FirstLine(none.err), "No copy of " + SavePath() + " in " + (game / "Backup") + ".");
+    EXPECT_EQ(FirstLine(none.err), "tarvel: No copy of " + SavePath() + " in " + (game / "Backup") + ".");
 
     const fixtures::HeroBytes h2 = fixtures::SampleHero(2);
     ASSERT_EQ(Run({"hero", "1", "2", "--set", "Money=1"}).status, 0);
@@ -515,7 +515,7 @@ TEST_F(Scripting, DiffComparesASaveWithItsBackupsOrAnotherSave) {
               "Slot 1: " + SavePath() + " against " + SavePath() + "\nNo differences.\n");
     CliResult missing = Run({"diff", "1", game / "nothing.sav"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(FirstLine(missing.err), (game / "nothing.sav") + ": File not found.");
+    EXPECT_EQ(FirstLine(missing.err), "tarvel: " + (game / "nothing.sav") + ": File not found.");
     EXPECT_EQ(fixtures::ReadAll(SavePath()), changed) << "diff only reads";
 }
 
@@ -566,7 +566,153 @@ TEST_F(Scripting, ExportToStandardOutputAndImportFromStandardInput) {
 
     CliResult shortInput = RunWith("abc", {"import", "1", "2", "ring2", "-"});
     EXPECT_EQ(shortInput.status, 1);
-    EXPECT_EQ(FirstLine(shortInput.err), "standard input: Read beyond end of file.");
+    EXPECT_EQ(FirstLine(shortInput.err), "tarvel: standard input: Read beyond end of file.");
+}
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// ---- -q, diff's selectors and --exit-code, restore --dry-run, standard input from a terminal -------------
+
+// Each write with -q or --quiet prints nothing when it succeeds and still writes; its errors still go to
+// standard error; -q with --json, or on a command that only reads, is a wrong command line.
+TEST_F(Scripting, QuietWritesPrintNothing) {
+    ASSERT_EQ(Run({"export", "1", "1", "ring1", game / "ring.tvx"}).status, 0);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // the first line
+        bool writes;      // into the save
+    };
+    const Case cases[] = {
+        {{"hero", "1", "1", "--set", "Money=5", "-q"}, 0, "", true},
+        {{"item", "1", "1", "sword", "--set", "Byte2=5", "--quiet"}, 0, "", true},
+        {{"import", "1", "2", "ring1", game / "ring.tvx", "-q"}, 0, "", true},
+        {{"export", "1", "1", "sword", game / "sword.tvx", "-q"}, 0, "", false},
+        {{"export", "1", "1", "sword", "-", "-q"}, 0, "", false},
+        {{"hero", "1", "1", "--set", "Money=5", "-q", "--dry-run"}, 0, "", false},
+        {{"hero", "1", "4", "--set", "Money=5", "-q"},
+         1,
+         "tarvel: " + SavePath() + " holds heroes 1 to 3, not hero 4.",
+         false},
+        {{"hero", "1", "1", "--set", "Money=5", "-q", "--json"},
+         2,
+         "tarvel: --quiet and --json do not go together: --quiet prints nothing",
+         false},
+        {{"heroes", "1", "-q"}, 2, "tarvel: heroes has no -q", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        SetUp();
+        fs::remove_all(fs::path(game / "Backup"));
+        CliResult r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        // export to - gives standard output the file.
+        if (c.args.size() < 5 || c.args[4] != "-") {
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_EQ(FirstLine(r.err), c.err);
+        EXPECT_EQ(fixtures::ReadAll(SavePath()) != save, c.writes);
+        EXPECT_EQ(Backups().size(), c.writes ? 1u : 0u);
+    }
+    EXPECT_TRUE(fixtures::Exists(game / "sword.tvx")) << "the quiet export wrote its file";
+}
+
+TEST_F(Scripting, DiffTakesTheCopiesAsRestoreDoesAndTellsDifferencesByItsExitCode) {
+    ASSERT_EQ(Run({"hero", "1", "2", "--set", "Money=1"}).status, 0);
+    ASSERT_EQ(Run({"hero", "1", "3", "--set", "Level=0"}).status, 0);
+    const fixtures::HeroBytes h2 = fixtures::SampleHero(2);
+    const std::string both =
+        "hero 2: Money " + std::to_string(h2.money) + " -> 1\nhero 3: Level 3 -> 0\n2 differences.\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string tail;  // the end of standard output, or the first line of standard error
+    };
+    const Case cases[] = {
+        {{"diff", "1", "--original"}, 0, both},
+        {{"diff", "1", "--original", "--exit-code"}, 1, both},
+        {{"diff", "1", "1"}, 0, "hero 3: Level 3 -> 0\n1 difference.\n"},
+        {{"diff", "1", "1", "--exit-code"}, 1, "hero 3: Level 3 -> 0\n1 difference.\n"},
+        {{"diff", "1", SavePath(), "--exit-code"}, 0, "No differences.\n"},
+        {{"diff", "1", "7"}, 1, "tarvel: Slot 1 has no copy 7 in Backup (tarvel backups 1 lists them)"},
+        {{"diff", "1", "1", "--original"}, 2, "tarvel: diff takes 1 operand, not 2"},
+        {{"diff", "1", "--dry-run"}, 2, "tarvel: diff has no --dry-run: it writes nothing"},
+    };
+    const Bytes now = fixtures::ReadAll(SavePath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        CliResult r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.tail.rfind("tarvel: ", 0) == 0) {
+            EXPECT_EQ(FirstLine(r.err), c.tail);
+            EXPECT_EQ(r.out, "");
+        } else {
+            ASSERT_GE(r.out.size(), c.tail.size()) << r.out;
+            EXPECT_EQ(r.out.substr(r.out.size() - c.tail.size()), c.tail);
+        }
+        EXPECT_EQ(fixtures::ReadAll(SavePath()), now) << "diff only reads";
+    }
+}
+
+TEST_F(Scripting, RestoreDryRunTellsWhatWouldBePutBack) {
+    ASSERT_EQ(Run({"hero", "1", "2", "--set", "Money=1"}).status, 0);
+    const Bytes now = fixtures::ReadAll(SavePath());
+    const std::vector<std::string> before = Backups();
+    CliResult dry = Run({"restore", "1", "--original", "--dry-run"});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    const std::string original = Backups().at(0);
+    EXPECT_EQ(dry.out, "Slot 1: " + SavePath() + " against " + original + "\nhero 2: Money " +
+                           std::to_string(fixtures::SampleHero(2).money) +
+                           " -> 1\n1 difference.\nDry run: " + fs::path(original).filename().string() +
+                           " would be put back as " + SavePath() + " (slot 1); nothing written.\n");
+    EXPECT_EQ(dry.err, "");
+    EXPECT_EQ(fixtures::ReadAll(SavePath()), now);
+    EXPECT_EQ(Backups(), before) << "no copy of the save taken";
+
+    const json doc = Parsed(Run({"restore", "1", "--original", "--dry-run", "--json"}));
+    EXPECT_EQ(doc["Against"], original);
+    EXPECT_EQ(doc["Differences"].size(), 1u);
+    CliResult quiet = Run({"restore", "1", "--original", "-q"});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(fixtures::ReadAll(SavePath()), save) << "the quiet restore put the original back";
+}
+
+TEST_F(Scripting, StandardInputFromATerminalIsRefused) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"import", "1", "1", "ring1", "-"}, std::vector<std::string>{"apply", "1", "-"}}) {
+        SCOPED_TRACE(args[0]);
+        std::vector<std::string> line = {"--game", game.Path()};
+        line.insert(line.end(), args.begin(), args.end());
+        std::istringstream in;
+        std::ostringstream out, err;
+        EXPECT_EQ(cli::RunTarvel(line, in, out, err, false, /*inIsTerminal=*/true), 2);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_NE(err.str().find("standard input is a terminal"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("or give a FILE"), std::string::npos) << err.str();
+        ExpectUntouched();
+    }
+}
+
+// Every usage line names every option its command takes: --force among them where it writes into a save.
+TEST_F(Scripting, UsageLinesAreComplete) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"hero",
+         "Usage: tarvel hero SLOT HERO [--set FIELD=VALUE ...] [--dry-run] [--force] [-q] [--json]\n"
+         "       [--game DIR]\n"},
+        {"apply", "Usage: tarvel apply SLOT FILE [--dry-run] [--force] [-q] [--json] [--game DIR]\n"},
+        {"restore", "Usage: tarvel restore SLOT COPY|--original [--dry-run] [-q] [--json] [--game DIR]\n"},
+        {"diff", "Usage: tarvel diff SLOT [COPY|--original|FILE] [--exit-code] [--json] [--game DIR]\n"},
+        {"heroes", "Usage: tarvel heroes SLOT [--wide] [--json] [--game DIR]\n"},
+    };
+    for (const auto& [command, usage] : cases) {
+        const std::string help = RunCli({command, "--help"}).out;
+        EXPECT_EQ(help.substr(0, std::string(usage).size()), usage);
+    }
 }
 
 }  // namespace

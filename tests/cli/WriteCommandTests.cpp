@@ -195,11 +195,13 @@ TEST_F(CliAndWindows, HeroRefusalsLeaveTheSaveAlone) {
         {{"hero", "1", "1", "--dry-run"},
          2,
          "tarvel: --dry-run goes with --set: hero without --set only shows the hero"},
-        {{"hero", "1", "4", "--set", "Money=1"}, 1, cliGame / "TARVEL.SA0" + " holds heroes 1 to 3, not hero 4."},
+        {{"hero", "1", "4", "--set", "Money=1"},
+         1,
+         "tarvel: " + cliGame / "TARVEL.SA0" + " holds heroes 1 to 3, not hero 4."},
         {{"hero", "1", "0", "--set", "Money=1"}, 2, "tarvel: HERO must be a number from 1 to 10, not \"0\""},
         {{"hero", "2", "1", "--set", "Money=1"},
          1,
-         "Slot 2 is empty: " + (cliGame / "TARVEL.SAV") + " names no save there."},
+         "tarvel: Slot 2 is empty: " + (cliGame / "TARVEL.SAV") + " names no save there."},
         {{"hero", "1", "1", "--set"}, 2, "tarvel: --set needs a value"},
     };
     Prepare(ThreeHeroes());
@@ -218,7 +220,7 @@ TEST_F(CliAndWindows, ASaveWithoutHeroesTakesNoChange) {
     Prepare(fixtures::SaveWithHeroes(0, 4));
     CliResult r = Cli({"hero", "1", "1", "--set", "Money=1"});
     EXPECT_EQ(r.status, 1) << "found only once the save is read";
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), cliGame / "TARVEL.SA0" + " holds no heroes.");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "tarvel: " + cliGame / "TARVEL.SA0" + " holds no heroes.");
     EXPECT_EQ(CliSave(), original);
 }
 
@@ -232,7 +234,7 @@ TEST_F(CliAndWindows, ABackupThatFailsStopsTheWrite) {
         SCOPED_TRACE(args[0]);
         CliResult r = Cli(args);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err.rfind("Backup of TARVEL.SA0 failed: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("tarvel: Backup of TARVEL.SA0 failed: ", 0), 0u) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(CliSave(), original);
     }
@@ -353,7 +355,8 @@ TEST_F(CliAndWindows, ItemRefusalsLeaveTheSaveAlone) {
          "tarvel: Value5: \"1.5\" is not a whole number from -2147483648 to 2147483647"},
         {{"item", "1", "1", "inventory:1", "--set", "Value5=1.5"},
          1,
-         "Value5: \"1.5\" is not a whole number from -2147483648 to 2147483647: inventory:1 of hero 1 in " + save +
+         "tarvel: Value5: \"1.5\" is not a whole number from -2147483648 to 2147483647: inventory:1 of hero 1 in " +
+             save +
              " holds type code 9, whose values are whole numbers. Nothing written."},  // pills, known from the file
         {{"item", "1", "1", "inventory:1", "--set", "Byte1=2", "--set", "Value5=x"},
          2,
@@ -374,14 +377,15 @@ TEST_F(CliAndWindows, ItemRefusalsLeaveTheSaveAlone) {
          "tarvel: the inventory entry must be 1 to 32, as in inventory:1, not \"inventory:33\""},
         {{"item", "1", "1", "inventory:5", "--set", "Byte2=1"},
          1,
-         "Hero 1 of " + save + " has inventory entries 1 to 4, not inventory:5."},
+         "tarvel: Hero 1 of " + save + " has inventory entries 1 to 4, not inventory:5."},
         {{"item", "1", "2", "helm", "--set", "Byte2=1"},
          1,
-         "Пустые слоты не сохранены: Шлем (helm of hero 2 in " + save + " holds no item; nothing written)"},
+         "tarvel: helm of hero 2 in " + save +
+             " holds no item, so a change of it has no place in the save; nothing written."},
         {{"item", "1", "1", "inventory:3", "--set", "Byte2=5"},
          1,
-         "Пустые слоты не сохранены: Инвентарь 3 (inventory:3 of hero 1 in " + save +
-             " holds no item; nothing written)"},
+         "tarvel: inventory:3 of hero 1 in " + save +
+             " holds no item, so a change of it has no place in the save; nothing written."},
         {{"item", "1", "1", "sword"}, 2, "tarvel: item needs at least one --set FIELD=VALUE"},
     };
     Prepare(ThreeHeroes());
@@ -442,12 +446,13 @@ TEST_F(CliAndWindows, ExportKeepsAnExistingFileUnlessTold) {
     fixtures::WriteAll(file, old);
     CliResult refused = Cli({"export", "1", "1", "sword", file});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "Файл " + file + " существует, записать наверх? No (--overwrite replaces it)\n");
+    EXPECT_EQ(refused.err, "tarvel: " + file + " exists; nothing written (--overwrite replaces it).\n");
     EXPECT_EQ(fixtures::ReadAll(file), old);
 
     CliResult done = Cli({"export", "1", "1", "sword", file, "--overwrite"});
     EXPECT_EQ(done.status, 0) << done.err;
-    EXPECT_EQ(done.err, "Файл " + file + " существует, записать наверх? Yes\n");
+    EXPECT_EQ(done.err, "");
+    EXPECT_EQ(done.out, "Exported sword of hero 1 as Sword to " + file + ", replacing it.\n");
     // Hero 1's sword is item 3: type 2, bytes 1, 3, 3, values 12.5 and 2.75, words 1001 and 9.
     EXPECT_EQ(fixtures::ReadAll(file), ExchangeFile("Sword", {.byte1 = 2,
                                                               .byte2 = 1,
@@ -466,13 +471,16 @@ TEST_F(CliAndWindows, ExportRefusals) {
     Prepare(save);
     CliResult r = Cli({"export", "1", "1", "inventory:1", cliGame / "ten.tvx"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "inventory:1: type code 10 of hero 1 in " + (cliGame / "TARVEL.SA0") +
+    EXPECT_EQ(r.err, "tarvel: inventory:1: type code 10 of hero 1 in " + (cliGame / "TARVEL.SA0") +
                          " has no exchange kind; nothing written.\n");
     EXPECT_FALSE(fixtures::Exists(cliGame / "ten.tvx"));
 
     CliResult missing = Cli({"export", "1", "1", "sword", cliGame / "no/such/folder.tvx"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Ошибка при создании Файла " + (cliGame / "no/such/folder.tvx") + "!\n");
+    // The reason, in the command line's words: the folder is not there.
+    EXPECT_EQ(missing.err, "tarvel: " + (cliGame / "no/such/folder.tvx") +
+                               ": Invalid filename.\nIs it the game folder? Check the folder given with --game.\n"
+                               "Nothing written.\n");
     CliResult extra = Cli({"export", "1", "1", "sword"});
     EXPECT_EQ(extra.status, 2);
 }
@@ -539,23 +547,35 @@ TEST_F(CliAndWindows, ImportRefusalsLeaveTheSaveAlone) {
         std::string err;
     };
     const Case cases[] = {
-        {{"import", "1", "2", "helm", ring}, 1, "Слот пуст: сюда нельзя импортировать предмет\n"},
-        {{"import", "1", "2", "inventory:3", ring}, 1, "Слот пуст: сюда нельзя импортировать предмет\n"},
-        {{"import", "1", "1", "bracelet1", ring}, 1, "В данном файле находятся данные для Ring, а нужны - Bracelet\n"},
-        {{"import", "1", "1", "ring1", lower}, 1, "В данном файле находятся данные для ring, а нужны - Ring\n"},
+        {{"import", "1", "2", "helm", ring},
+         1,
+         "tarvel: helm of hero 2 in " + (cliGame / "TARVEL.SA0") +
+             " holds no item, and an item is imported only where one lies; nothing written.\n"},
+        {{"import", "1", "2", "inventory:3", ring},
+         1,
+         "tarvel: inventory:3 of hero 2 in " + (cliGame / "TARVEL.SA0") +
+             " holds no item, and an item is imported only where one lies; nothing written.\n"},
+        {{"import", "1", "1", "bracelet1", ring},
+         1,
+         "tarvel: " + ring + " holds an item for Ring, and bracelet1 takes only Bracelet; nothing written.\n"},
+        {{"import", "1", "1", "ring1", lower},
+         1,
+         "tarvel: " + lower + " holds an item for ring, and ring1 takes only Ring; nothing written.\n"},
         {{"import", "1", "1", "helm", blank},
          1,
-         blank + " holds an empty item (its first four bytes are 0); nothing imported.\n"},
+         "tarvel: " + blank + " holds an empty item (its first four bytes are 0); nothing imported.\n"},
         {{"import", "1", "1", "ring1", shortFile},
          1,
-         shortFile + ": Read beyond end of file.\nThe file is shorter than the game writes it: it may be damaged, or "
-                     "not the game's.\n"},
+         "tarvel: " + shortFile +
+             ": Read beyond end of file.\nThe file is shorter than the game writes it: it may be damaged, or "
+             "not the game's.\n"},
         {{"import", "1", "1", "ring1", cliGame / "none.tvx"},
          1,
-         cliGame / "none.tvx" + ": File not found.\nIs it the game folder? Check the folder given with --game.\n"},
+         "tarvel: " + cliGame / "none.tvx" +
+             ": File not found.\nIs it the game folder? Check the folder given with --game.\n"},
         {{"import", "1", "1", "inventory:9", ring},
          1,
-         "Hero 1 of " + (cliGame / "TARVEL.SA0") +
+         "tarvel: Hero 1 of " + (cliGame / "TARVEL.SA0") +
              " has inventory entries 1 to 4, not inventory:9.\nSee: tarvel items 1 1\n"},
         {{"import", "1", "1", "ring1", ring, "--overwrite"},
          2,

@@ -452,6 +452,16 @@ TEST_F(Backups, AFolderThatCannotBeWrittenStopsTheCopyAndChangesNothing) {
               "Backup of TARVEL.SA0 failed: cannot write the copy into " + game.Path() + "Backup (File access denied)");
     EXPECT_EQ(Snapshot(game.Path()), before);
 }
+
+// The copy only reads the save: one that may only be read is copied all the same.
+TEST_F(Backups, ASaveThatMayOnlyBeReadIsCopied) {
+    const Bytes save = fixtures::ReadAll(game / "TARVEL.SA0");
+    Immutable locked(game / "TARVEL.SA0");
+    if (!locked.On()) GTEST_SKIP() << "chattr +i is not available here";
+    std::optional<std::string> error = ErrorOf([&] { BackUp("TARVEL.SA0", At(2026, 5, 5, 5, 5, 5)); });
+    EXPECT_FALSE(error.has_value()) << *error;
+    EXPECT_EQ(fixtures::ReadAll(InBackup("TARVEL.SA0.original-20260505-050505")), save);
+}
 #endif
 
 }  // namespace

@@ -266,8 +266,17 @@ TEST(ItemExchange, LongPathsAreShortenedInTheMiddle) {
         {"a path from the root", "", "/tmp/a/b/c/f.tvx", "", 12, "/" + e + "/c/f.tvx"},
         {"255 characters at most", before, folders + "last\\name.tvx", after, 1000,
          before + first22 + e + "\\last\\name.tvx" + after},
-        {"a name too long loses characters in the middle, more of its end kept", "", longName, "", 60,
-         "C:\\a\\" + std::string(16, 'x') + e + std::string(34, 'x') + ".tvx"},
+        {"then the last folder is shortened in the middle, more of its end kept", "<",
+         "C:\\one\\two\\last_folder_here\\item.tvx", ">", 26, "<C:\\" + e + "\\las" + e + "r_here\\item.tvx>"},
+        {"a last folder alone is shortened without a mark before it", "", "C:\\last_folder_here\\item.tvx", "", 20,
+         "C:\\la" + e + "_here\\item.tvx"},
+        {"then the last folder goes; the file name is never cut", "<",
+         "C:\\one\\two\\last_folder_here\\a_long_item_name.tvx", ">", 26, "<C:\\" + e + "\\a_long_item_name.tvx>"},
+        {"a name that cannot fit stays whole", "", "C:\\one\\two\\a_long_item_name.tvx", "", 10,
+         "C:\\" + e + "\\a_long_item_name.tvx"},
+        {"a name without folders stays whole", "", "C:\\a_long_item_name.tvx", "", 10, "C:\\a_long_item_name.tvx"},
+        {"only a name beyond 255 characters loses characters in the middle, more of its end kept", before, longName,
+         after, 60, before + "C:\\" + e + "\\" + std::string(71, 'x') + e + std::string(140, 'x') + ".tvx" + after},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -94,9 +94,8 @@ TEST_F(Guards, AWriteThatFailsMidwaySaysTheSaveMayBeHalfWrittenAndKeepsTheMark) 
     ASSERT_EQ(left.size(), 1u);
     EXPECT_FALSE(left[0].writerAtWork);
     EXPECT_EQ(Utf8FromWin1251(InterruptedWritesText(left, game.Path())),
-              std::string("Запись в TARVEL.SA0 была прервана, сохранение может быть записано не полностью. Копия до "
-                          "записи: Backup") +
-                  game.Path().back() + marks[0].copyName + ".");
+              "Запись в TARVEL.SA0 была прервана:\nсохранение может быть записано не полностью.\n" + game.Path() +
+                  "TARVEL.SA0\nКопия до записи:\n" + BackupFolderOf(game.Path()) + marks[0].copyName);
 
     ClearMarks(PlatformFiles(), game.Path(), "TARVEL.SA0");
     EXPECT_TRUE(InterruptedWrites(PlatformFiles(), game.Path()).empty());

@@ -46,8 +46,7 @@ HWND ButtonNamed(const EditorProcess& editor, HWND window, const std::string& te
 
 // The question window that asks before writing over the change.
 HWND Question(const EditorProcess& editor) {
-    const std::string question =
-        Win1251FromUtf8("Сохранение изменено другой программой после чтения. Записать поверх?");
+    const std::string question = Win1251FromUtf8("Сохранение изменено извне после чтения. Перезаписать?");
     return editor.WaitForWindow([&](HWND h) {
         for (const ChildWindow& label : editor.Children(h, L"Static"))
             if (label.text == question) return true;

@@ -31,7 +31,7 @@ struct Search {
 std::vector<HWND> TopLevelWindows(DWORD pid) {
     Search s{pid, {}};
     EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
+        [](HWND h, LPARAM p) CALLBACK -> BOOL {
             auto* s = reinterpret_cast<Search*>(p);
             DWORD owner = 0;
             GetWindowThreadProcessId(h, &owner);
@@ -116,7 +116,7 @@ std::vector<ChildWindow> EditorProcess::Children(HWND window, const wchar_t* cla
     } c{className, {}};
     EnumChildWindows(
         window,
-        [](HWND h, LPARAM p) -> BOOL {
+        [](HWND h, LPARAM p) CALLBACK -> BOOL {
             auto* c = reinterpret_cast<Collect*>(p);
             wchar_t cls[64] = {};
             GetClassNameW(h, cls, 64);

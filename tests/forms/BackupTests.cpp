@@ -197,8 +197,7 @@ TEST_F(BackupOnSave, ASaveChangedOnDiskSinceTheReadIsAskedAbout) {
          },
          []() -> ui::Button& { return Items->Button26; }, []() -> ui::Form& { return *Items; }},
     };
-    const std::string question =
-        Win1251FromUtf8("Сохранение изменено другой программой после чтения. Записать поверх?");
+    const std::string question = Win1251FromUtf8("Сохранение изменено извне после чтения. Перезаписать?");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteSave(1, original0);
@@ -243,20 +242,30 @@ TEST_F(BackupOnSave, TheProgramsOwnSaveAsksNothing) {
     EXPECT_TRUE(hl::Errors().empty());
 }
 
-// A write that was cut short is told at the next start: the save and the copy from before it.
+// Writes that were cut short are told at the next start, in a box that wraps: each save and the copy from
+// before its write, whole.
 TEST_F(BackupOnSave, AnInterruptedWriteIsToldAtStartUp) {
     Start();
     OpenSlot(TarvelEdit->Button01);
     SaveHeroes();
+    OpenSlot(TarvelEdit->Button02);
+    SaveHeroes();
     TearDown();
-    const std::string copy = Copies().begin()->first;
-    fixtures::WriteAll(game / ("Backup/" + copy + ".writing"), {});
+    std::vector<std::string> copies;
+    for (const auto& [name, bytes] : Copies()) copies.push_back(name);
+    ASSERT_EQ(copies.size(), 2u);
+    for (const std::string& copy : copies) fixtures::WriteAll(game / ("Backup/" + copy + ".writing"), {});
     Start();
-    ASSERT_TRUE(OKWin->Visible());
-    EXPECT_EQ(Utf8FromWin1251(Shared().messageText.Str()),
-              "Запись в TARVEL.SA0 была прервана, сохранение может быть записано не полностью. Копия до записи: "
-              "Backup/" +
-                  copy + ".");
+    EXPECT_FALSE(OKWin->Visible()) << "not the one-line message window";
+    ASSERT_EQ(hl::Notices().size(), 1u);
+    std::string told;
+    for (const std::string& copy : copies) {
+        if (!told.empty()) told += "\n\n";
+        const std::string save = copy.substr(0, 10);
+        told += "Запись в " + save + " была прервана:\nсохранение может быть записано не полностью.\n" + game.Path() +
+                save + "\nКопия до записи:\n" + game.Path() + "Backup/" + copy;
+    }
+    EXPECT_EQ(Utf8FromWin1251(hl::Notices()[0]), told);
 }
 
 }  // namespace

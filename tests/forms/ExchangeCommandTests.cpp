@@ -237,6 +237,30 @@ TEST_F(Exchange, SaveTellsOfDataTypedIntoEmptySlots) {
     EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0"), expected) << "the record at 4424 is as it was";
 }
 
+// The rows not saved are named as the window shows them, top to bottom: the equipment, then the inventory
+// entry; then, apart, the rows that the read did not reach, in the same order.
+TEST_F(Exchange, SaveNamesTheRowsNotSavedInTheWindowsOrder) {
+    ASSERT_TRUE(hl::Click(Items->Button1));
+    Bytes changed = original;
+    fixtures::PutSlot(changed, 2, fixtures::Slot::Amulet, 0);
+    fixtures::PutSlot(changed, 2, fixtures::Slot::Arrows, 0);
+    fixtures::PutSlot(changed, 2, fixtures::Slot::Bracelet1, 65535);  // its record lies beyond the end
+    WriteSave(1, changed);
+    ASSERT_TRUE(hl::Click(SaveEdit->Button1));
+    ASSERT_EQ(hl::Errors().size(), 1u) << "the read stops at bracelet 1";
+    ASSERT_TRUE(Items->Visible());
+    // Typed bottom to top, so that neither the order of typing nor that of the file decides.
+    ASSERT_TRUE(hl::ClickArrow(Items->InventoryItem, true));
+    ASSERT_TRUE(hl::ClickArrow(Items->InventoryItem, true));  // entry 3, empty
+    ASSERT_TRUE(hl::Type(Items->Cell('V', 3), "44"));
+    for (char row : {'B', 'G', 'R', 'H', 'A'}) ASSERT_TRUE(hl::Type(Items->Cell(row, 2), "5")) << row;
+    ASSERT_TRUE(hl::Click(Items->Button26));
+    EXPECT_FALSE(OKWin->Visible()) << "too long for the message window's one line";
+    ASSERT_FALSE(hl::Notices().empty());
+    EXPECT_EQ(hl::Notices().back(), W("Пустые слоты не сохранены: Амулет, Шлем, Стрелы, Инвентарь 3; "
+                                      "Непрочитанные слоты не сохранены: Кольцо 1, Браслет 1"));
+}
+
 // After a read that stopped at an item beyond the end of the save, "&Save" names the changed rows it did
 // not read instead of dropping them without a word.
 TEST_F(Exchange, SaveTellsOfChangedRowsThatWereNotRead) {
@@ -310,15 +334,19 @@ TEST_F(Exchange, NoExportOverTheGamesOwnFiles) {
         SCOPED_TRACE(target);
         const bool there = fixtures::Exists(target);
         const Bytes before = there ? fixtures::ReadAll(target) : Bytes{};
+        const size_t notices = hl::Notices().size();
         ASSERT_TRUE(Export('W', target)) << "no question is asked: one would fail the click";
-        EXPECT_TRUE(OKWin->Visible());
-        EXPECT_EQ(OKWin->Info.Caption(),
-                  W("Файл ") + W(target.c_str()) + W(" - файл игры или её копий, экспорт в него запрещён"));
+        // Whole: in the message window when it fits its line, else in a box that wraps.
+        const std::string told = OKWin->Visible() ? OKWin->Info.Caption() : hl::Notices().back();
+        EXPECT_EQ(told, W("Файл ") + W(target.c_str()) + W(" - файл игры или её копий, экспорт в него запрещён"));
+        EXPECT_EQ(hl::Notices().size(), notices + (OKWin->Visible() ? 0 : 1));
         EXPECT_EQ(fixtures::Exists(target), there);
         if (there) {
             EXPECT_EQ(fixtures::ReadAll(target), before);
         }
-        ASSERT_TRUE(hl::Click(OKWin->Button1));
+        if (OKWin->Visible()) {
+            ASSERT_TRUE(hl::Click(OKWin->Button1));
+        }
     }
 }
 

@@ -82,6 +82,7 @@ public:
         rangeGeneration_ = 0;
     }
     void Reset(uint32_t recordSize) override { Open(recordSize, false); }
+    void ResetForReading(uint32_t recordSize) override { Open(recordSize, false, false, true); }
     void Rewrite(uint32_t recordSize) override { Open(recordSize, true); }
     void CreateNew(uint32_t recordSize) override { Open(recordSize, true, true); }
     // The tests do not make the disk wait for a flush; the platform's own is tested on its own.
@@ -161,7 +162,7 @@ private:
         state_->log.push_back(std::move(op));
     }
 
-    void Open(uint32_t recordSize, bool create, bool createNew = false) {
+    void Open(uint32_t recordSize, bool create, bool createNew = false, bool forReading = false) {
         const int code = state_->Next(FileOpKind::Open);
         const bool closedFirst = inner_->IsOpen();
         ++state_->counts.opens;
@@ -181,6 +182,8 @@ private:
                 inner_->CreateNew(recordSize);
             else if (create)
                 inner_->Rewrite(recordSize);
+            else if (forReading)
+                inner_->ResetForReading(recordSize);
             else
                 inner_->Reset(recordSize);
             lastOpen_ = inner_->LastOpenResult();

@@ -3,10 +3,10 @@
 // passes every operation on paths on as well, notes each one apart from the file operations (so that the
 // counts and the numbering of those stay what they are), and can fail a chosen one of them. It
 // follows the position of each of its file variables, counts and numbers every operation on all of its
-// files, one after another (an open, that is Reset, Rewrite or CreateNew, a seek, a read, a write, a close), notes
-// each one, and can make a chosen one fail with a chosen code: an open by its LastOpenResult, with the file
-// left closed; any other by raising IoError, with nothing done to the file. Binding a path, asking whether
-// a file is open and reading the result of an open are not counted.
+// files, one after another (an open, that is Reset, ResetForReading, Rewrite or CreateNew, a seek, a read,
+// a write, a close), notes each one, and can make a chosen one fail with a chosen code: an open by its
+// LastOpenResult, with the file left closed; any other by raising IoError, with nothing done to the file.
+// Binding a path, asking whether a file is open and reading the result of an open are not counted.
 //
 // What a test or a benchmark asks of it, since the start or the last Restart: the notes, the counts of each
 // kind, the positions of the seeks, the bytes of each file read and written; and at any time, the files

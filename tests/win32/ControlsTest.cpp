@@ -174,7 +174,7 @@ TEST_F(Controls, SettersReplaceTheTextOnlyWhenItDiffers) {
     static std::map<HWND, int> setTexts;
     HHOOK hook = SetWindowsHookExW(
         WH_CALLWNDPROC,
-        [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        [](int code, WPARAM wParam, LPARAM lParam) CALLBACK -> LRESULT {
             auto* msg = reinterpret_cast<CWPSTRUCT*>(lParam);
             if (code == HC_ACTION && msg->message == WM_SETTEXT) ++setTexts[msg->hwnd];
             return CallNextHookEx(nullptr, code, wParam, lParam);

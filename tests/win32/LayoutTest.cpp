@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,27 @@
 namespace tarvel::ui {
 namespace {
 
+using testing::FaceDrawnBy;
+using testing::FaceInstalled;
 using testing::Hwnd;
 using testing::PumpUntilIdle;
+
+// The faces the windows are designed in, and the faces drawn to the same widths that stand in for them,
+// in the order they are wanted, where a face is not installed (as in a fresh Wine prefix).
+const std::map<std::wstring, std::vector<std::wstring>> kTwins = {
+    {L"Arial", {L"Liberation Sans", L"Arimo"}},
+    {L"Times New Roman", {L"Liberation Serif", L"Tinos"}},
+    {L"MS Sans Serif", {L"Microsoft Sans Serif", L"Liberation Sans", L"Arimo"}},
+    {L"Courier New", {L"Liberation Mono", L"Cousine"}},
+};
+
+// The face a font of the design is to ask for on this system.
+std::wstring FaceFor(const std::wstring& designed) {
+    if (FaceInstalled(designed) || !kTwins.count(designed)) return designed;
+    for (const std::wstring& twin : kTwins.at(designed))
+        if (FaceInstalled(twin)) return twin;
+    return designed;
+}
 
 // The slot chooser's numbers: a form of 335 by 387 with a button at 18, 16 of 300 by 24.
 class DesignForm : public Form {
@@ -124,11 +144,56 @@ TEST(Layout, FontsAreAskedByFaceHeightAndCharset) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LOGFONTW lf = testing::FontOf(c.hwnd);
-        EXPECT_EQ(lf.lfFaceName, c.face);
+        EXPECT_EQ(lf.lfFaceName, FaceFor(c.face));
         EXPECT_EQ(lf.lfHeight, c.height);
         EXPECT_EQ(lf.lfCharSet, c.charset);
     }
     EXPECT_EQ(SendMessageW(Hwnd(form.edit), WM_GETFONT, 0, 0), LRESULT(form.Native()->font));
+}
+
+// A fresh Wine prefix, like the tests' own, has none of the faces of the designs, and the system would draw
+// "Times New Roman" in a sans face of other widths; the program asks for an installed face drawn to the
+// design's widths instead, and leaves alone a face that is installed or has no such twin.
+TEST(Layout, AFaceThatIsNotInstalledIsAskedByAnInstalledFaceOfTheSameWidths) {
+    ASSERT_TRUE(FaceInstalled(L"Liberation Serif")) << "fonts-liberation, from scripts/setup.sh";
+    for (const wchar_t* face : {L"Arial", L"Times New Roman", L"MS Sans Serif"})
+        EXPECT_FALSE(FaceInstalled(face)) << "the prefix of the tests is as fresh as a player's: no fonts of ours";
+    struct Case {
+        std::string face;
+        Charset charset;
+        std::wstring asked;
+    } cases[] = {
+        {"Times New Roman", Charset::Russian, L"Liberation Serif"},
+        {"Arial", Charset::Russian, L"Liberation Sans"},
+        {"Arial", Charset::Oem, L"Liberation Sans"},
+        {"MS Sans Serif", Charset::Default, L"Liberation Sans"},
+        {"Courier New", Charset::Oem, L"Liberation Mono"},
+        {"Liberation Serif", Charset::Russian, L"Liberation Serif"},  // installed: as it is
+        {"DejaVu Sans", Charset::Default, L"DejaVu Sans"},
+        {"No Such Face", Charset::Russian, L"No Such Face"},  // no twin: the system's choice
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        Application app;
+        static LabelArgs args;
+        args = {
+            .left = 8, .top = 8, .caption = "Endurance", .font = {.face = c.face, .height = 17, .charset = c.charset}};
+        struct LabelForm : Form {
+            LabelForm() : Form({.caption = "Faces", .clientWidth = 240, .clientHeight = 60}) {
+                args.parent = this;
+                label.Create(args);
+            }
+            Label label;
+        };
+        LabelForm& form = app.CreateForm<LabelForm>();
+        HFONT font = HFONT(SendMessageW(Hwnd(form.label), WM_GETFONT, 0, 0));
+        LOGFONTW lf = testing::LogFontOf(font);
+        EXPECT_EQ(lf.lfFaceName, c.asked);
+        EXPECT_EQ(lf.lfHeight, -17);
+        if (c.asked != L"No Such Face") {
+            EXPECT_EQ(FaceDrawnBy(font), c.asked) << "drawn in the face it asks for";
+        }
+    }
 }
 
 TEST(Layout, BordersGiveTheDesignedTitleBar) {
@@ -185,16 +250,7 @@ TEST(Layout, LabelWithoutAWidthIsAsWideAsItsCaption) {
     Application app;
     DesignForm& form = app.CreateForm<DesignForm>();
     HWND label = Hwnd(form.label);
-    auto captionWidth = [&] {
-        std::wstring text = testing::TextOf(label);
-        HDC dc = GetDC(label);
-        HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageW(label, WM_GETFONT, 0, 0)));
-        SIZE size;
-        GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
-        SelectObject(dc, old);
-        ReleaseDC(label, dc);
-        return size.cx;
-    };
+    auto captionWidth = [&] { return testing::TextWidthIn(label, testing::TextOf(label)); };
     RECT rc;
     GetClientRect(label, &rc);
     EXPECT_GT(rc.right, 0);

@@ -116,7 +116,7 @@ std::vector<HWND> TaskBarWindows() {
     std::vector<HWND> found;
     EnumThreadWindows(
         GetCurrentThreadId(),
-        [](HWND h, LPARAM p) -> BOOL {
+        [](HWND h, LPARAM p) CALLBACK -> BOOL {
             LONG ex = GetWindowLongW(h, GWL_EXSTYLE);
             if (IsWindowVisible(h) && !(ex & WS_EX_TOOLWINDOW) && (!GetWindow(h, GW_OWNER) || (ex & WS_EX_APPWINDOW)))
                 reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);

@@ -78,7 +78,14 @@ protected:
         }
         LOGFONTW lf = LogFontOf(font);
         if (d.face) {
-            EXPECT_EQ(std::wstring(lf.lfFaceName), Wide(d.face));
+            // The design's face where it is installed; else one of the same widths (LayoutTest checks
+            // which), in which it is drawn.
+            if (FaceInstalled(Wide(d.face))) {
+                EXPECT_EQ(std::wstring(lf.lfFaceName), Wide(d.face));
+            } else {
+                EXPECT_NE(std::wstring(lf.lfFaceName), Wide(d.face)) << "asked by a face that is installed";
+                EXPECT_EQ(FaceDrawnBy(font), std::wstring(lf.lfFaceName));
+            }
         }
         if (d.height) {
             EXPECT_EQ(lf.lfHeight, FontHeight(d.height));
@@ -133,6 +140,7 @@ protected:
             ASSERT_TRUE(controls.count(c.name)) << c.name;
             CheckControl(*form, c, controls);
         }
+        CheckTexts(d, controls);
         CheckTabOrder(hwnd, d, controls);
         if (!d.focus.empty()) {
             EXPECT_EQ(form->Native()->focusOnActivate, Hwnd(*controls[d.focus]));
@@ -204,6 +212,31 @@ protected:
         }
         if (c.hint) {
             EXPECT_EQ(HintOf(Hwnd(form), hwnd), Wide(*c.hint));
+        }
+    }
+
+    // Each control's text shows whole: a label as wide as its text runs into no other control on its line,
+    // and a text within a control of a given width fits in it (a button's with its border's room).
+    void CheckTexts(const FormDesign& d, std::map<std::string, ui::Control*>& controls) {
+        for (const ControlDesign& c : d.controls) {
+            if (!c.caption || c.caption->empty() || (c.kind != Kind::Label && c.kind != Kind::Button)) continue;
+            SCOPED_TRACE(c.name + " \"" + *c.caption + "\"");
+            HWND hwnd = Hwnd(*controls[c.name]);
+            std::wstring text = TextOf(hwnd);
+            if (c.kind == Kind::Button) std::erase(text, L'&');  // the accelerator's mark is not shown
+            RECT client;
+            GetClientRect(hwnd, &client);
+            int room = client.right - (c.kind == Kind::Button ? 2 * GetSystemMetrics(SM_CXEDGE) : 0);
+            EXPECT_LE(TextWidthIn(hwnd, text), room) << "the text is cut";
+            if (c.kind != Kind::Label || c.width) continue;
+            RECT rc = RectOnParent(hwnd);
+            for (const ControlDesign& other : d.controls) {
+                if (other.name == c.name) continue;
+                RECT o = RectOnParent(Hwnd(*controls[other.name]));
+                int middle = (rc.top + rc.bottom) / 2;  // of the label's line
+                bool sameLine = o.top <= middle && middle < o.bottom;
+                EXPECT_FALSE(sameLine && rc.left < o.right && o.left < rc.right) << "runs under " << other.name;
+            }
         }
     }
 

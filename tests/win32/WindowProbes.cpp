@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
+#include <vector>
+
 namespace tarvel::ui::testing {
 namespace {
 
@@ -29,7 +32,43 @@ UINT CtlColorMessage(HWND child) {
     return typable ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC;
 }
 
+int CALLBACK NoteFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
 }  // namespace
+
+int TextWidthIn(HWND control, const std::wstring& text) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return int(size.cx);
+}
+
+bool FaceInstalled(const std::wstring& face) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(wanted.lfFaceName, face.c_str(), LF_FACESIZE);
+    bool found = false;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(screen, &wanted, NoteFound, LPARAM(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+std::wstring FaceDrawnBy(HFONT font) {
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, font);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(screen, LF_FACESIZE, face);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return face;
+}
 
 RECT RectOnParent(HWND child) {
     RECT rc;
@@ -79,7 +118,7 @@ std::wstring HintOf(HWND form, HWND control) {
     } search{form, control, {}};
     EnumThreadWindows(
         GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM param) -> BOOL {
+        [](HWND hwnd, LPARAM param) CALLBACK -> BOOL {
             auto& s = *reinterpret_cast<Search*>(param);
             wchar_t cls[32] = {};
             GetClassNameW(hwnd, cls, 32);
@@ -100,5 +139,49 @@ std::wstring HintOf(HWND form, HWND control) {
 }
 
 HICON ProgramIcon() { return LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1)); }
+
+// The build's Unix path as Wine shows it: the Unix root is drive Z:.
+std::string WinePath(std::string unix) {
+    for (char& c : unix)
+        if (c == '/') c = '\\';
+    return "Z:" + unix;
+}
+
+// The whole window, frame and title bar included, as it is on the screen, written as a 24-bit BMP.
+SIZE WriteScreenshot(HWND hwnd, const std::string& path) {
+    RECT rc;
+    GetWindowRect(hwnd, &rc);
+    int width = rc.right - rc.left, height = rc.bottom - rc.top;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    BitBlt(dc, 0, 0, width, height, screen, rc.left, rc.top, SRCCOPY);
+    SelectObject(dc, old);
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    int stride = (width * 3 + 3) & ~3;
+    std::vector<char> bits(size_t(stride) * size_t(height));
+    GetDIBits(dc, bitmap, 0, UINT(height), bits.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = DWORD(file.bfOffBits + bits.size());
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return {0, 0};
+    bool written = std::fwrite(&file, sizeof file, 1, out) == 1 && std::fwrite(&info, sizeof info, 1, out) == 1 &&
+                   std::fwrite(bits.data(), bits.size(), 1, out) == 1;
+    std::fclose(out);
+    return written ? SIZE{width, height} : SIZE{0, 0};
+}
 
 }  // namespace tarvel::ui::testing

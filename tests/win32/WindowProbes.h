@@ -11,6 +11,12 @@ namespace tarvel::ui::testing {
 RECT RectOnParent(HWND child);
 LOGFONTW LogFontOf(HFONT font);
 inline LOGFONTW FontOf(HWND hwnd) { return LogFontOf(HFONT(SendMessageW(hwnd, WM_GETFONT, 0, 0))); }
+// The width of the text in the control's own font (WM_GETFONT), in pixels.
+int TextWidthIn(HWND control, const std::wstring& text);
+// Whether the face is installed on the system, in any character set.
+bool FaceInstalled(const std::wstring& face);
+// The face the font draws with: the one the system picked for what the font asks.
+std::wstring FaceDrawnBy(HFONT font);
 // The colour a form paints its background in.
 COLORREF FormBackground(HWND form);
 // The colour of the brush a form gives a child to paint its background with (WM_CTLCOLOREDIT for an edit
@@ -23,5 +29,10 @@ HCURSOR CursorOver(HWND hwnd);
 std::wstring HintOf(HWND form, HWND control);
 // The program's own icon, from its resources; null when it has none.
 HICON ProgramIcon();
+// The build's Unix path as Wine shows it: the Unix root is drive Z:.
+std::string WinePath(std::string unix);
+// The whole window, frame and title bar included, as it is on the screen, written as a 24-bit BMP.
+// Returns the picture's size, or 0 by 0 when it could not be written.
+SIZE WriteScreenshot(HWND hwnd, const std::string& path);
 
 }  // namespace tarvel::ui::testing

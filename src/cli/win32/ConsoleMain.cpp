@@ -85,7 +85,10 @@ int wmain(int argc, wchar_t** argv) {
     std::ostream out(&outBuffer), err(&errBuffer);
     // Standard input carries the bytes of an exchange file for "import ... -": no text-mode translation.
     _setmode(_fileno(stdin), _O_BINARY);
-    int status = tarvel::cli::RunTarvel(args, std::cin, out, err, outBuffer.Console());
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD inMode = 0;
+    const bool inConsole = in != INVALID_HANDLE_VALUE && in != nullptr && GetConsoleMode(in, &inMode);
+    int status = tarvel::cli::RunTarvel(args, std::cin, out, err, outBuffer.Console(), inConsole);
     out.flush();
     err.flush();
     return status;

@@ -49,6 +49,19 @@ size_t RootLength(std::string_view path) {
     return !path.empty() && IsSeparator(path[0]) ? 1 : 0;
 }
 
+// The sentence with the file name whole behind head; a name too long for the 255 characters that a
+// message holds loses characters in the middle, more of its end kept, as few as that takes.
+std::string CutToCapacity(std::string_view before, std::string_view head, std::string_view name,
+                          std::string_view after) {
+    std::string s = std::string(before).append(head).append(name).append(after);
+    if (s.size() <= kMessageCapacity) return s;
+    const size_t room = kMessageCapacity - std::min(kMessageCapacity, before.size() + head.size() + after.size() + 1);
+    const size_t front = room / 3, back = room - front;
+    std::string shown(head);
+    shown.append(name.substr(0, front)).append(1, kEllipsis).append(name.substr(name.size() - back));
+    return std::string(before).append(shown).append(after);
+}
+
 }  // namespace
 
 std::string SentenceWithPath(std::string_view before, std::string_view path, std::string_view after,
@@ -63,40 +76,39 @@ std::string SentenceWithPath(std::string_view before, std::string_view path, std
     if (good(whole)) return whole;
 
     // The folders after the root, each with the separator behind it; the file name is what follows the last.
-    const size_t root = RootLength(path);
+    const size_t rootLength = RootLength(path);
     std::vector<std::string_view> folders;
-    size_t start = root;
-    for (size_t i = root; i < path.size(); ++i) {
+    size_t start = rootLength;
+    for (size_t i = rootLength; i < path.size(); ++i) {
         if (!IsSeparator(path[i])) continue;
         folders.push_back(path.substr(start, i + 1 - start));
         start = i + 1;
     }
     const std::string_view name = path.substr(start);
-    std::string shortest(path);
-    if (folders.size() >= 2) {
-        const std::string_view last = folders.back();
-        const char separator = last.back();
-        for (size_t kept = folders.size() - 1; kept-- > 0;) {
-            std::string shown(path.substr(0, root));
-            for (size_t i = 0; i < kept; ++i) shown.append(folders[i]);
-            shown.append(1, kEllipsis).append(1, separator).append(last).append(name);
-            std::string s = sentence(shown);
-            if (good(s)) return s;
-            shortest = shown;
-        }
+    const std::string_view root = path.substr(0, rootLength);
+    if (folders.empty()) return CutToCapacity(before, root, name, after);
+    const std::string_view last = folders.back();
+    const char separator = last.back();
+    // What stands for the folders that gave way: "…\" after the root.
+    const std::string gone = folders.size() >= 2 ? std::string(1, kEllipsis) + separator : std::string();
+    for (size_t kept = folders.size() - 1; kept-- > 0;) {
+        std::string shown(root);
+        for (size_t i = 0; i < kept; ++i) shown.append(folders[i]);
+        shown.append(gone).append(last).append(name);
+        if (std::string s = sentence(shown); good(s)) return s;
     }
 
-    // Characters give way in the middle of what follows the root, two thirds of what stays at the end.
-    const std::string_view head = std::string_view(shortest).substr(0, root);
-    const std::string_view rest = std::string_view(shortest).substr(head.size());
-    for (size_t keep = rest.size(); keep-- > 0;) {
+    // Then the last folder, shortened in the middle (more of its end kept), then dropped; the file name
+    // stays whole.
+    const std::string_view lastName = last.substr(0, last.size() - 1);
+    for (size_t keep = lastName.size(); keep-- > 1;) {
         const size_t front = keep / 3, back = keep - front;
-        std::string shown(head);
-        shown.append(rest.substr(0, front)).append(1, kEllipsis).append(rest.substr(rest.size() - back));
-        std::string s = sentence(shown);
-        if (good(s) || keep == 0) return s;
+        std::string shown(root);
+        shown.append(gone).append(lastName.substr(0, front)).append(1, kEllipsis);
+        shown.append(lastName.substr(lastName.size() - back)).append(1, separator).append(name);
+        if (std::string s = sentence(shown); good(s)) return s;
     }
-    return sentence(std::string(head) + kEllipsis);
+    return CutToCapacity(before, std::string(root) + kEllipsis + separator, name, after);
 }
 
 ExchangeBytes EncodeExchangeRecord(const ItemExchangeRecord& record) {
@@ -202,8 +214,8 @@ bool BringsItem(const ItemRecord& item) {
     return item.Byte1 != 0 || item.Byte2 != 0 || item.Byte3 != 0 || item.Byte4 != 0;
 }
 
-void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
-                   const std::string& path) {
+int WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
+                  const std::string& path) {
     // A file that is not there yet is written without a question.
     Shared().answerYes = true;
     bool overwrite = true;
@@ -221,12 +233,12 @@ void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, 
         overwrite = dialogs.AskYesNo(SentenceWithPath(Win1251FromUtf8("Файл "), fileName,
                                                       Win1251FromUtf8(" существует, записать наверх?"), question));
     }
-    if (!overwrite) return;
+    if (!overwrite) return 0;
 
     file->Rewrite(kExchangeRecordSize);
-    if (file->LastOpenResult() != 0) {
+    if (const int code = file->LastOpenResult(); code != 0) {
         dialogs.ShowInfo(SentenceWithPath(Win1251FromUtf8("Ошибка при создании Файла "), fileName, "!", info));
-        return;
+        return code;
     }
     const ExchangeBytes bytes = EncodeExchangeRecord(ExchangeRecordOf(item, kindName));
     try {
@@ -236,6 +248,7 @@ void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, 
         throw;
     }
     file->Close();
+    return 0;
 }
 
 ItemRecord ReadItemFile(FileSystem& files, Dialogs& dialogs, std::string_view wantedKind, const std::string& path,

@@ -91,8 +91,10 @@ inline constexpr size_t kMessageCapacity = 255;
 // The sentence before + path + after (Windows-1251), with the path shortened in the middle by "…" until the
 // whole sentence has at most 255 characters and fits(sentence) holds. First whole folders give way, from
 // the one before the last folder back to the first after the drive, so that the drive (or the server and
-// share), the last folder and the file name stay: "C:\…\Items\ring.tvx". When even that is too long,
-// characters give way in the middle of what is left, the end kept longer than the start. fits may be empty.
+// share), the last folder and the file name stay: "C:\…\Items\ring.tvx". When even that is too long, the
+// last folder gives way: shortened in the middle, the end kept longer than the start ("C:\…\It…ms\ring.tvx"),
+// then dropped ("C:\…\ring.tvx"). The file name and the drive stay whole, also when the sentence then does
+// not fit; only a name too long for the 255 characters loses characters in its middle. fits may be empty.
 std::string SentenceWithPath(std::string_view before, std::string_view path, std::string_view after,
                              const std::function<bool(std::string_view)>& fits);
 
@@ -102,9 +104,9 @@ std::string SentenceWithPath(std::string_view before, std::string_view path, std
 // player and nothing is written. A long path is shortened in the question and the message so that they
 // fit their window (SentenceWithPath). Otherwise the file becomes exactly the one record. Sets the editor's
 // AnswerYes first, so that a file written without a question leaves it at Yes. Writing or closing after
-// the creation raises IoError.
-void WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
-                   const std::string& path);
+// the creation raises IoError. Returns the open result of a creation that failed, else 0.
+int WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
+                  const std::string& path);
 
 // Reads the exchange file at path (UTF-8) for a slot that wants wantedKind (or kAnyKind) and lies at
 // fileOffset. Returns the file's item at fileOffset when its kind is taken. Returns the empty record when

@@ -1,5 +1,8 @@
 #include "items/format/ItemEdit.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/text/CodePage.h"
 
 namespace tarvel {
@@ -38,7 +41,14 @@ void EditRow(ItemRecord& record, std::optional<EquipmentSlot> slot, std::span<co
 
 bool TakesImport(const ItemRecord& record) { return HoldsItem(record.FileOffset); }
 
-std::string RowsNotSavedText(const std::vector<UnsavedRow>& rows) {
+std::string RowsNotSavedText(std::vector<UnsavedRow> rows) {
+    // Named as the item editor shows them, top to bottom, the inventory entries last.
+    auto place = [](const UnsavedRow& r) {
+        const size_t row = r.slot ? size_t(&RowOfSlot(*r.slot) - kItemRows.data()) : kItemRows.size();
+        return std::pair(row, r.entry);
+    };
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const UnsavedRow& a, const UnsavedRow& b) { return place(a) < place(b); });
     std::string empty, unread;
     for (const UnsavedRow& row : rows) {
         std::string& list = row.empty ? empty : unread;

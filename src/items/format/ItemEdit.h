@@ -93,9 +93,9 @@ inline constexpr const char* kEmptyRowImport = "Слот пуст: сюда не
 
 // ---- Rows not saved --------------------------------------------------------------------------------------
 
-// The sentence that names the rows RowsNotSaved gives (Windows-1251): "Пустые слоты не сохранены: Амулет,
-// Инвентарь 3" for the rows without an item, then after "; " the rows a read did not reach. Empty when
-// there are none.
-std::string RowsNotSavedText(const std::vector<UnsavedRow>& rows);
+// The sentence that names the rows RowsNotSaved gives (Windows-1251), in the item editor's order, top to
+// bottom, the inventory entries last: "Пустые слоты не сохранены: Амулет, Инвентарь 3" for the rows without
+// an item, then after "; " the rows a read did not reach. Empty when there are none.
+std::string RowsNotSavedText(std::vector<UnsavedRow> rows);
 
 }  // namespace tarvel

@@ -214,6 +214,7 @@ void TItems::EditItems() {
         // The edits whose texts are not the ones shown for the record are the fields the player gives.
         const ValueKind shown = KindOfRow(kItemRows[r].slot, record);
         std::vector<FieldTake> given;
+        given.reserve(kItemFields.size());
         for (int c = 0; c < kItemColumns; ++c) {
             const ItemField& field = kItemFields[c];
             const std::string& text = rows_[r].cells[c].Text();
@@ -245,7 +246,7 @@ void TItems::Button26Click() {
     });
     const std::string message = RowsNotSavedText(RowsNotSaved(ItemsModel(), inventoryMax));
     Close();
-    if (!message.empty()) ShowInfo(message);
+    if (!message.empty()) TellPlayer(message);
 }
 
 void TItems::Button1Click() { Close(); }
@@ -274,13 +275,13 @@ void TItems::ExportClick(char letter) {
     int r = RowIndex(letter);
     std::optional<std::string> kind = KindWrittenBy(kItemRows[r].slot, RecordOf(r));
     if (!kind) {
-        ShowInfo(Win1251FromUtf8("Этот предмет нельзя экспортировать: код типа ") + ByteText(RecordOf(r).Byte1));
+        TellPlayer(Win1251FromUtf8("Этот предмет нельзя экспортировать: код типа ") + ByteText(RecordOf(r).Byte1));
         return;
     }
     std::optional<std::string> path = ui::AskFileToSave(ExportItem());
     if (!path) return;
     if (IsGameFile(*Shared().files, Shared().gameFolder, *path)) {
-        ShowInfo(GameFileRefusal(*path));
+        TellPlayer(GameFileRefusal(*path));
         return;
     }
     WindowDialogs dialogs;
@@ -293,7 +294,7 @@ void TItems::ImportClick(char letter) {
     int r = RowIndex(letter);
     ItemRecord& record = RecordOf(r);
     if (!TakesImport(record)) {
-        ShowInfo(Win1251FromUtf8(kEmptyRowImport));
+        TellPlayer(Win1251FromUtf8(kEmptyRowImport));
         ShowItems();
         return;
     }

@@ -49,6 +49,9 @@ public:
     // Opens the bound file as an existing one, for reading and writing, while other programs may read and
     // write it too. A variable that is open is closed first. Raises nothing: the result is for LastOpenResult.
     virtual void Reset(uint32_t recordSize) = 0;
+    // The same for reading only, for what only reads, such as a copy: a file that may only be read still
+    // opens, and a write then raises the access error. A files layer without it opens as Reset does.
+    virtual void ResetForReading(uint32_t recordSize) { Reset(recordSize); }
     // Creates the bound file, or empties an existing one, for reading and writing. Raises nothing either.
     // Both opens take only regular files: a folder, a pipe or a device does not open (code 5), so that
     // nothing waits on a pipe that no program writes to.

@@ -48,6 +48,9 @@ public:
     void Dispatch(const std::function<void()>& handler);
     // The standard error report: a message box captioned with the title, an error icon and one OK button.
     void ShowError(std::string_view message);
+    // A notice that wraps onto as many lines as it needs: a message box captioned with the title, a warning
+    // icon and one OK button. Returns when the player has closed it. Text is Windows-1251.
+    void ShowNotice(std::string_view text);
 
     Form* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
     // While a form's activated event runs: the form of the program that had the focus before, or null

@@ -13,6 +13,8 @@ std::unique_ptr<AppNative, AppNativeDeleter> NewAppNative();
 void RunLoop(Application& app);
 // Shows the error box, captioned with the application's title; returns when the player has closed it.
 void ShowErrorBox(Application& app, std::string_view text);
+// The same with a warning icon.
+void ShowNoticeBox(Application& app, std::string_view text);
 // Ends the process at once, after the forms have ended.
 [[noreturn]] void Halt(Application& app, int exitCode);
 

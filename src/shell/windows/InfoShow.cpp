@@ -2,6 +2,7 @@
 
 #include "app/EditorState.h"
 #include "app/windows/Fonts.h"
+#include "platform/ui/Application.h"
 
 namespace tarvel {
 
@@ -35,6 +36,13 @@ void ShowInfo(std::string_view text) {
     OKWin->SetCaption("");
     OKWin->Button1.SetFocus();
     OKWin->Show();
+}
+
+void TellPlayer(std::string_view text) {
+    if (text.size() <= decltype(EditorState::messageText)::kCapacity && OKWin->Info.Fits(text))
+        ShowInfo(text);
+    else
+        ui::App().ShowNotice(text);
 }
 
 }  // namespace tarvel

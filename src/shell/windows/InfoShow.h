@@ -24,5 +24,8 @@ extern TOKWin* OKWin;
 
 // Shows the text (its first 255 characters) in the message window and returns at once.
 void ShowInfo(std::string_view text);
+// A message of the program's: in the message window when it shows whole on the window's one line (and
+// then without waiting), else in a message box, which wraps, until the player closes it.
+void TellPlayer(std::string_view text);
 
 }  // namespace tarvel

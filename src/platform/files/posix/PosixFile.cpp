@@ -65,6 +65,7 @@ public:
     void Assign(const std::string& path) override { path_ = path; }
 
     void Reset(uint32_t recordSize) override { OpenWith(readOnly_ ? O_RDONLY : O_RDWR, recordSize); }
+    void ResetForReading(uint32_t recordSize) override { OpenWith(O_RDONLY, recordSize); }
     void Rewrite(uint32_t recordSize) override {
         if (Refused()) return;
         OpenWith(O_RDWR | O_CREAT | O_TRUNC, recordSize);
@@ -94,7 +95,7 @@ public:
     void Write(std::span<const uint8_t> record) override {
         RequireOpen();
         // write(2) on a descriptor opened for reading says EBADF; the program's word for it is access denied.
-        if (readOnly_) throw IoError(kIoAccessDenied);
+        if (readingOnly_) throw IoError(kIoAccessDenied);
         size_t done = 0;
         while (done < record.size()) {
             ssize_t n = write(fd_, record.data() + done, record.size() - done);
@@ -158,6 +159,7 @@ private:
             }
         }
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        readingOnly_ = (flags & O_ACCMODE) == O_RDONLY;
         lastOpen_ = 0;
     }
 
@@ -179,6 +181,7 @@ private:
     }
 
     bool readOnly_;
+    bool readingOnly_ = false;  // the open file was opened for reading only
     int fd_ = -1;
     uint32_t recordSize_ = 1;
 };

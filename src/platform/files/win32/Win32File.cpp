@@ -54,15 +54,16 @@ public:
 
     void Assign(const std::string& path) override { path_ = path; }
 
-    void Reset(uint32_t recordSize) override { OpenWith(OPEN_EXISTING, recordSize); }
+    void Reset(uint32_t recordSize) override { OpenWith(OPEN_EXISTING, recordSize, readOnly_); }
+    void ResetForReading(uint32_t recordSize) override { OpenWith(OPEN_EXISTING, recordSize, true); }
     void Rewrite(uint32_t recordSize) override {
         if (Refused()) return;
-        OpenWith(CREATE_ALWAYS, recordSize);
+        OpenWith(CREATE_ALWAYS, recordSize, false);
     }
     // CREATE_NEW fails for any existing name, a link's included, and follows none.
     void CreateNew(uint32_t recordSize) override {
         if (Refused()) return;
-        OpenWith(CREATE_NEW, recordSize);
+        OpenWith(CREATE_NEW, recordSize, false);
     }
 
     void Seek(uint32_t record) override {
@@ -111,10 +112,10 @@ public:
 private:
     // Only files on a disk are taken: a pipe, a console or another device is closed again at once. With
     // a guard the file is emptied only after the guard has seen it.
-    void OpenWith(DWORD disposition, uint32_t recordSize) {
+    void OpenWith(DWORD disposition, uint32_t recordSize, bool forReading) {
         CloseQuietly();
         recordSize_ = recordSize == 0 ? 1 : recordSize;
-        const DWORD access = readOnly_ ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+        const DWORD access = forReading ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
         const bool empties = disposition == CREATE_ALWAYS;
         if (guard_ && empties) disposition = OPEN_ALWAYS;
         handle_ = CreateFileW(Wide(path_).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,

@@ -50,6 +50,8 @@ bool Clickable(const Control& control);
 // The error boxes shown so far, each answered with OK at once.
 const std::vector<std::string>& Errors();
 void ClearErrors();
+// The notice boxes shown since the start, in order.
+const std::vector<std::string>& Notices();
 
 // What the player does in the next modal form, while it waits: usually a click on one of its buttons.
 // A modal form left without an answer, or still open after it, fails the action that showed it.

@@ -105,6 +105,11 @@ void ShowErrorBox(Application&, std::string_view text) {
     if (A().active) A().active->Native()->needsPaint = true;
 }
 
+void ShowNoticeBox(Application&, std::string_view text) {
+    A().notices.emplace_back(text);
+    if (A().active) A().active->Native()->needsPaint = true;
+}
+
 void Halt(Application&, int exitCode) { throw HaltRequest{exitCode}; }
 
 }  // namespace backend

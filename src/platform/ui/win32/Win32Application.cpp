@@ -101,9 +101,9 @@ HFONT FontFor(const Font& font, HFONT formFont) {
     auto key = std::make_tuple(font.face, font.height, charset);
     if (auto it = app.fonts.find(key); it != app.fonts.end()) return it->second;
     int height = font.height ? -MulDiv(font.height, app.dpi, 120) : 0;
-    HFONT created =
-        CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DWORD(charset), OUT_DEFAULT_PRECIS,
-                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(font.face).c_str());
+    HFONT created = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DWORD(charset), OUT_DEFAULT_PRECIS,
+                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                InstalledFace(Wide(font.face)).c_str());
     app.fonts.emplace(key, created);
     return created;
 }
@@ -149,11 +149,18 @@ void RunLoop(Application& app) {
     app.Native()->ending = true;
 }
 
-void ShowErrorBox(Application& app, std::string_view text) {
+namespace {
+
+void ShowBox(Application& app, std::string_view text, UINT icon) {
     HWND active = GetActiveWindow();
     HWND owner = win32::IsOurForm(active) ? active : nullptr;
-    MessageBoxW(owner, win32::Wide(text).c_str(), win32::Wide(app.Title()).c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(owner, win32::Wide(text).c_str(), win32::Wide(app.Title()).c_str(), MB_OK | icon);
 }
+
+}  // namespace
+
+void ShowErrorBox(Application& app, std::string_view text) { ShowBox(app, text, MB_ICONERROR); }
+void ShowNoticeBox(Application& app, std::string_view text) { ShowBox(app, text, MB_ICONWARNING); }
 
 void Halt(Application& app, int exitCode) {
     app.Native()->ending = true;

@@ -9,6 +9,10 @@
 namespace tarvel::ui {
 namespace {
 
+// Posted to the main form when it came back from its minimise by other means than its system command, so
+// that the other forms come back once it is shown again.
+constexpr UINT kBringBackProgram = WM_APP + 1;
+
 void Raise(Form& form, const std::function<void()>& handler) {
     if (!form.Native()->dying) App().Dispatch(handler);
 }
@@ -66,6 +70,7 @@ void MinimizeProgram() {
     HWND active = GetActiveWindow();
     app.activeBeforeMinimize = win32::IsOurForm(active) ? active : nullptr;
     app.minimizing = true;
+    app.minimized = true;
     app.hiddenByMinimize.clear();
     for (const auto& form : App().Forms())
         if (HWND h = form->Native()->hwnd; h != main && IsWindowVisible(h)) {
@@ -78,10 +83,11 @@ void MinimizeProgram() {
 
 void RestoreProgram() {
     HWND main = MainHwnd();
-    if (!main || !IsIconic(main)) return;
     AppNative& app = win32::Native();
+    if (!main || !app.minimized || app.minimizing) return;
+    app.minimized = false;
     app.minimizing = true;
-    ShowWindow(main, SW_SHOWNOACTIVATE);
+    if (IsIconic(main)) ShowWindow(main, SW_SHOWNOACTIVATE);
     for (HWND h : app.hiddenByMinimize) ShowWindow(h, SW_SHOWNA);
     app.hiddenByMinimize.clear();
     app.minimizing = false;
@@ -104,6 +110,12 @@ void OnActivate(Form& form, WPARAM wParam, HWND other) {
         HWND focus = GetFocus();
         if (focus && IsChild(native.hwnd, focus)) native.focusOnActivate = focus;
         if (!app.ending && win32::IsOurForm(other)) Raise(form, form.onDeactivate);
+        return;
+    }
+    // Activated while the program is minimised (another program's SetForegroundWindow, a task switcher):
+    // the program comes back, the form that was active active again.
+    if (app.minimized && !app.minimizing) {
+        PostMessageW(MainHwnd(), kBringBackProgram, 0, 0);
         return;
     }
     MoveToFront(app.activationOrder, &form);
@@ -208,8 +220,16 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             return 0;
         }
         case WM_SIZE:
+            // The main form back from the program's minimise by another way than its restore command
+            // (another program's ShowWindow): the others come back with it, once it is shown.
+            if (hwnd == MainHwnd() && wParam != SIZE_MINIMIZED && win32::Native().minimized &&
+                !win32::Native().minimizing)
+                PostMessageW(hwnd, kBringBackProgram, 0, 0);
             Raise(*form, form->onResize);
             break;
+        case kBringBackProgram:
+            RestoreProgram();
+            return 0;
         case WM_LBUTTONDOWN:
             native.leftButtonDown = true;
             SetCapture(hwnd);

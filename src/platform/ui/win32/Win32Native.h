@@ -39,6 +39,9 @@ struct AppNative {
     HWND activeBeforeMinimize = nullptr;
     std::vector<HWND> hiddenByMinimize;
     bool minimizing = false;
+    // From the program's minimise until it is back: whatever brings the main form back (the task bar,
+    // another program's ShowWindow or SetForegroundWindow) brings the others back with it.
+    bool minimized = false;
 };
 
 struct FormNative {
@@ -90,6 +93,9 @@ int Scale(int designPixels);
 int FaceColorIndex(Face face);
 // The font of the design; an empty face name gives the form's font (or the system's, for a form).
 HFONT FontFor(const Font& font, HFONT formFont);
+// The face to ask for the face of a design by: itself where it is installed, else an installed face drawn
+// to the same widths, else itself (Win32FontFaces.cpp).
+std::wstring InstalledFace(const std::wstring& face);
 bool IsOurForm(HWND hwnd);
 Form* FormOf(HWND hwnd);
 inline LPCWSTR ClassAtom(ATOM atom) { return reinterpret_cast<LPCWSTR>(ULONG_PTR(atom)); }
