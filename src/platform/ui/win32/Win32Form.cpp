@@ -161,34 +161,141 @@ LRESULT OnCtlColor(Form& form, HDC dc, HWND child) {
     return LRESULT(GetSysColorBrush(face));
 }
 
-}  // namespace
+// A show or a hide of the form itself; an owner's minimise or restore, or the program's, leaves the
+// forms as they are.
+void OnShowWindow(Form& form, bool shown, LPARAM status) {
+    FormNative& native = *form.Native();
+    if (status != 0 || win32::Native().minimizing) return;
+    if (shown) {
+        Raise(form, form.onShow);
+        return;
+    }
+    // Before the window disappears, so that a child can enable its parent for the hand-over.
+    Raise(form, form.onHide);
+    if (native.modal) {
+        native.modal = false;
+        for (Form* other : native.disabledByModal) other->SetEnabled(true);
+        native.disabledByModal.clear();
+    }
+    if (GetActiveWindow() == native.hwnd && !win32::Native().ending && !native.dying) HandOverActivation(form);
+}
 
-LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+// Minimising any form minimises the program; restoring the minimised main form brings it all back. True
+// when the command is done.
+bool OnSysCommand(HWND hwnd, WPARAM command) {
+    if ((command & 0xFFF0) == SC_MINIMIZE) {
+        MinimizeProgram();
+        return true;
+    }
+    if ((command & 0xFFF0) == SC_RESTORE && IsIconic(hwnd)) {
+        RestoreProgram();
+        return true;
+    }
+    return false;
+}
+
+LRESULT OnEraseBackground(HWND hwnd, const FormNative& native, HDC dc) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    FillRect(dc, &rc, GetSysColorBrush(win32::FaceColorIndex(native.face)));
+    return 1;
+}
+
+LRESULT OnPaint(HWND hwnd, Form& form) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    Raise(form, form.onPaint);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+void OnSize(HWND hwnd, Form& form, WPARAM kind) {
+    // The main form back from the program's minimise by another way than its restore command (another
+    // program's ShowWindow): the others come back with it, once it is shown.
+    AppNative& app = win32::Native();
+    if (hwnd == MainHwnd() && kind != SIZE_MINIMIZED && app.minimized && !app.minimizing)
+        PostMessageW(hwnd, kBringBackProgram, 0, 0);
+    Raise(form, form.onResize);
+}
+
+// A click on the form's background: the button goes down and comes up again inside it.
+LRESULT OnLeftButtonDown(HWND hwnd, FormNative& native) {
+    native.leftButtonDown = true;
+    SetCapture(hwnd);
+    return 0;
+}
+
+LRESULT OnLeftButtonUp(HWND hwnd, Form& form, LPARAM at) {
+    FormNative& native = *form.Native();
+    if (!native.leftButtonDown) return 0;
+    native.leftButtonDown = false;
+    ReleaseCapture();
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    POINT pt{short(LOWORD(at)), short(HIWORD(at))};
+    if (PtInRect(&rc, pt)) Raise(form, form.onClick);
+    return 0;
+}
+
+LRESULT OnCommand(HWND hwnd, const FormNative& native, WPARAM wParam, LPARAM lParam) {
+    // IDOK and IDCANCEL without a control: Enter with no push button focused, and Esc, which the dialog
+    // manager sends. No control has these numbers, and the windows answer neither.
+    if (!lParam && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) return 0;
+    if (native.dying) return 0;
+    if (Control* control = ControlOf(hwnd, HWND(lParam)); control && control->Native()->onCommand)
+        control->Native()->onCommand(HIWORD(wParam));
+    return 0;
+}
+
+LRESULT OnScroll(HWND hwnd, const FormNative& native, WPARAM wParam, LPARAM lParam) {
+    if (native.dying) return 0;
+    if (Control* control = ControlOf(hwnd, HWND(lParam)); control && control->Native()->onScroll)
+        control->Native()->onScroll(LOWORD(wParam));
+    return 0;
+}
+
+// A child asks its form first: the arrow over the controls designed with it. True when it is set.
+bool OnSetCursor(HWND hwnd, HWND child, LPARAM hit) {
+    Control* control = ControlOf(hwnd, child);
+    if (!control || !control->Native()->arrowCursor || LOWORD(hit) != HTCLIENT) return false;
+    SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
+    return true;
+}
+
+// IsDialogMessage asks a window for DM_GETDEFID and sends it WM_NEXTDLGCTL; only a dialog's own procedure
+// would answer them. Enter clicks the focused push button.
+LRESULT OnGetDefaultId(HWND hwnd) {
+    Control* focused = ControlOf(hwnd, GetFocus());
+    if (focused && focused->Native()->pushButton && IsWindowEnabled(focused->Native()->hwnd))
+        return MAKELRESULT(GetDlgCtrlID(focused->Native()->hwnd), DC_HASDEFID);
+    return 0;
+}
+
+LRESULT OnNextDialogControl(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    HWND next = LOWORD(lParam) ? HWND(wParam) : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
+    if (next) SetFocus(next);  // an edit's text stays unselected, as on Tab
+    return 0;
+}
+
+// The form from the window: kept in it at its creation, from lpCreateParams.
+Form* FormOfWindow(HWND hwnd, UINT msg, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         form->Native()->hwnd = hwnd;
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, LONG_PTR(form));
     }
-    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    return reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+}  // namespace
+
+LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Form* form = FormOfWindow(hwnd, msg, lParam);
     if (!form) return DefWindowProcW(hwnd, msg, wParam, lParam);
     FormNative& native = *form->Native();
-
     switch (msg) {
         case WM_SHOWWINDOW:
-            // An owner's minimise or restore, or the program's: the forms stay as they are.
-            if (lParam != 0 || win32::Native().minimizing) break;
-            if (wParam) {
-                Raise(*form, form->onShow);
-            } else {
-                // Before the window disappears, so that a child can enable its parent for the hand-over.
-                Raise(*form, form->onHide);
-                if (native.modal) {
-                    native.modal = false;
-                    for (Form* other : native.disabledByModal) other->SetEnabled(true);
-                    native.disabledByModal.clear();
-                }
-                if (GetActiveWindow() == hwnd && !win32::Native().ending && !native.dying) HandOverActivation(*form);
-            }
+            OnShowWindow(*form, wParam != 0, lParam);
             break;
         case WM_ACTIVATE:
             OnActivate(*form, wParam, HWND(lParam));
@@ -197,70 +304,30 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             form->Close();
             return 0;
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_MINIMIZE) {
-                MinimizeProgram();
-                return 0;
-            }
-            if ((wParam & 0xFFF0) == SC_RESTORE && IsIconic(hwnd)) {
-                RestoreProgram();
-                return 0;
-            }
-            break;
-        case WM_ERASEBKGND: {
-            RECT rc;
-            GetClientRect(hwnd, &rc);
-            FillRect(HDC(wParam), &rc, GetSysColorBrush(win32::FaceColorIndex(native.face)));
-            return 1;
-        }
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            BeginPaint(hwnd, &ps);
-            Raise(*form, form->onPaint);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        case WM_SIZE:
-            // The main form back from the program's minimise by another way than its restore command
-            // (another program's ShowWindow): the others come back with it, once it is shown.
-            if (hwnd == MainHwnd() && wParam != SIZE_MINIMIZED && win32::Native().minimized &&
-                !win32::Native().minimizing)
-                PostMessageW(hwnd, kBringBackProgram, 0, 0);
-            Raise(*form, form->onResize);
+            if (OnSysCommand(hwnd, wParam)) return 0;
             break;
         case kBringBackProgram:
             RestoreProgram();
             return 0;
+        case WM_ERASEBKGND:
+            return OnEraseBackground(hwnd, native, HDC(wParam));
+        case WM_PAINT:
+            return OnPaint(hwnd, *form);
+        case WM_SIZE:
+            OnSize(hwnd, *form, wParam);
+            break;
         case WM_LBUTTONDOWN:
-            native.leftButtonDown = true;
-            SetCapture(hwnd);
-            return 0;
-        case WM_LBUTTONUP: {
-            if (!native.leftButtonDown) return 0;
-            native.leftButtonDown = false;
-            ReleaseCapture();
-            RECT rc;
-            GetClientRect(hwnd, &rc);
-            POINT pt{short(LOWORD(lParam)), short(HIWORD(lParam))};
-            if (PtInRect(&rc, pt)) Raise(*form, form->onClick);
-            return 0;
-        }
+            return OnLeftButtonDown(hwnd, native);
+        case WM_LBUTTONUP:
+            return OnLeftButtonUp(hwnd, *form, lParam);
         case WM_CAPTURECHANGED:
             native.leftButtonDown = false;
             break;
         case WM_COMMAND:
-            // IDOK and IDCANCEL without a control: Enter with no push button focused, and Esc, which the
-            // dialog manager sends. No control has these numbers, and the windows answer neither.
-            if (!lParam && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) return 0;
-            if (native.dying) return 0;
-            if (Control* control = ControlOf(hwnd, HWND(lParam)); control && control->Native()->onCommand)
-                control->Native()->onCommand(HIWORD(wParam));
-            return 0;
+            return OnCommand(hwnd, native, wParam, lParam);
         case WM_HSCROLL:
         case WM_VSCROLL:
-            if (native.dying) return 0;
-            if (Control* control = ControlOf(hwnd, HWND(lParam)); control && control->Native()->onScroll)
-                control->Native()->onScroll(LOWORD(wParam));
-            return 0;
+            return OnScroll(hwnd, native, wParam, lParam);
         case WM_DRAWITEM:
             if (auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam); item->CtlType == ODT_STATIC) {
                 DrawLabel(*form, *item);
@@ -268,31 +335,16 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             }
             break;
         case WM_SETCURSOR:
-            // A child asks its form first: the arrow over the controls designed with it.
-            if (Control* control = ControlOf(hwnd, HWND(wParam));
-                control && control->Native()->arrowCursor && LOWORD(lParam) == HTCLIENT) {
-                SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
-                return TRUE;
-            }
+            if (OnSetCursor(hwnd, HWND(wParam), lParam)) return TRUE;
             break;
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT:
             if (LRESULT brush = OnCtlColor(*form, HDC(wParam), HWND(lParam))) return brush;
             break;
-        // IsDialogMessage asks a window for these; only a dialog's own procedure would answer them.
-        case DM_GETDEFID: {
-            // Enter clicks the focused push button.
-            Control* focused = ControlOf(hwnd, GetFocus());
-            if (focused && focused->Native()->pushButton && IsWindowEnabled(focused->Native()->hwnd))
-                return MAKELRESULT(GetDlgCtrlID(focused->Native()->hwnd), DC_HASDEFID);
-            return 0;
-        }
-        case WM_NEXTDLGCTL: {
-            HWND next = LOWORD(lParam) ? HWND(wParam) : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
-            if (!next) return 0;
-            SetFocus(next);  // an edit's text stays unselected, as on Tab
-            return 0;
-        }
+        case DM_GETDEFID:
+            return OnGetDefaultId(hwnd);
+        case WM_NEXTDLGCTL:
+            return OnNextDialogControl(hwnd, wParam, lParam);
         case WM_NCDESTROY:
             SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
             native.hwnd = nullptr;
