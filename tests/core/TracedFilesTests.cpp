@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "IoCode.h"
 #include "TracedFiles.h"
 #include "platform/files/IoError.h"
@@ -160,6 +163,72 @@ TEST(TracedFiles, FailsTheNthOfAKind) {
     EXPECT_EQ(t.memory.File("a"), (Bytes{1, 2, 4, 0}));
     EXPECT_EQ(t.files.Counts().writes, 4);
     EXPECT_EQ(t.files.Counts().bytesWritten, 3);
+}
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// Every operation on a path goes through the traced layer to the layer below it, is noted apart from the
+// file operations (their count stays), and the chosen one fails: a change returns the code and changes
+// nothing, a question answers as for a path that cannot be read.
+TEST(TracedFiles, OperationsOnPathsArePassedOnNotedAndFailed) {
+    using fixtures::PathOpKind;
+    struct Case {
+        PathOpKind kind;
+        std::function<int(FileSystem&)> run;  // 0 for success, else a code or 1 for a failed question
+        std::function<bool(MemoryFiles&)> unchanged;
+    };
+    const std::vector<Case> cases = {
+        {PathOpKind::Kind, [](FileSystem& f) { return f.KindOf("d/a") == PathKind::File ? 0 : 1; }, nullptr},
+        {PathOpKind::Stamp, [](FileSystem& f) { return f.StampOf("d/a").size == 3 ? 0 : 1; }, nullptr},
+        {PathOpKind::Id, [](FileSystem& f) { return f.IdOf("d/a") ? 0 : 1; }, nullptr},
+        {PathOpKind::Names, [](FileSystem& f) { return f.NamesIn("d").size() == 1 ? 0 : 1; }, nullptr},
+        {PathOpKind::MakeFolder, [](FileSystem& f) { return f.MakeFolder("e"); },
+         [](MemoryFiles& m) { return m.KindOf("e") == PathKind::Missing; }},
+        {PathOpKind::Remove, [](FileSystem& f) { return f.Remove("d/a"); },
+         [](MemoryFiles& m) { return m.Holds("d/a"); }},
+        {PathOpKind::RenameNew, [](FileSystem& f) { return f.RenameNew("d/a", "d/b"); },
+         [](MemoryFiles& m) { return m.Holds("d/a") && !m.Holds("d/b"); }},
+        {PathOpKind::RenameOver, [](FileSystem& f) { return f.RenameOver("d/a", "d/b"); },
+         [](MemoryFiles& m) { return m.Holds("d/a") && !m.Holds("d/b"); }},
+        {PathOpKind::TryLock,
+         [](FileSystem& f) {
+             std::unique_ptr<FileLock> held;
+             return f.TryLock("d/lock", held);
+         },
+         [](MemoryFiles& m) { return !m.LockHeld("d/lock"); }},
+        {PathOpKind::LockHeld,
+         [](FileSystem& f) {
+             std::unique_ptr<FileLock> held;
+             f.TryLock("d/lock", held);
+             return f.LockHeld("d/lock") ? 0 : 1;
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::KindName(c.kind));
+        for (bool fail : {false, true}) {
+            Traced t;
+            t.memory.MakeFolder("d");
+            t.memory.File("d/a") = {1, 2, 3};
+            if (fail) t.files.FailPathAt(1, kIoAccessDenied, c.kind);
+            const int result = c.run(t.files);
+            EXPECT_EQ(result, fail ? (c.unchanged ? int(kIoAccessDenied) : 1) : 0);
+            EXPECT_EQ(t.files.PathCount(c.kind), 1);
+            EXPECT_EQ(t.files.Count(), 0) << "the file operations are counted apart";
+            for (const fixtures::PathOp& op : t.files.PathLog()) {
+                if (op.kind == c.kind) {
+                    EXPECT_EQ(op.failed, fail);
+                }
+            }
+            if (fail && c.unchanged) {
+                EXPECT_TRUE(c.unchanged(t.memory)) << "a failed change changes nothing";
+            }
+        }
+    }
 }
 
 }  // namespace
