@@ -1,5 +1,6 @@
-// The command line on any arguments: the input is split at its NUL bytes into arguments. Its value parsing,
-// names and JSON writing take any bytes; what it prints is always valid UTF-8 without control characters
+// The command line on any arguments: the input is split at its NUL bytes into arguments, and read whole as
+// a JSON document by the reader of apply's documents. Its value parsing, names and JSON writing take any
+// bytes; what it prints is always valid UTF-8 without control characters
 // (but line breaks), every JSON text it writes is valid UTF-8, and the game folder is one that does not
 // exist, so no command reaches a file.
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "cli/Json.h"
+#include "cli/JsonRead.h"
 #include "cli/RunTarvel.h"
 #include "cli/Texts.h"
 #include "cli/Values.h"
@@ -69,6 +71,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writer.EndObject();
     writer.Finish();
     if (!IsUtf8(json.str())) __builtin_trap();
+    // The reader of apply's documents takes back what the writer wrote: each key with its value, where the
+    // keys are UTF-8 and each comes once (a key twice is refused).
+    bool distinct = true;
+    for (size_t i = 0; i + 1 < args.size(); i += 2) {
+        distinct = distinct && IsUtf8(args[i]) && args[i] != "format";
+        for (size_t j = 0; j < i; j += 2) distinct = distinct && args[j] != args[i];
+    }
+    try {
+        const JsonNode read = ReadJson(json.str());
+        for (size_t i = 0; distinct && i + 1 < args.size(); i += 2) {
+            const JsonNode* value = read.Find(args[i]);
+            if (value == nullptr || value->kind != JsonNode::Kind::String) __builtin_trap();
+            if (IsUtf8(args[i + 1]) && value->text != args[i + 1]) __builtin_trap();
+        }
+    } catch (const JsonError&) {
+        if (distinct) __builtin_trap();
+    }
+    // And any bytes at all: a document, or a JsonError.
+    try {
+        (void)ReadJson(std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const JsonError&) {
+    }
 
     // The whole command line, kept away from every file: its game folder is not there, and an argument that
     // could give another one, or end the options before ours, is not run.

@@ -20,6 +20,7 @@
 #include "items/format/ItemTable.h"
 #include "platform/files/IoError.h"
 #include "platform/files/RecordFile.h"
+#include "platform/text/CodePage.h"
 
 namespace tarvel::cli {
 namespace {
@@ -63,7 +64,7 @@ std::string DocumentText(const Context& context, const std::string& path) {
 
 // Refuses a key of the object that is not one of the names, with the nearest one when it is near.
 void CheckKeys(const JsonNode& object, const std::string& place, const std::vector<std::string>& names) {
-    for (const auto& [key, value] : object.members)
+    for (const std::string& key : object.keys)
         if (std::find(names.begin(), names.end(), key) == names.end()) {
             const std::string near = NearestName(key, names);
             RefuseAt(Join(place, key),

@@ -80,13 +80,14 @@ private:
                 if (at_ >= s_.size() || s_[at_] != '"') Fail("expected a key in quotes");
                 const size_t keyAt = at_;
                 std::string key = String();
-                for (const auto& member : node.members)
-                    if (member.first == key) {
+                for (const std::string& known : node.keys)
+                    if (known == key) {
                         at_ = keyAt;
                         Fail("the key \"" + key + "\" comes twice");
                     }
                 Expect(':');
-                node.members.emplace_back(std::move(key), Value(depth + 1));
+                node.keys.push_back(std::move(key));
+                node.values.push_back(Value(depth + 1));
             } while (Eat(','));
             Expect('}');
         } else if (c == '[') {
@@ -237,8 +238,8 @@ private:
 }  // namespace
 
 const JsonNode* JsonNode::Find(std::string_view key) const {
-    for (const auto& [name, node] : members)
-        if (name == key) return &node;
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == key) return &values[i];
     return nullptr;
 }
 

@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace tarvel::cli {
@@ -20,7 +19,9 @@ struct JsonNode {
     bool boolean = false;
     std::string text;  // a number's own characters, or a string's UTF-8
     std::vector<JsonNode> items;
-    std::vector<std::pair<std::string, JsonNode>> members;
+    // An object's members in their order: keys[i] names values[i].
+    std::vector<std::string> keys;
+    std::vector<JsonNode> values;
 
     // The member of that key; null when there is none.
     const JsonNode* Find(std::string_view key) const;

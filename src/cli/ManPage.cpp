@@ -24,11 +24,16 @@ std::string Roff(const std::string& text) {
     std::string out;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        std::string escaped;
-        for (char c : line)
-            escaped += c == '\\' ? std::string("\\e") : c == '-' ? std::string("\\-") : std::string(1, c);
-        if (!escaped.empty() && (escaped[0] == '.' || escaped[0] == '\'')) escaped = "\\&" + escaped;
-        out += escaped + "\n";
+        if (!line.empty() && (line[0] == '.' || line[0] == '\'')) out += "\\&";
+        for (char c : line) {
+            if (c == '\\')
+                out += "\\e";
+            else if (c == '-')
+                out += "\\-";
+            else
+                out += c;
+        }
+        out += '\n';
     }
     return out;
 }

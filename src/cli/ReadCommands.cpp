@@ -256,13 +256,13 @@ std::string OtherPath(const Context& context, const OpenSave& save) {
     const std::string backupFolder = BackupFolderOf(context.gameFolder);
     const std::vector<BackupCopy> copies = ListBackups(ReadFiles(), context.gameFolder, save.saveName);
     if (line.operands.size() < 2 && !line.original) {
-        const std::vector<std::string> newest = BackupCopiesOf(context.gameFolder, save.saveName);
+        const std::vector<std::string> newest = BackupCopiesOf(ReadFiles(), context.gameFolder, save.saveName);
         if (newest.empty())
             throw Refusal("No copy of " + save.path + " in " + context.gameFolder + kBackupFolderName +
                           ".\nCompare with a save file instead: tarvel diff " + std::to_string(save.slot) + " FILE");
         return newest.front();
     }
-    const std::string given = line.original ? std::string() : line.operands[1];
+    std::string given = line.original ? std::string() : line.operands[1];
     if (line.original || given.find_first_of("/\\") == std::string::npos) {
         if (const std::optional<BackupCopy> copy = ChosenCopy(copies, line, 1)) return backupFolder + copy->name;
         if (line.original || WholeNumber(given)) throw Refusal(NoCopy(save.slot, line.original ? "--original" : given));

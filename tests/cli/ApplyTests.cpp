@@ -193,6 +193,25 @@ TEST_F(Apply, ThePipelineWithItsReportAsJson) {
     EXPECT_EQ(quiet.out, "") << "nothing to change, and -q prints nothing";
 }
 
+// jq -a and other tools write every character beyond ASCII as \u escapes, surrogate pairs for those beyond
+// the first plane: the document means the same.
+TEST_F(Apply, EscapedTextsMeanTheirCharacters) {
+    json doc = Document({"heroes", "1", "--json"});
+    doc["Heroes"][0]["ClassName"] = "Воин";
+    const std::string escaped = doc.dump(-1, ' ', /*ensure_ascii=*/true);
+    ASSERT_EQ(escaped.find("Воин"), std::string::npos);
+    ASSERT_NE(escaped.find("\\u0412"), std::string::npos);
+    CliResult r = ApplyText(escaped);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "apply 1 1: ClassName Храбрец -> Воин");
+
+    CliResult emoji = ApplyText(R"({"format": 1, "Slot": 1, "SaveFile": "TARVEL.SA0", "Heroes": [{"Hero": 1, )"
+                                R"("ClassName": "\ud83d\ude00"}]})");
+    EXPECT_EQ(emoji.status, 1);
+    EXPECT_EQ(emoji.err.substr(0, emoji.err.find(" (")),
+              "tarvel: Heroes[0].ClassName: no class is named \"\xF0\x9F\x98\x80\"");
+}
+
 TEST_F(Apply, ADocumentFromAFile) {
     json doc = Document({"items", "1", "2", "--json"});
     doc["Equipment"][4]["Byte2"] = 200;

@@ -135,7 +135,7 @@ TEST(Completion, EachCommandCompletesItsOwnOptions) {
         for (const std::string& o : all) {
             if (o == "--version" || o == "--game" || o == "--set" || o == "--help") continue;
             const CliResult r = RunCli({command, o});
-            const bool refused = r.err.find("tarvel: " + command + " has no " + o) == 0;
+            const bool refused = r.err.find(std::string("tarvel: ").append(command).append(" has no ").append(o)) == 0;
             EXPECT_EQ(refused, named.count(o) == 0) << o << ": " << r.err;
         }
     }
@@ -177,7 +177,7 @@ TEST(Completion, RestoreAndDiffOfferTheCopies) {
     fixtures::WriteAll(game / "Backup/TARVEL.SA1.0002-20261217-100000", {1});
     fixtures::WriteAll(game / "Backup/TARVEL.SA1.0002-20261217-100000.writing", {});
     fixtures::WriteAll(game / "Backup/TARVEL.SA0.0001-20261216-093015", {1});
-    const std::string folder = game.Path();
+    const std::string& folder = game.Path();
     EXPECT_EQ(Offered({"tarvel", "--game", folder, "restore", "2", "TARVEL.SA1."}),
               "TARVEL.SA1.0002-20261217-100000 TARVEL.SA1.original-20261216-093015");
     EXPECT_EQ(Offered({"tarvel", "--game=" + folder, "diff", "1", "TAR"}), "TARVEL.SA0.0001-20261216-093015");
@@ -209,7 +209,8 @@ TEST(ManPage, NamesEachCommandWithItsUsage) {
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
         EXPECT_NE(general.out.find("  " + command + " "), std::string::npos) << "the help lists it";
-        EXPECT_NE(page.find(".SS " + command + "\n.nf\nUsage: tarvel " + command), std::string::npos);
+        EXPECT_NE(page.find(std::string(".SS ").append(command).append("\n.nf\nUsage: tarvel ").append(command)),
+                  std::string::npos);
     }
     EXPECT_EQ(page.find(std::getenv("HOME") ? std::getenv("HOME") : "/nonexistent/"), std::string::npos)
         << "no folder of the machine that built it";

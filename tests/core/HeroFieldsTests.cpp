@@ -190,7 +190,6 @@ TEST(HeroFields, NumbersTakenAsTheyAreReachTheField) {
             for (int64_t k = c.low; k <= c.high; ++k) EXPECT_FALSE(ClassNameOf(int(k)).empty()) << k;
             EXPECT_TRUE(ClassNameOf(int(c.low) - 1).empty());
             EXPECT_TRUE(ClassNameOf(int(c.high) + 1).empty());
-            continue;
         }
         for (int64_t n : {c.low, c.high}) {
             HeroRecord hero;

@@ -83,6 +83,8 @@ void EditField(const HeroField& field, HeroRecord& hero, int32_t number) {
             break;
         }
         case HeroEdit::ClassName:
+            if (number >= 1 && number < int32_t(HeroClassNames().size())) field.member.Set(hero, uint32_t(number));
+            break;
         case HeroEdit::None:
             break;
     }

@@ -104,7 +104,8 @@ consteval const HeroField& HeroFieldNamed(std::string_view name) {
 // Applies the field's edit rule to hero for an edit's text: ParseInteger's number, or for the class the
 // text itself. A field without a rule is left as it is.
 void EditField(const HeroField& field, HeroRecord& hero, std::string_view text);
-// The same for a number, as ParseInteger gives it.
+// The same for a number, as ParseInteger gives it; for the class, a class by its number (the command line
+// names one so), and a number that is no class leaves the field as it is.
 void EditField(const HeroField& field, HeroRecord& hero, int32_t number);
 // The lowest and the highest number that the field's edit rule takes as it is, none brought into the field
 // by its low bits or its limit: for the class the class numbers, which name a class.

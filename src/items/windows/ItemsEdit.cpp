@@ -214,6 +214,7 @@ void TItems::EditItems() {
         // The edits whose texts are not the ones shown for the record are the fields the player gives.
         const ValueKind shown = KindOfRow(kItemRows[r].slot, record);
         std::vector<FieldTake> given;
+        given.reserve(kItemFields.size());
         for (int c = 0; c < kItemColumns; ++c) {
             const ItemField& field = kItemFields[c];
             const std::string& text = rows_[r].cells[c].Text();
@@ -283,8 +284,11 @@ void TItems::ExportClick(char letter) {
         TellPlayer(GameFileRefusal(*path));
         return;
     }
+    // The file that opens is checked again before its first byte, should a link be laid in between.
+    bool refused = false;
+    GuardedFiles guarded(*Shared().files, GameFilesGuard(GameFileIds(*Shared().files, Shared().gameFolder), &refused));
     WindowDialogs dialogs;
-    WriteItemFile(*Shared().files, dialogs, RecordOf(r), *kind, *path);
+    WriteItemFile(guarded, dialogs, RecordOf(r), *kind, *path);
 }
 
 // The item of an exchange file replaces the row's, keeping the row's place in the save; the inventory

@@ -59,12 +59,16 @@ void ChangeInPlace(const std::string& path, size_t at, uint8_t value) {
 struct WriteCommand {
     const char* what;
     std::vector<std::string> args;
+    const char* input = nullptr;  // standard input; none: the ring's exchange file
 };
 
 const WriteCommand kWrites[] = {
     {"hero", {"hero", "1", "2", "--set", "Money=5000"}},
     {"item", {"item", "1", "1", "sword", "--set", "Word7=4660"}},
     {"import", {"import", "1", "2", "ring1", "-"}},
+    {"apply",
+     {"apply", "1", "-"},
+     R"({"format": 1, "Slot": 1, "SaveFile": "TARVEL.SA0", "Heroes": [{"Hero": 2, "Money": 5000}, {"Hero": 3, "Level": 1}]})"},
 };
 
 // The ring of hero 1 as an exchange file, for the import.
@@ -81,7 +85,8 @@ CliResult RunCommand(const fixtures::TempFolder& game, const WriteCommand& comma
     std::vector<std::string> args = command.args;
     args.insert(args.end(), more.begin(), more.end());
     args.insert(args.begin(), {"--game", game.Path()});
-    return RunCliWithInput(args, std::string(ring.begin(), ring.end()));
+    return RunCliWithInput(
+        args, command.input != nullptr ? std::string(command.input) : std::string(ring.begin(), ring.end()));
 }
 
 // The save changes on the disk between the command's read and its write: the command refuses and writes
