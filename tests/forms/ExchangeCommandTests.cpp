@@ -325,6 +325,26 @@ TEST_F(Exchange, LongFileNamesAreShortenedToFitTheWindows) {
     EXPECT_EQ(OKWin->Info.Caption().substr(OKWin->Info.Caption().size() - tail.size()), tail);
 }
 
+// The overwrite question for a file name too long for the question window's line asks in a box, which
+// wraps, with the name whole; its answer decides as the window's would.
+TEST_F(Exchange, TheOverwriteQuestionOfALongNameAsksInABox) {
+    const std::string path = game / (std::string(150, 'n') + ".tvx");
+    const Bytes before = fixtures::Background(10, 3);
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        fixtures::WriteAll(path, before);
+        hl::AnswerBox(yes);
+        const size_t asked = hl::BoxQuestions().size();
+        ASSERT_TRUE(Export('W', path)) << "the question window is not opened: it would fail the click";
+        ASSERT_EQ(hl::BoxQuestions().size(), asked + 1);
+        // The folders gave way; the name stays whole.
+        EXPECT_EQ(hl::BoxQuestions().back(),
+                  W("Файл /") + "\x85/" + std::string(150, 'n') + W(".tvx существует, записать наверх?"));
+        EXPECT_EQ(Shared().answerYes, yes);
+        EXPECT_EQ(fixtures::ReadAll(path).size(), yes ? size_t(40) : before.size()) << "one record of 40 bytes";
+    }
+}
+
 // An export onto the game's own files is refused before any question, whatever the player would answer.
 TEST_F(Exchange, NoExportOverTheGamesOwnFiles) {
     std::filesystem::create_directory(std::filesystem::path(game.Path()) / "Backup");

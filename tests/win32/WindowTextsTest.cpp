@@ -16,6 +16,7 @@
 #include "ToolkitDriver.h"
 #include "WindowProbes.h"
 #include "app/Backup.h"
+#include "app/EditorState.h"
 #include "app/OwnTexts.h"
 #include "app/SaveGuard.h"
 #include "exchange/format/ItemExchange.h"
@@ -42,6 +43,7 @@ std::wstring Wide(const std::string& win1251) {
 // Where a text goes.
 enum class Where {
     Question,  // the question window's label, through AskYesNo: it must fit
+    Asked,     // the program's own question (AskPlayer): the question window's label when it fits, else a box
     Message,   // the program's own message (TellPlayer): the message window's label when it fits, else a box
     Error,     // the standard error report: a message box, which wraps
     Notice,    // a notice box, which wraps
@@ -77,6 +79,12 @@ std::vector<Text> Texts() {
         {"changed-on-disk", Where::Question, [] { return W(kChangedOnDiskQuestion); }},
         {"overwrite-deep-path", Where::Question,
          [=] { return SentenceWithPath(W("Файл "), W(kDeepPath), W(" существует, записать наверх?"), question); }},
+        {"overwrite-long-name", Where::Asked,
+         [=] {
+             return SentenceWithPath(W("Файл "),
+                                     W("C:\\Игры\\" + std::string(60, 'W') + " " + std::string(60, 'M') + ".tvx"),
+                                     W(" существует, записать наверх?"), question);
+         }},
         {"creation-deep-path", Where::Message,
          [=] { return SentenceWithPath(W("Ошибка при создании Файла "), W(kDeepPath), "!", info); }},
         {"open-failed-deep-path", Where::Message,
@@ -157,7 +165,8 @@ protected:
             Photograph(box, name);
             shown = ui::testing::TextOf(GetDlgItem(box, 0xFFFF));
             seen = true;
-            PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+            HWND button = GetDlgItem(box, IDOK);
+            PostMessageW(button ? button : GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
             return true;
         });
         show();
@@ -191,6 +200,19 @@ TEST_P(WindowTexts, EachShowsWholeInItsWindow) {
                 });
                 AskYesNo(text);
                 EXPECT_TRUE(asked);
+                break;
+            }
+            case Where::Asked: {
+                // Whole on the question window's line, or in a box with Yes and No; No either way.
+                if (YNWin->Info.Fits(text)) {
+                    ADD_FAILURE() << "made for a box: " << Utf8FromWin1251(text);
+                    break;
+                }
+                bool answer = true;
+                EXPECT_EQ(InBox(t.name, [&] { answer = AskPlayer(text); }), Wide(text));
+                EXPECT_FALSE(answer);
+                EXPECT_FALSE(Shared().answerYes);
+                EXPECT_FALSE(YNWin->Visible());
                 break;
             }
             case Where::Message: {

@@ -69,5 +69,6 @@ void Application::Dispatch(const std::function<void()>& handler) {
 
 void Application::ShowError(std::string_view message) { backend::ShowErrorBox(*this, ReportText(message)); }
 void Application::ShowNotice(std::string_view text) { backend::ShowNoticeBox(*this, text); }
+bool Application::AskInBox(std::string_view text) { return backend::AskBox(*this, text); }
 
 }  // namespace tarvel::ui

@@ -51,6 +51,9 @@ public:
     // A notice that wraps onto as many lines as it needs: a message box captioned with the title, a warning
     // icon and one OK button. Returns when the player has closed it. Text is Windows-1251.
     void ShowNotice(std::string_view text);
+    // A question that wraps the same way, with a question icon and the buttons Yes and No. Returns when the
+    // player has answered: true for Yes; No and the close box give false.
+    bool AskInBox(std::string_view text);
 
     Form* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
     // While a form's activated event runs: the form of the program that had the focus before, or null

@@ -15,6 +15,8 @@ void RunLoop(Application& app);
 void ShowErrorBox(Application& app, std::string_view text);
 // The same with a warning icon.
 void ShowNoticeBox(Application& app, std::string_view text);
+// A question box with Yes and No; true for Yes.
+bool AskBox(Application& app, std::string_view text);
 // Ends the process at once, after the forms have ended.
 [[noreturn]] void Halt(Application& app, int exitCode);
 

@@ -6,7 +6,7 @@
 namespace tarvel {
 
 void WindowDialogs::ShowInfo(std::string_view text) { TellPlayer(text); }
-bool WindowDialogs::AskYesNo(std::string_view text) { return tarvel::AskYesNo(text); }
+bool WindowDialogs::AskYesNo(std::string_view text) { return AskPlayer(text); }
 bool WindowDialogs::InfoFits(std::string_view text) { return OKWin->Info.Fits(text); }
 bool WindowDialogs::QuestionFits(std::string_view text) { return YNWin->Info.Fits(text); }
 

@@ -2,6 +2,7 @@
 
 #include "app/EditorState.h"
 #include "app/windows/Fonts.h"
+#include "platform/ui/Application.h"
 
 namespace tarvel {
 
@@ -46,6 +47,13 @@ bool AskYesNo(std::string_view text) {
     s.answerYes = false;
     YNWin->Yes.SetFocus();
     YNWin->ShowModal();
+    return s.answerYes;
+}
+
+bool AskPlayer(std::string_view text) {
+    if (text.size() <= decltype(EditorState::messageText)::kCapacity && YNWin->Info.Fits(text)) return AskYesNo(text);
+    EditorState& s = Shared();
+    s.answerYes = ui::App().AskInBox(text);
     return s.answerYes;
 }
 

@@ -27,5 +27,8 @@ extern TYNWin* YNWin;
 // Asks the question (its first 255 characters) and returns only when the player has answered: true for
 // "&Yes"; "&No" and the close box answer No. The other windows take no input meanwhile.
 bool AskYesNo(std::string_view text);
+// A question of the program's: in the question window when it shows whole on the window's one line, else
+// in a message box with Yes and No, which wraps. AnswerYes holds the answer either way.
+bool AskPlayer(std::string_view text);
 
 }  // namespace tarvel

@@ -203,6 +203,8 @@ bool HasFocus(const Control& c) { return c.Parent() && A().active == c.Parent() 
 const std::vector<std::string>& Errors() { return A().errors; }
 void ClearErrors() { A().errors.clear(); }
 const std::vector<std::string>& Notices() { return A().notices; }
+const std::vector<std::string>& BoxQuestions() { return A().boxQuestions; }
+void AnswerBox(bool yes) { A().boxAnswers.push_back(yes); }
 
 void AnswerModal(std::function<void(Form&)> answer) { A().modalAnswers.push_back(std::move(answer)); }
 void AnswerFileDialog(std::optional<std::string> path) { A().fileAnswers.push_back(std::move(path)); }

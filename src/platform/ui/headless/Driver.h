@@ -52,6 +52,9 @@ const std::vector<std::string>& Errors();
 void ClearErrors();
 // The notice boxes shown since the start, in order.
 const std::vector<std::string>& Notices();
+// The question boxes asked since the start, in order, and the answer the next one gets (No when none).
+const std::vector<std::string>& BoxQuestions();
+void AnswerBox(bool yes);
 
 // What the player does in the next modal form, while it waits: usually a click on one of its buttons.
 // A modal form left without an answer, or still open after it, fails the action that showed it.

@@ -110,6 +110,15 @@ void ShowNoticeBox(Application&, std::string_view text) {
     if (A().active) A().active->Native()->needsPaint = true;
 }
 
+bool AskBox(Application&, std::string_view text) {
+    A().boxQuestions.emplace_back(text);
+    if (A().active) A().active->Native()->needsPaint = true;
+    if (A().boxAnswers.empty()) return false;
+    const bool yes = A().boxAnswers.front();
+    A().boxAnswers.erase(A().boxAnswers.begin());
+    return yes;
+}
+
 void Halt(Application&, int exitCode) { throw HaltRequest{exitCode}; }
 
 }  // namespace backend

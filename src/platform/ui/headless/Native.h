@@ -67,8 +67,10 @@ struct AppNative {
     bool firstActivationDone = false;
     bool loopEnded = false;
     std::optional<int> exitCode;
-    std::vector<std::string> errors;   // the error boxes shown, in order
-    std::vector<std::string> notices;  // the notice boxes shown, in order
+    std::vector<std::string> errors;        // the error boxes shown, in order
+    std::vector<std::string> notices;       // the notice boxes shown, in order
+    std::vector<std::string> boxQuestions;  // the question boxes asked, in order
+    std::vector<bool> boxAnswers;           // the answers the next question boxes get; No when none is left
     // What the test does inside a modal loop and in a file dialog, in turn.
     std::vector<std::function<void(Form&)>> modalAnswers;
     std::vector<std::optional<std::string>> fileAnswers;

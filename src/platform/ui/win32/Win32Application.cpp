@@ -151,16 +151,17 @@ void RunLoop(Application& app) {
 
 namespace {
 
-void ShowBox(Application& app, std::string_view text, UINT icon) {
+int ShowBox(Application& app, std::string_view text, UINT kind) {
     HWND active = GetActiveWindow();
     HWND owner = win32::IsOurForm(active) ? active : nullptr;
-    MessageBoxW(owner, win32::Wide(text).c_str(), win32::Wide(app.Title()).c_str(), MB_OK | icon);
+    return MessageBoxW(owner, win32::Wide(text).c_str(), win32::Wide(app.Title()).c_str(), kind);
 }
 
 }  // namespace
 
-void ShowErrorBox(Application& app, std::string_view text) { ShowBox(app, text, MB_ICONERROR); }
-void ShowNoticeBox(Application& app, std::string_view text) { ShowBox(app, text, MB_ICONWARNING); }
+void ShowErrorBox(Application& app, std::string_view text) { ShowBox(app, text, MB_OK | MB_ICONERROR); }
+void ShowNoticeBox(Application& app, std::string_view text) { ShowBox(app, text, MB_OK | MB_ICONWARNING); }
+bool AskBox(Application& app, std::string_view text) { return ShowBox(app, text, MB_YESNO | MB_ICONQUESTION) == IDYES; }
 
 void Halt(Application& app, int exitCode) {
     app.Native()->ending = true;
