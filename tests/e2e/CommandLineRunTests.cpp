@@ -213,8 +213,9 @@ TEST(CommandLineRun, ScriptsGetTheSameAnswersAndBytesAsFromTheNativeTarvel) {
 
     struct Case {
         const char* name;
-        std::vector<std::string> before;                    // commands run first, each succeeding
-        std::function<std::string(const std::string&)> in;  // standard input made from heroes 1 --json
+        std::vector<std::string> before;  // commands run first, each succeeding
+        // The document made from heroes 1 --json: standard input, or the file that "DOC" in args names.
+        std::function<std::string(const std::string&)> in;
         std::string args;
         DWORD exitCode;
         std::string out;  // standard output contains it; "" for nothing at all
@@ -251,6 +252,15 @@ TEST(CommandLineRun, ScriptsGetTheSameAnswersAndBytesAsFromTheNativeTarvel) {
          "tarvel: Heroes[0].Money: 1.5 is not a whole number; nothing written.\n",
          &original,
          0},
+        {"a document from a file in a folder with a space",
+         {},
+         [](const std::string& doc) { return WithMoney(doc, "10000"); },
+         "apply 1 DOC",
+         0,
+         "apply 1 3: Money " + std::to_string(fixtures::SampleHero(3).money) + " -> 10000\n",
+         "",
+         &allRich,
+         1},
         {"-q on apply",
          {},
          [](const std::string& doc) { return WithMoney(doc, "10000"); },
@@ -322,7 +332,13 @@ TEST(CommandLineRun, ScriptsGetTheSameAnswersAndBytesAsFromTheNativeTarvel) {
             ASSERT_EQ(read.exitCode, 0u) << read.err;
             input = c.in(read.out);
         }
-        Outcome run = RunTarvel(c.args, input);
+        std::string args = c.args;
+        if (const size_t doc = args.find("DOC"); doc != std::string::npos) {
+            fixtures::WriteAll(game + "rich doc.json", Bytes(input->begin(), input->end()));
+            args.replace(doc, 3, "\"" + game + "rich doc.json\"");
+            input.reset();
+        }
+        Outcome run = RunTarvel(args, input);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
         if (c.out.empty()) {
             EXPECT_EQ(run.out, "");
@@ -336,6 +352,7 @@ TEST(CommandLineRun, ScriptsGetTheSameAnswersAndBytesAsFromTheNativeTarvel) {
         }
         EXPECT_EQ(fixtures::ReadAll(savePath), *c.save) << "the save's bytes";
         EXPECT_EQ(CopiesIn(game), c.copies);
+        EXPECT_TRUE(fs::is_empty(fs::path(empty))) << "nothing written where there is no game, not even the lock";
     }
     fs::remove_all(fs::path(empty));
 }
