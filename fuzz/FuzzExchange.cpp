@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "MemoryFiles.h"
 #include "app/Dialogs.h"
 #include "exchange/format/ItemExchange.h"
 #include "platform/files/IoError.h"
+#include "platform/files/MemoryFiles.h"
 
 using namespace tarvel;
 
@@ -31,7 +31,7 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fixtures::MemoryFiles files;
+    MemoryFiles files;
     files.File(kItemPath).assign(data, data + size);
     QuietDialogs dialogs;
 

@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <span>
 
-#include "MemoryFiles.h"
+#include "LayOver.h"
 #include "hero/format/HeroBlock.h"
 #include "platform/files/IoError.h"
+#include "platform/files/MemoryFiles.h"
 
 using namespace tarvel;
 
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t at = HeroOffset(n);
     const size_t fileSize = record.size() < kHeroValuesEnd ? at + record.size() : kSaveSize;
 
-    static fixtures::MemoryFiles files;  // the save's buffer is kept from input to input
+    static MemoryFiles files;  // the save's buffer is kept from input to input
     fixtures::LayOver(files.File(kSavePath), fileSize, at, record);
     auto save = files.NewFile();
     save->Assign(kSavePath);

@@ -3,14 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "MemoryFiles.h"
 #include "platform/files/IoError.h"
+#include "platform/files/MemoryFiles.h"
 #include "shell/format/SlotIndex.h"
 
 using namespace tarvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fixtures::MemoryFiles files;
+    MemoryFiles files;
     files.File(kSlotIndexName).assign(data, data + size);
     SlotNameTable names{};
     try {

@@ -11,10 +11,11 @@
 #include <cstdint>
 #include <span>
 
-#include "MemoryFiles.h"
+#include "LayOver.h"
 #include "hero/format/HeroBlock.h"
 #include "items/format/ItemTable.h"
 #include "platform/files/IoError.h"
+#include "platform/files/MemoryFiles.h"
 
 using namespace tarvel;
 
@@ -43,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> records = rest.subspan(lists.size());
 
     const size_t listsAt = HeroOffset(hero) + kListsAt;
-    static fixtures::MemoryFiles files;  // the save's buffer is kept from input to input
-    fixtures::Bytes& image = files.File(kSavePath);
+    static MemoryFiles files;  // the save's buffer is kept from input to input
+    MemoryFiles::Bytes& image = files.File(kSavePath);
     fixtures::LayOver(image, lists.size() < kListsSize ? listsAt + lists.size() : kSaveSize, listsAt, lists);
     const size_t recordsAt = size_t(FileOffsetOf(1));
     std::copy_n(records.begin(), std::min(records.size(), listsAt - recordsAt), image.begin() + ptrdiff_t(recordsAt));

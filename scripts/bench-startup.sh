@@ -69,7 +69,7 @@ time_to_window() {
     fi
     drain
     t0=$(now_us)
-    wine "$exe" </dev/null >/dev/null 2>&1 &
+    "$TARVEL_WINE" "$exe" </dev/null >/dev/null 2>&1 &
     running=$!
     while true; do
         if ! read -r -t 30 -u "${XEV[0]}" line; then

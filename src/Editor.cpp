@@ -25,9 +25,10 @@ void CreateEditor(ui::Application& app, FileSystem& files, const std::string& ga
     app.CreateForm<TOKWin>();
     app.CreateForm<TYNWin>();
     // A write that was cut short (the program or the machine stopped in the middle of a Save) left its
-    // mark: the player learns which save may be half-written and where the copy from before it is.
-    const std::vector<InterruptedWrite> interrupted = InterruptedWrites(files, gameFolder);
-    if (!interrupted.empty()) app.ShowNotice(InterruptedWritesText(interrupted, gameFolder));
+    // mark: the player learns which save may be half-written and where the copy from before it is. The
+    // mark of a write that another program is still making is not told.
+    const std::string interrupted = InterruptedWritesText(InterruptedWrites(files, gameFolder), gameFolder);
+    if (!interrupted.empty()) app.ShowNotice(interrupted);
 }
 
 }  // namespace tarvel

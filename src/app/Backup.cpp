@@ -10,6 +10,7 @@
 
 #include "app/OwnTexts.h"
 #include "platform/files/IoError.h"
+#include "platform/text/CodePage.h"
 
 namespace tarvel {
 
@@ -49,8 +50,8 @@ std::vector<std::string> SplitDashes(const std::string& s) {
     return parts;
 }
 
-// A copy's name of saveName: "<save>.original-<stamp>", "<save>.<sequence>-<stamp>", or the older
-// "<save>.<stamp>" and "<save>.<stamp>-<number>".
+// A copy's name of saveName, of exactly the form the program gives it: "<save>.original-<stamp>" or
+// "<save>.<sequence>-<stamp>", the sequence of four digits or more, zeros in front only to make four.
 std::optional<BackupCopy> CopyOf(const std::string& name, const std::string& saveName) {
     const std::string prefix = saveName + ".";
     if (!StartsWithNoCase(name, prefix)) return std::nullopt;
@@ -63,28 +64,22 @@ std::optional<BackupCopy> CopyOf(const std::string& name, const std::string& sav
     }
     const std::vector<std::string> parts = SplitDashes(rest);
     for (const std::string& p : parts)
-        if (!AllDigits(p) || p.size() > 9) return std::nullopt;
-    auto stampAt = [&](size_t i) { return parts.size() > i + 1 && parts[i].size() == 8 && parts[i + 1].size() == 6; };
-    if (copy.original) {
-        if (parts.size() != 2 || !stampAt(0)) return std::nullopt;
-        copy.stamp = parts[0] + "-" + parts[1];
-    } else if (parts.size() == 3 && stampAt(1)) {
-        copy.sequence = std::stoull(parts[0]);
+        if (!AllDigits(p)) return std::nullopt;
+    const size_t first = copy.original ? 0 : 1;
+    if (parts.size() != first + 2 || parts[first].size() != 8 || parts[first + 1].size() != 6) return std::nullopt;
+    copy.stamp = parts[first] + "-" + parts[first + 1];
+    if (!copy.original) {
+        const std::string& number = parts[0];
+        if (number.size() < 4 || number.size() > 18 || (number.size() > 4 && number[0] == '0')) return std::nullopt;
+        copy.sequence = std::stoull(number);
         if (copy.sequence == 0) return std::nullopt;
-        copy.stamp = parts[1] + "-" + parts[2];
-    } else if ((parts.size() == 2 || parts.size() == 3) && stampAt(0)) {
-        copy.stamp = parts[0] + "-" + parts[1];
-        if (parts.size() == 3) copy.number = std::stoul(parts[2]);
-    } else {
-        return std::nullopt;
     }
     return copy;
 }
 
 bool Newer(const BackupCopy& a, const BackupCopy& b) {
     if (a.sequence != b.sequence) return a.sequence > b.sequence;
-    if (a.stamp != b.stamp) return a.stamp > b.stamp;
-    return a.number > b.number;
+    return a.stamp > b.stamp;
 }
 
 // Opens a file of the game folder for reading in blocks; code of the open, 0 when it is open. For reading
@@ -95,6 +90,8 @@ int OpenForBlocks(RecordFile& file, const std::string& path) {
     return file.LastOpenResult();
 }
 
+constexpr size_t kRandomDigits = 16;
+
 std::string RandomName() {
     static std::mt19937_64 next{std::random_device{}() ^ uint64_t(std::time(nullptr))};
     char text[24];
@@ -102,12 +99,15 @@ std::string RandomName() {
     return text;
 }
 
-// Copies in the making that a crash left behind: "<save>.<anything>.partial", regular files only.
-void RemoveLeftovers(FileSystem& files, const std::string& folder, const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-        if (!name.ends_with(kPartialSuffix) || SaveNameOfCopy(name).empty()) continue;
-        if (files.KindOf(folder + name) == PathKind::File) files.Remove(folder + name);
-    }
+// "<save>.<16 lower-case hexadecimal digits>.partial" of any save, the save's name in any case.
+bool IsPartialName(const std::string& name) {
+    const std::string save = SaveNameOfCopy(name);
+    const size_t suffix = std::string(kPartialSuffix).size();
+    if (save.empty() || name.size() != save.size() + 1 + kRandomDigits + suffix || !name.ends_with(kPartialSuffix))
+        return false;
+    const std::string digits = name.substr(save.size() + 1, kRandomDigits);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // The copies a mark of an interrupted write names; they stay.
@@ -135,18 +135,13 @@ Made CopyBlocks(FileSystem& files, const std::string& gameFolder, const std::str
 
     auto copy = files.NewFile();
     Made made;
-    for (int attempt = 0; !copy->IsOpen(); ++attempt) {
-        made.partial = folder + saveName + "." + RandomName() + kPartialSuffix;
-        copy->Assign(made.partial);
-        copy->CreateNew(1);
-        int code = copy->LastOpenResult();
-        if (code == 0) break;
-        if (code != kIoFileExists || attempt >= 8) {
-            CloseQuietly(*save);
-            CloseQuietly(*other);
-            Fail(saveName,
-                 Say(OwnText::BackupCannotWriteCopy, {Same(folder.substr(0, folder.size() - 1)), Reason(code)}));
-        }
+    try {
+        made.partial = CreatePartial(*copy, folder, saveName);
+    } catch (const IoError& e) {
+        CloseQuietly(*save);
+        CloseQuietly(*other);
+        Fail(saveName,
+             Say(OwnText::BackupCannotWriteCopy, {Same(folder.substr(0, folder.size() - 1)), Same(e.what())}));
     }
 
     std::vector<uint8_t> block(kCopyBlock), theirs(comparing ? kCopyBlock : 0);
@@ -194,22 +189,13 @@ Made CopyBlocks(FileSystem& files, const std::string& gameFolder, const std::str
 }
 
 std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
-                     const BackupTime& now);
+                     const BackupTime& now, const std::string& keep);
 
 }  // namespace
 
 std::string BackupFolderOf(const std::string& gameFolder) {
     const char separator = !gameFolder.empty() && gameFolder.back() == '\\' ? '\\' : '/';
     return gameFolder + kBackupFolderName + separator;
-}
-
-std::string SaveNameOfCopy(const std::string& name) {
-    // "TARVEL.SA" and a digit, then a dot.
-    const std::string prefix = "TARVEL.SA";
-    if (name.size() < prefix.size() + 2 || !StartsWithNoCase(name, prefix)) return {};
-    const char digit = name[prefix.size()];
-    if (digit < '0' || digit > '9' || name[prefix.size() + 1] != '.') return {};
-    return UpperAscii(name.substr(0, prefix.size() + 1));
 }
 
 std::vector<BackupCopy> ListBackups(FileSystem& files, const std::string& gameFolder, const std::string& saveName) {
@@ -229,9 +215,9 @@ std::vector<BackupCopy> ListBackups(FileSystem& files, const std::string& gameFo
     return copies;
 }
 
-std::vector<std::string> BackupCopiesOf(const std::string& gameFolder, const std::string& saveName) {
+std::vector<std::string> BackupCopiesOf(FileSystem& files, const std::string& gameFolder, const std::string& saveName) {
     std::vector<std::string> paths;
-    const std::vector<BackupCopy> copies = ListBackups(PlatformFiles(), gameFolder, saveName);
+    const std::vector<BackupCopy> copies = ListBackups(files, gameFolder, saveName);
     for (const BackupCopy& c : copies)
         if (!c.original) paths.push_back(BackupFolderOf(gameFolder) + c.name);
     for (const BackupCopy& c : copies)
@@ -257,27 +243,43 @@ void PrepareBackupFolder(FileSystem& files, const std::string& gameFolder, const
 }
 
 std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
-                       const BackupTime& now) {
+                       const BackupTime& now, const std::string& keep) {
     const std::string run = gameFolder + '\n' + UpperAscii(saveName);
     const std::string folder = BackupFolderOf(gameFolder);
     if (auto done = BackedUp().find(run);
         done != BackedUp().end() && files.KindOf(folder + done->second) == PathKind::File)
         return done->second;
-    std::string made = CopyOnce(files, gameFolder, saveName, now);
+    std::string made = CopyOnce(files, gameFolder, saveName, now, keep);
     BackedUp()[run] = made;
     return made;
 }
 
 void ResetBackups() { BackedUp().clear(); }
 
+std::string CreatePartial(RecordFile& file, const std::string& folder, const std::string& saveName) {
+    for (int attempt = 0;; ++attempt) {
+        const std::string path = folder + saveName + "." + RandomName() + kPartialSuffix;
+        file.Assign(path);
+        file.CreateNew(1);
+        const int code = file.LastOpenResult();
+        if (code == 0) return path;
+        if (code != kIoFileExists || attempt >= 8) throw IoError(code);
+    }
+}
+
+void RemoveLeftovers(FileSystem& files, const std::string& folder) {
+    for (const std::string& name : files.NamesIn(folder))
+        if (IsPartialName(name) && files.KindOf(folder + name) == PathKind::File) files.Remove(folder + name);
+}
+
 namespace {
 
 std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
-                     const BackupTime& now) {
+                     const BackupTime& now, const std::string& keep) {
     PrepareBackupFolder(files, gameFolder, saveName);
     const std::string folder = BackupFolderOf(gameFolder);
+    RemoveLeftovers(files, folder);
     const std::vector<std::string> names = files.NamesIn(folder);
-    RemoveLeftovers(files, folder, names);
 
     std::vector<BackupCopy> copies = ListBackups(files, gameFolder, saveName);
     const bool hasOriginal = !copies.empty() && copies.front().original;
@@ -287,28 +289,25 @@ std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std
     else if (hasOriginal)
         newest = copies.front();
 
+    // The copies' numbers only grow; past the last one no copy is made, and the copy that holds it is named.
+    uint64_t sequence = 1;
+    for (const BackupCopy& c : copies) sequence = std::max(sequence, c.sequence + 1);
+    if (sequence > kLastSequence)
+        Fail(saveName, Say(OwnText::BackupNumbersRunOut,
+                           {Same(folder.substr(0, folder.size() - 1)), Same(copies[hasOriginal ? 1 : 0].name)}));
+
     const Made made = CopyBlocks(files, gameFolder, folder, saveName, newest);
     if (made.sameAsNewest) {
         files.Remove(made.partial);
         return newest->name;
     }
 
-    // The first copy ever is the original; where copies of an older way of naming are there already, the
-    // oldest of them is the save as the editor first found it.
+    // The first copy ever is the original.
     const std::string stamp = StampText(now);
-    std::vector<BackupCopy> others(copies.begin() + (hasOriginal ? 1 : 0), copies.end());
     std::string name;
-    if (!hasOriginal && others.empty()) {
+    if (copies.empty()) {
         name = saveName + "." + kOriginalWord + "-" + stamp;
     } else {
-        if (!hasOriginal) {
-            const BackupCopy& oldest = others.back();
-            if (files.RenameNew(folder + oldest.name, folder + saveName + "." + kOriginalWord + "-" + oldest.stamp) ==
-                0)
-                others.pop_back();
-        }
-        uint64_t sequence = 1;
-        for (const BackupCopy& c : others) sequence = std::max(sequence, c.sequence + 1);
         char number[24];
         std::snprintf(number, sizeof number, "%04llu", static_cast<unsigned long long>(sequence));
         name = saveName + "." + number + "-" + stamp;
@@ -318,7 +317,8 @@ std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std
         Fail(saveName, Say(OwnText::BackupCannotNameCopy, {Same(name), Reason(code)}));
     }
 
-    // The newest kBackupsKept besides the original stay, and so does every copy a mark names.
+    // The newest kBackupsKept besides the original stay, and so do every copy a mark names and the copy
+    // that the running command is to put back.
     std::vector<BackupCopy> kept = ListBackups(files, gameFolder, saveName);
     int counted = 0;
     for (const BackupCopy& c : kept) {
@@ -326,7 +326,7 @@ std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std
             counted += c.original ? 0 : 1;
             continue;
         }
-        if (++counted <= kBackupsKept || Marked(names, c.name)) continue;
+        if (++counted <= kBackupsKept || Marked(names, c.name) || c.name == keep) continue;
         files.Remove(folder + c.name);
     }
     return name;
@@ -334,8 +334,9 @@ std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std
 
 }  // namespace
 
-std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName) {
-    return BackUpSave(files, gameFolder, saveName, LocalTimeNow());
+std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
+                       const std::string& keep) {
+    return BackUpSave(files, gameFolder, saveName, LocalTimeNow(), keep);
 }
 
 BackupTime LocalTimeNow() {
@@ -353,26 +354,6 @@ std::string StampText(const BackupTime& t) {
     char text[80];
     std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     return text;
-}
-
-void CloseQuietly(RecordFile& file) {
-    if (!file.IsOpen()) return;
-    try {
-        file.Close();
-    } catch (const IoError&) {
-        // the first failure is the one to tell
-    }
-}
-
-std::string UpperAscii(std::string name) {
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return name;
-}
-
-std::string FileNameOf(const std::string& path) {
-    size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 }  // namespace tarvel

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameFiles.h"
 #include "platform/files/RecordFile.h"
 
 namespace tarvel {
@@ -35,15 +36,16 @@ struct BackupTime {
     int second = 0;
 };
 
+// The highest number a copy's name takes: 18 digits. A name with a larger one is not of the program's
+// form; when the next copy's number would exceed it, no copy is made.
+inline constexpr uint64_t kLastSequence = 999999999999999999ull;
+
 // One copy of a save in the Backup folder.
 struct BackupCopy {
     std::string name;
     bool original = false;
-    // Orders the copies other than the original; 0 for those named by the time alone (an older way of
-    // naming them), which then go by their time and their added number.
-    uint64_t sequence = 0;
-    std::string stamp;  // "20261216-093015"
-    unsigned long number = 1;
+    uint64_t sequence = 0;  // orders the copies other than the original: 1, 2, ...
+    std::string stamp;      // "20261216-093015"
     uint64_t size = 0;
 };
 
@@ -51,12 +53,14 @@ struct BackupCopy {
 std::string BackupFolderOf(const std::string& gameFolder);
 
 // The copies of the save file saveName (e.g. "TARVEL.SA0"): the original first, then the others newest
-// first. Only regular files count; nothing when there is no folder.
+// first. Only regular files with names of the program's exact form count ("<save>.original-<stamp>",
+// "<save>.<number>-<stamp>", the number of at least four digits, zeros in front only to make four);
+// nothing when there is no folder.
 std::vector<BackupCopy> ListBackups(FileSystem& files, const std::string& gameFolder, const std::string& saveName);
 
 // The paths of the copies of saveName, newest first, the original last: the order in which old copies
 // are kept. Empty when there are none.
-std::vector<std::string> BackupCopiesOf(const std::string& gameFolder, const std::string& saveName);
+std::vector<std::string> BackupCopiesOf(FileSystem& files, const std::string& gameFolder, const std::string& saveName);
 
 // Makes sure the Backup folder is a real folder, creating it when it is missing. Throws GuardFailure
 // ("Backup of TARVEL.SA0 failed: ...") when it is a file or a link.
@@ -66,12 +70,22 @@ void PrepareBackupFolder(FileSystem& files, const std::string& gameFolder, const
 // Backup folder and flushes the copy to the disk. Returns the name of the copy that holds the save as it
 // was before the run's first write: the new one, or the newest one when the save is the same; later calls
 // of the run for the same save return that name again and copy nothing. The first copy of a save becomes its original;
-// the copies beyond the newest 20 are removed (never the one just made, nor one that a mark of an interrupted write
-// names). Throws GuardFailure with the reason (no room, no rights, a link) when the copy cannot be made; then
-// nothing must be written into the save, and the folder holds no part of the failed copy.
+// the copies beyond the newest 20 are removed (never the original, the one just made, one that a mark of an
+// interrupted write names, nor the copy named by keep, which the running command is to put back). Throws
+// GuardFailure with the reason (no room, no rights, a link) when the copy cannot be made; then nothing must
+// be written into the save, and the folder holds no part of the failed copy.
 std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
-                       const BackupTime& now);
-std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName);
+                       const BackupTime& now, const std::string& keep = {});
+std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
+                       const std::string& keep = {});
+
+// A new file of the program's own beside the save, in folder (with its separator), for a copy or a save
+// in the making: "<save>.<16 hexadecimal digits>.partial", made with CreateNew, never a name that is there.
+// Returns the path and leaves the file open in file; throws IoError with the open's code when none opens.
+std::string CreatePartial(RecordFile& file, const std::string& folder, const std::string& saveName);
+// Removes from folder (with its separator) the files in the making that a stop left behind: regular
+// files of exactly the form CreatePartial gives, of any save. The caller holds the write lock.
+void RemoveLeftovers(FileSystem& files, const std::string& folder);
 
 // Forgets which saves this run has backed up (a new run: each command of the command line, and tests).
 void ResetBackups();
@@ -80,14 +94,5 @@ void ResetBackups();
 BackupTime LocalTimeNow();
 // "20261216-093015".
 std::string StampText(const BackupTime& time);
-// The last part of a path: what follows its last '\' or '/' ("TARVEL.SA0" of "c:\...\TARVEL.SA0").
-std::string FileNameOf(const std::string& path);
-// Closes file if it is open, after a failure that is the one to tell: a failing close is not raised.
-void CloseQuietly(RecordFile& file);
-// The name with its ASCII letters in capitals: the game's file names are compared without case, as
-// Windows compares them.
-std::string UpperAscii(std::string name);
-// "TARVEL.SA0" when name is a copy's, a mark's or a copy in the making of that save; empty otherwise.
-std::string SaveNameOfCopy(const std::string& name);
 
 }  // namespace tarvel

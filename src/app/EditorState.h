@@ -7,13 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "app/GameFiles.h"
 #include "app/ShortString.h"
 #include "platform/files/RecordFile.h"
 
 namespace tarvel {
-
-inline constexpr int kSlotCount = 10;
-inline constexpr size_t kSlotNameLength = 50;
 
 struct EditorState {
     // Where the game's files are, and where file variables come from.

@@ -14,7 +14,7 @@ struct Row {
 };
 
 // By OwnText, in its order.
-constexpr std::array<Row, 11> kOwnTexts = {{
+constexpr std::array<Row, 15> kOwnTexts = {{
     {OwnText::BackupFailed, "Резервная копия %1 не сделана: %2", "Backup of %1 failed: %2"},
     {OwnText::BackupCannotReadSave, "сохранение не читается (%1)", "cannot read the save (%1)"},
     {OwnText::BackupCannotWriteCopy, "копия не записывается в %1 (%2)", "cannot write the copy into %1 (%2)"},
@@ -29,6 +29,15 @@ constexpr std::array<Row, 11> kOwnTexts = {{
      "%1: the lock file %2 cannot be taken (%3); nothing written"},
     {OwnText::LockHeld, "%1: сохранения записывает другая программа (у неё %2); ничего не записано, повторите позже",
      "%1: another program is writing the saves (it holds %2); nothing written, try again"},
+    {OwnText::LockFileIsLink, "это ссылка, а не файл: удалите её", "it is a link, not a file: remove it"},
+    {OwnText::LockFileIsNoFile, "это не обычный файл: удалите его", "it is not a regular file: remove it"},
+    {OwnText::BackupNumbersRunOut, "номера копий в %1 исчерпаны (%2)",
+     "the numbers of its copies in %1 have run out (%2)"},
+    {OwnText::SaveIsBackupFile,
+     "%1: %2 - файл папки Backup под вторым именем (ссылка): запись изменила бы копию. Скопируйте файл из Backup "
+     "вместо ссылки; ничего не записано",
+     "%1: %2 is a file of the Backup folder under a second name (a link): writing it would change the copy. Copy "
+     "the file from Backup instead of linking it; nothing written"},
 }};
 
 constexpr bool InOrder() {

@@ -33,6 +33,10 @@ enum class OwnText {
     MarkFailed,              // %1 the save, %2 the I/O error's text
     LockRefused,             // %1 the save, %2 the lock file, %3 the I/O error's text
     LockHeld,                // %1 the save, %2 the lock file
+    LockFileIsLink,          //
+    LockFileIsNoFile,        //
+    BackupNumbersRunOut,     // %1 the Backup folder, %2 the copy of the last number
+    SaveIsBackupFile,        // %1 the save, %2 its path
 };
 
 // The text with %1, %2, ... replaced by the arguments, in both languages.

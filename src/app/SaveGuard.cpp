@@ -5,6 +5,7 @@
 
 #include "app/Backup.h"
 #include "app/EditorState.h"
+#include "app/GameFiles.h"
 #include "app/OwnTexts.h"
 #include "platform/files/IoError.h"
 #include "platform/text/CodePage.h"
@@ -45,12 +46,39 @@ void LayMark(FileSystem& files, const std::string& markPath, const std::string& 
 }
 
 // Why the lock of the saves cannot be had: the lock file cannot be taken at all, or another holds it.
-GuardFailure LockRefused(const std::string& saveName, const std::string& path, int code) {
-    return GuardFailure(Say(OwnText::LockRefused, {Same(saveName), Same(path), Same(IoErrorText(code))}));
+GuardFailure LockRefused(FileSystem& files, const std::string& saveName, const std::string& path, int code) {
+    Said why = Same(IoErrorText(code));
+    switch (files.KindOf(path)) {
+        case PathKind::Link:
+            why = Say(OwnText::LockFileIsLink);
+            break;
+        case PathKind::Folder:
+        case PathKind::Other:
+            why = Say(OwnText::LockFileIsNoFile);
+            break;
+        default:
+            break;
+    }
+    return GuardFailure(Say(OwnText::LockRefused, {Same(saveName), Same(path), why}));
 }
 GuardFailure LockHeld(const std::string& saveName, const std::string& path) {
     return GuardFailure(Say(OwnText::LockHeld, {Same(saveName), Same(path)}));
 }
+
+bool Holds(const std::vector<FileId>& ids, const FileId& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// While a write runs, an open of the save refuses a file of Backup; the guard goes with the write.
+struct GuardedSave {
+    RecordFile& save;
+    GuardedSave(RecordFile& file, std::vector<FileId> ids) : save(file) {
+        save.GuardOpens([ids = std::move(ids)](const FileId& id) { return Holds(ids, id) ? int(kIoAccessDenied) : 0; });
+    }
+    ~GuardedSave() { save.GuardOpens({}); }
+    GuardedSave(const GuardedSave&) = delete;
+    GuardedSave& operator=(const GuardedSave&) = delete;
+};
 
 }  // namespace
 
@@ -62,17 +90,36 @@ WriteLock::WriteLock(FileSystem& files, const std::string& gameFolder, const std
     for (;;) {
         const int code = files.TryLock(path, held_);
         if (code == 0) return;
-        if (code != kIoSharingViolation) throw LockRefused(saveName, path, code);
+        if (code != kIoSharingViolation) throw LockRefused(files, saveName, path, code);
         if (std::chrono::steady_clock::now() >= until) throw LockHeld(saveName, path);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
+std::vector<FileId> BackupIds(FileSystem& files, const std::string& gameFolder) {
+    std::vector<FileId> ids;
+    const std::string folder = BackupFolderOf(gameFolder);
+    if (files.KindOf(folder.substr(0, folder.size() - 1)) != PathKind::Folder) return ids;
+    for (const std::string& name : files.NamesIn(folder))
+        if (std::optional<FileId> id = files.IdOf(folder + name)) ids.push_back(*id);
+    return ids;
+}
+
+void RefuseLinkedSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
+                      const std::string& savePath, const RecordFile* save) {
+    std::optional<FileId> id = save != nullptr && save->IsOpen() ? save->Id() : std::nullopt;
+    if (!id) id = files.IdOf(savePath);
+    if (!id || !Holds(BackupIds(files, gameFolder), *id)) return;
+    throw GuardFailure(Say(OwnText::SaveIsBackupFile, {Same(saveName), Same(savePath)}));
+}
+
 std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                          RecordFile& save, const std::function<void()>& write) {
+    RefuseLinkedSave(files, gameFolder, saveName, save.Path(), &save);
     std::string copy = BackUpSave(files, gameFolder, saveName);
     const std::string markPath = BackupFolderOf(gameFolder) + copy + kMarkSuffix;
     LayMark(files, markPath, saveName, copy);
+    GuardedSave guarded(save, BackupIds(files, gameFolder));
     try {
         write();
         if (save.IsOpen()) save.Flush();
@@ -92,11 +139,17 @@ std::vector<InterruptedWrite> InterruptedWrites(FileSystem& files, const std::st
     std::vector<InterruptedWrite> found;
     const std::string folder = BackupFolderOf(gameFolder);
     if (files.KindOf(folder.substr(0, folder.size() - 1)) != PathKind::Folder) return found;
+    bool atWork = false;
+    bool asked = false;
     for (const std::string& name : files.NamesIn(folder)) {
         if (!name.ends_with(kMarkSuffix)) continue;
         const std::string save = SaveNameOfCopy(name);
         if (save.empty() || files.KindOf(folder + name) != PathKind::File) continue;
-        found.push_back({save, name.substr(0, name.size() - std::string(kMarkSuffix).size())});
+        if (!asked) {
+            atWork = files.LockHeld(folder + kLockFileName);
+            asked = true;
+        }
+        found.push_back({save, name.substr(0, name.size() - std::string(kMarkSuffix).size()), atWork});
     }
     std::sort(found.begin(), found.end(),
               [](const InterruptedWrite& a, const InterruptedWrite& b) { return a.copyName < b.copyName; });
@@ -107,6 +160,7 @@ std::string InterruptedWritesText(const std::vector<InterruptedWrite>& writes, c
     // A message box wraps the lines; each save and its copy on lines of their own, by their whole paths.
     std::string text;
     for (const InterruptedWrite& w : writes) {
+        if (w.writerAtWork) continue;
         if (!text.empty()) text += "\n\n";
         text += "Запись в " + w.saveName + " была прервана:\nсохранение может быть записано не полностью.\n" +
                 gameFolder + w.saveName + "\nКопия до записи:\n" + CopyPath(gameFolder, w.copyName);
@@ -116,25 +170,38 @@ std::string InterruptedWritesText(const std::vector<InterruptedWrite>& writes, c
 
 void ClearMarks(FileSystem& files, const std::string& gameFolder, const std::string& saveName) {
     for (const InterruptedWrite& w : InterruptedWrites(files, gameFolder))
-        if (w.saveName == saveName) files.Remove(BackupFolderOf(gameFolder) + w.copyName + kMarkSuffix);
+        if (w.saveName == UpperAscii(saveName)) files.Remove(BackupFolderOf(gameFolder) + w.copyName + kMarkSuffix);
 }
 
 bool IsGameFile(FileSystem& files, const std::string& gameFolder, const std::string& path) {
-    const size_t cut = path.find_last_of("\\/");
-    const std::string parent = cut == std::string::npos ? "." : cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
     const std::string name = FileNameOf(path);
     const std::optional<FileId> target = files.IdOf(path);
-    const std::optional<FileId> where = files.IdOf(parent);
+    // A link that leads to no file yet might lead into Backup or onto a save that is not there.
+    if (!target && files.KindOf(path) == PathKind::Link) return true;
+    const std::optional<FileId> where = files.IdOf(FolderOf(path));
     const std::string backup = BackupFolderOf(gameFolder);
     if (where && where == files.IdOf(backup.substr(0, backup.size() - 1))) return true;
     const bool inGameFolder = where && where == files.IdOf(gameFolder.substr(0, gameFolder.size() - 1));
-    std::vector<std::string> own = {"TARVEL.SAV"};
-    for (char k = '0'; k <= '9'; ++k) own.push_back(std::string("TARVEL.SA") + k);
-    for (const std::string& file : own) {
-        if (target && target == files.IdOf(gameFolder + file)) return true;
-        if (inGameFolder && UpperAscii(name) == file) return true;
-    }
-    return false;
+    const std::vector<std::string>& own = GameFileNames();
+    if (inGameFolder && std::find(own.begin(), own.end(), UpperAscii(name)) != own.end()) return true;
+    return target && Holds(GameFileIds(files, gameFolder), *target);
+}
+
+std::vector<FileId> GameFileIds(FileSystem& files, const std::string& gameFolder) {
+    std::vector<FileId> ids = BackupIds(files, gameFolder);
+    const std::vector<std::string>& own = GameFileNames();
+    for (const std::string& name : files.NamesIn(gameFolder))
+        if (std::find(own.begin(), own.end(), UpperAscii(name)) != own.end())
+            if (std::optional<FileId> id = files.IdOf(gameFolder + name)) ids.push_back(*id);
+    return ids;
+}
+
+OpenGuard GameFilesGuard(std::vector<FileId> ids, bool* refused) {
+    return [ids = std::move(ids), refused](const FileId& id) {
+        if (!Holds(ids, id)) return 0;
+        *refused = true;
+        return int(kIoAccessDenied);
+    };
 }
 
 std::string GameFileRefusal(const std::string& path) {

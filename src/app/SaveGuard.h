@@ -55,30 +55,50 @@ private:
 };
 
 // Writes into the save saveName of the game folder with the guards; the caller holds the WriteLock.
-// Takes the copy (BackUpSave), lays the mark down and flushes it, runs write, flushes `save` when it is
-// still open, and removes the mark. An IoError out of write or the flush becomes HalfWritten and the mark
-// stays; a failed copy or mark throws before write runs. Returns the name of the copy.
+// Refuses a save that is one of the files in Backup (a hard link to a copy, a link into the folder): the
+// write would change the copy with it. Takes the copy (BackUpSave), lays the mark down and flushes it,
+// runs write, flushes `save` when it is still open, and removes the mark; while write runs, every open of
+// `save` refuses a file of Backup too. An IoError out of write or the flush becomes HalfWritten and the
+// mark stays; a refusal, a failed copy or mark throws GuardFailure before write runs. Returns the
+// name of the copy.
 std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                          RecordFile& save, const std::function<void()>& write);
+
+// The identities of the files in the game folder's Backup folder, the lock file and the marks included.
+std::vector<FileId> BackupIds(FileSystem& files, const std::string& gameFolder);
+// Throws GuardFailure when the save at savePath (open in save, when it is) is one of
+// the files in Backup.
+void RefuseLinkedSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
+                      const std::string& savePath, const RecordFile* save);
 
 // A mark that a write left behind.
 struct InterruptedWrite {
     std::string saveName;  // "TARVEL.SA0"
     std::string copyName;  // the copy of the save from before that write, in the Backup folder
+    // A writer holds the lock of the saves now: the mark may be that of a write still running, which
+    // nothing must undo.
+    bool writerAtWork = false;
 };
 
 // The marks in the game folder's Backup folder, by save and copy.
 std::vector<InterruptedWrite> InterruptedWrites(FileSystem& files, const std::string& gameFolder);
 // What the player is told of them (Windows-1251), for a message box, which wraps: which saves may be
 // half-written and where the copies are, by their whole paths, each save and copy on lines of their own.
+// Marks while a writer is at work are left out: they may belong to the write that runs.
 std::string InterruptedWritesText(const std::vector<InterruptedWrite>& writes, const std::string& gameFolder);
 // Removes the marks of one save, once a copy has been put back.
 void ClearMarks(FileSystem& files, const std::string& gameFolder, const std::string& saveName);
 
 // Whether path is one of the game's own files, which an export must never write over: the slot index, a
 // save of the game folder (also one not there yet) or a file inside the Backup folder. Paths that lead to
-// the same file (another spelling, a link) count as it.
+// the same file (another spelling, a link, a hard link elsewhere) count as it, and so does a link that leads
+// to no file, which could make one where none must be.
 bool IsGameFile(FileSystem& files, const std::string& gameFolder, const std::string& path);
+// The identities of those files as they are now: the index, the saves and every file in Backup.
+std::vector<FileId> GameFileIds(FileSystem& files, const std::string& gameFolder);
+// A guard for the opens of an export's file variables: refuses (code 5) a file of those identities, and
+// sets *refused when it does, so that the caller tells it as the refusal of a game file.
+OpenGuard GameFilesGuard(std::vector<FileId> ids, bool* refused);
 // The refusal of an export onto such a file (Windows-1251).
 std::string GameFileRefusal(const std::string& path);
 

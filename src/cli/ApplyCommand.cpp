@@ -20,6 +20,7 @@
 #include "items/format/ItemTable.h"
 #include "platform/files/IoError.h"
 #include "platform/files/RecordFile.h"
+#include "platform/text/CodePage.h"
 
 namespace tarvel::cli {
 namespace {

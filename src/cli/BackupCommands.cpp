@@ -12,6 +12,7 @@
 #include "cli/Values.h"
 #include "hero/format/HeroBlock.h"
 #include "platform/files/IoError.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/ReportText.h"
 #include "shell/format/SlotIndex.h"
 
@@ -27,12 +28,6 @@ std::string TimeShown(const std::string& stamp) {
     if (stamp.size() != 15) return stamp;
     return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " + stamp.substr(9, 2) + ":" +
            stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
 }
 
 // Whether the copy reads as a save: the heroes read up to the first record not in use.
@@ -54,24 +49,47 @@ void CheckReadsAsASave(const std::string& path, const std::string& name) {
     }
 }
 
-// The copy's bytes in place of the save's, block by block.
-void CopyOver(const std::string& from, RecordFile& save) {
-    auto copy = Files().NewFile();
+// The copy's bytes into a new file of the program's own beside the save, block by block and flushed, then
+// that file in the save's place in one step: a stop or a full disk at any moment leaves the save as it was
+// or the copy whole in its place, and a link at the save's name is replaced, never written through.
+void PutInPlace(const Context& context, const std::string& from, const std::string& savePath,
+                const std::string& saveName) {
+    FileSystem& files = Files();
+    auto copy = files.NewFile();
     copy->Assign(from);
     copy->Reset(1);
-    if (int code = copy->LastOpenResult(); code != 0) throw IoError(code);
-    const uint64_t size = Files().StampOf(from).size;
-    save.Rewrite(1);
-    if (int code = save.LastOpenResult(); code != 0) throw IoError(code);
-    std::vector<uint8_t> block(kCopyBlock);
-    for (uint64_t done = 0; done < size;) {
-        const size_t n = size_t(std::min<uint64_t>(kCopyBlock, size - done));
-        copy->Read({block.data(), n});
-        save.Write({block.data(), n});
-        done += n;
+    if (int code = copy->LastOpenResult(); code != 0) throw Refusal(FileMessage(context, from, code));
+    const uint64_t size = files.StampOf(from).size;
+    auto made = files.NewFile();
+    std::string partial;
+    try {
+        partial = CreatePartial(*made, context.gameFolder, saveName);
+    } catch (const IoError& e) {
+        CloseQuietly(*copy);
+        throw Refusal(FileMessage(context, context.gameFolder + saveName + ".*.partial", e.Code()) +
+                      "\nNothing was written into " + savePath + ".");
     }
-    copy->Close();
-    save.Close();
+    int code = 0;
+    try {
+        std::vector<uint8_t> block(kCopyBlock);
+        for (uint64_t done = 0; done < size;) {
+            const size_t n = size_t(std::min<uint64_t>(kCopyBlock, size - done));
+            copy->Read({block.data(), n});
+            made->Write({block.data(), n});
+            done += n;
+        }
+        made->Flush();
+        made->Close();
+    } catch (const IoError& e) {
+        code = e.Code();
+    }
+    CloseQuietly(*copy);
+    CloseQuietly(*made);
+    if (code == 0) code = files.RenameOver(partial, savePath);
+    if (code != 0) {
+        files.Remove(partial);
+        throw Refusal(FileMessage(context, savePath, code) + "\nThe save stays as it was; nothing was put back.");
+    }
 }
 
 }  // namespace
@@ -79,8 +97,8 @@ void CopyOver(const std::string& from, RecordFile& save) {
 std::optional<BackupCopy> ChosenCopy(const std::vector<BackupCopy>& copies, const CommandLine& line, size_t operand) {
     const std::string asked = line.original ? "--original" : line.operands[operand];
     for (const BackupCopy& c : copies) {
-        if (line.original ? c.original : Upper(c.name) == Upper(asked)) return c;
-        if (!line.original && !c.original && c.sequence != 0 && WholeNumber(asked) &&
+        if (line.original ? c.original : UpperAscii(c.name) == UpperAscii(asked)) return c;
+        if (!line.original && !c.original && WholeNumber(asked) &&
             WholeNumberIn(asked, 1, INT64_MAX) == std::optional<int64_t>(int64_t(c.sequence)))
             return c;
     }
@@ -144,6 +162,7 @@ int RunRestore(const Context& context) {
     // A dry run writes nothing, not even the lock.
     std::optional<WriteLock> lock;
     if (!line.dryRun) lock.emplace(Files(), gameFolder, SaveFileName(slot));
+    if (lock) RemoveLeftovers(Files(), gameFolder);
     const std::string savePath = GamePath(context, SaveFileName(slot));
     const std::string saveName = FileNameOf(savePath);
     // Only a slot that the index names holds a save; the save itself need not read (it may be the one
@@ -183,16 +202,13 @@ int RunRestore(const Context& context) {
         return status;
     }
 
-    auto save = Files().NewFile();
-    save->Assign(savePath);
+    // The save as it is now is copied first; its pruning keeps the copy to put back.
     std::string before;
-    if (!Files().StampOf(savePath).exists) {
-        CopyOver(from, *save);
-    } else {
-        // The save as it is now is copied first, and marked while the copy goes over it.
-        before = BackupFolderOf(gameFolder) +
-                 WriteGuarded(Files(), gameFolder, saveName, *save, [&] { CopyOver(from, *save); });
-    }
+    if (const PathKind kind = Files().KindOf(savePath); kind == PathKind::Folder || kind == PathKind::Other)
+        throw Refusal(NotAFileMessage(savePath));
+    if (Files().StampOf(savePath).exists)
+        before = BackupFolderOf(gameFolder) + BackUpSave(Files(), gameFolder, saveName, chosen.name);
+    PutInPlace(context, from, savePath, saveName);
     ClearMarks(Files(), gameFolder, saveName);
     if (line.json) {
         JsonWriter json(context.out);

@@ -473,6 +473,13 @@ void CheckCommandLine(const Command& command, const CommandLine& line) {
 void TellInterruptedWrites(const std::string& gameFolder, std::ostream& err) {
     for (const InterruptedWrite& w : InterruptedWrites(PlatformReadOnlyFiles(), gameFolder)) {
         const int slot = w.saveName.back() - '0' + 1;
+        if (w.writerAtWork) {
+            // Perhaps the write that runs now: nothing to undo.
+            err << "tarvel: a write into " << w.saveName << " (slot " << slot
+                << ") may be in progress: another program holds "
+                << TerminalText(BackupFolderOf(gameFolder) + kLockFileName) << ".\n";
+            continue;
+        }
         err << "tarvel: a write into " << w.saveName << " (slot " << slot
             << ") was cut short: the save may be half-written. The copy from before it is "
             << TerminalText(BackupFolderOf(gameFolder) + w.copyName) << "; tarvel restore " << slot << " " << w.copyName
@@ -592,12 +599,19 @@ std::string DefaultGameFolder() {
 
 int RunTarvel(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
               bool outIsTerminal, bool inIsTerminal) {
-    return Dispatch(args, in, out, err, outIsTerminal, inIsTerminal);
+    const int status = Dispatch(args, in, out, err, outIsTerminal, inIsTerminal);
+    // Output that did not all reach its place is a failure, whatever the command did; a command that
+    // failed has told why already.
+    if (!out.flush() && status == kExitOk) {
+        err << "tarvel: " << OutputFailed() << "\n";
+        return kExitFailed;
+    }
+    return status;
 }
 
 int RunTarvel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::istringstream nothing;
-    return Dispatch(args, nothing, out, err, false, false);
+    return RunTarvel(args, nothing, out, err, false, false);
 }
 
 }  // namespace tarvel::cli

@@ -256,7 +256,7 @@ std::string OtherPath(const Context& context, const OpenSave& save) {
     const std::string backupFolder = BackupFolderOf(context.gameFolder);
     const std::vector<BackupCopy> copies = ListBackups(ReadFiles(), context.gameFolder, save.saveName);
     if (line.operands.size() < 2 && !line.original) {
-        const std::vector<std::string> newest = BackupCopiesOf(context.gameFolder, save.saveName);
+        const std::vector<std::string> newest = BackupCopiesOf(ReadFiles(), context.gameFolder, save.saveName);
         if (newest.empty())
             throw Refusal("No copy of " + save.path + " in " + context.gameFolder + kBackupFolderName +
                           ".\nCompare with a save file instead: tarvel diff " + std::to_string(save.slot) + " FILE");

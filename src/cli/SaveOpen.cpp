@@ -10,6 +10,7 @@
 #include "cli/Texts.h"
 #include "cli/Values.h"
 #include "platform/files/IoError.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/ReportText.h"
 #include "shell/format/SlotIndex.h"
 
@@ -73,14 +74,33 @@ void RequireGameFolder(const Context& context) {
     throw Refusal(folder + ": " + what + ".\n" + FolderHint(context));
 }
 
+std::string OutputFailed() {
+    return "standard output: not all of the output could be written (a full disk, or a closed pipe or "
+           "terminal); it is not whole.";
+}
+
+std::string NotAFileMessage(const std::string& path) {
+    return path +
+           ": not a regular file (a folder, a pipe or a device stands at its name).\nThe program reads and "
+           "writes only regular files: put the file back in its place.";
+}
+
 std::string FileMessage(const Context& context, const std::string& path, int ioCode) {
     std::string text = path + ": " + U8(ReportText(IoErrorText(ioCode)));
     const bool gameFile = path.compare(0, context.gameFolder.size(), context.gameFolder) == 0;
+    FileSystem& files = PlatformReadOnlyFiles();
     switch (ioCode) {
         case kIoFileNotFound:
         case kIoInvalidFilename:
+            // In a folder that holds the slot index, a missing save is just that.
+            if (gameFile && ioCode == kIoFileNotFound && !SaveNameOfCopy(FileNameOf(path) + ".").empty() &&
+                files.StampOf(GamePath(context, kSlotIndexName)).exists)
+                return text + "\nThe save is missing: the slot index names the slot, but the game folder holds no " +
+                       FileNameOf(path) + ". tarvel backups lists the copies that tarvel restore puts back.";
             return text + "\n" + (gameFile ? "Is it the game folder? " + FolderHint(context) : "Check the path.");
         case kIoAccessDenied:
+            if (const PathKind kind = files.KindOf(path); kind == PathKind::Folder || kind == PathKind::Other)
+                return NotAFileMessage(path);
             return text +
                    "\nCheck the file's rights: the read commands need only read access, the others also "
                    "write access.";

@@ -27,6 +27,10 @@ std::string GamePath(const Context& context, const std::string& name);
 void RequireGameFolder(const Context& context);
 // "PATH: Reason." and, on the next line, what to do about it.
 std::string FileMessage(const Context& context, const std::string& path, int ioCode);
+// PATH is a folder, a pipe or a device, where a file should be.
+std::string NotAFileMessage(const std::string& path);
+// Standard output took not all that was written into it.
+std::string OutputFailed();
 // Runs f; an IoError it raises becomes a Refusal that names the file.
 void OnFile(const Context& context, const std::string& path, const std::function<void()>& f);
 

@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <stdexcept>
 
 #include "app/Dialogs.h"
+#include "app/SaveGuard.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
-#include "cli/MemoryFile.h"
 #include "cli/SaveOpen.h"
 #include "cli/ShownFields.h"
 #include "cli/TextTables.h"
@@ -24,6 +25,7 @@
 #include "items/format/ItemFields.h"
 #include "items/format/ItemTable.h"
 #include "platform/files/IoError.h"
+#include "platform/files/MemoryFiles.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/ReportText.h"
 
@@ -134,6 +136,13 @@ private:
     bool told_ = false;
     bool asked_ = false;
 };
+
+// The refusal of an export onto a game file, or through a link or a redirection onto one.
+std::string GameFileRefused(const std::string& what) {
+    return what +
+           " is one of the game's files or a copy of one in Backup, and an export never goes over them; nothing "
+           "written.";
+}
 
 // "-" as the FILE of export and import: standard output and standard input.
 bool IsStandardStream(const std::string& path) { return path == "-"; }
@@ -254,11 +263,16 @@ int RunExport(const Context& context) {
         throw Refusal(row.name + ": type code " + std::to_string(record.Byte1) + " of hero " +
                       std::to_string(items.hero) + " in " + items.save.path +
                       " has no exchange kind; nothing written.");
-    // Never over the game's own files, not even with --overwrite.
+    // Never over the game's own files, not even with --overwrite: not by their names, nor through a link,
+    // a second name or a shell's redirection of standard output. The file that opens is checked again
+    // before its first byte, should a link be laid in between.
     if (!toOutput && IsGameFile(PlatformReadOnlyFiles(), context.gameFolder, path))
-        throw Refusal(path +
-                      " is one of the game's files or a copy of one in Backup, and an export never goes over "
-                      "them; nothing written.");
+        throw Refusal(GameFileRefused(path));
+    const std::vector<FileId> gameFiles = GameFileIds(PlatformReadOnlyFiles(), context.gameFolder);
+    if (toOutput && !line.dryRun && context.out.rdbuf() == std::cout.rdbuf())
+        if (const std::optional<FileId> out = StandardOutputId();
+            out && std::find(gameFiles.begin(), gameFiles.end(), *out) != gameFiles.end())
+            throw Refusal(GameFileRefused("standard output"));
 
     ConsoleDialogs dialogs(line.overwrite);
     bool written = false;
@@ -272,16 +286,21 @@ int RunExport(const Context& context) {
             probe->Reset(kExchangeRecordSize);
             exists = probe->LastOpenResult() == 0;
         }
-        MemoryFiles memory({}, exists);
+        MemoryFiles memory;
+        if (exists) memory.File(path);
         WriteItemFile(memory, dialogs, record, *kind, path);
         if (toOutput && !line.dryRun) {
-            context.out.write(reinterpret_cast<const char*>(memory.Bytes().data()),
-                              std::streamsize(memory.Bytes().size()));
+            const MemoryFiles::Bytes& bytes = memory.File(path);
+            context.out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
             context.out.flush();
+            if (!context.out) throw Refusal(OutputFailed());
             written = true;
         }
     } else {
-        OnFile(context, path, [&] { created = WriteItemFile(PlatformFiles(), dialogs, record, *kind, path); });
+        bool refused = false;
+        GuardedFiles guarded(PlatformFiles(), GameFilesGuard(gameFiles, &refused));
+        OnFile(context, path, [&] { created = WriteItemFile(guarded, dialogs, record, *kind, path); });
+        if (refused) throw Refusal(GameFileRefused(path));
         if (dialogs.Told()) throw Refusal(FileMessage(context, path, created) + "\nNothing written.");
         written = !(dialogs.Asked() && !line.overwrite);
     }
@@ -332,11 +351,14 @@ int RunImport(const Context& context) {
             "redirect it (tarvel import ... - < item.tvx) or give a FILE");
     std::optional<MemoryFiles> input;
     if (fromInput) {
-        std::vector<uint8_t> bytes;
-        char chunk[4096];
-        while (context.in.read(chunk, sizeof chunk) || context.in.gcount() > 0)
-            bytes.insert(bytes.end(), chunk, chunk + context.in.gcount());
-        input.emplace(std::move(bytes));
+        // An exchange file is one record: a byte more is enough to tell that the input is none.
+        std::vector<uint8_t> bytes(kExchangeRecordSize + 1);
+        context.in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+        bytes.resize(size_t(context.in.gcount()));
+        if (bytes.size() > kExchangeRecordSize)
+            throw Refusal("standard input: not an exchange file (it holds more than " +
+                          std::to_string(kExchangeRecordSize) + " bytes); nothing imported.");
+        input.emplace().File(path) = std::move(bytes);
     }
     FileSystem& exchangeFiles = fromInput ? static_cast<FileSystem&>(*input) : PlatformReadOnlyFiles();
     const std::string shownPath = fromInput ? "standard input" : path;

@@ -6,12 +6,12 @@
 #include "app/OwnTexts.h"
 #include "app/SaveGuard.h"
 #include "cli/Json.h"
-#include "cli/MemoryFile.h"
 #include "cli/TextTables.h"
 #include "cli/Texts.h"
 #include "hero/format/HeroBlock.h"
 #include "items/format/ItemTable.h"
 #include "platform/files/IoError.h"
+#include "platform/files/MemoryFiles.h"
 #include "platform/text/ReportText.h"
 
 namespace tarvel::cli {
@@ -23,14 +23,15 @@ namespace {
 // The write into memory, and whether it gives any byte of the save a new value.
 bool ChangesBytes(const Context& context, OpenSave& save, const SaveWrite& write) {
     MemoryFiles planned;
+    planned.File(save.path);
     auto plan = planned.NewFile();
     plan->Assign(save.path);
     plan->Reset(1);
     write.write(*plan);
     bool changesBytes = false;
     OnFile(context, save.path, [&] {
-        for (const auto& [offset, byte] : planned.Written()) {
-            save.file->Seek(offset);
+        for (const auto& [offset, byte] : planned.Written(save.path)) {
+            save.file->Seek(uint32_t(offset));
             uint8_t now = 0;
             try {
                 now = save.file->ReadByte();

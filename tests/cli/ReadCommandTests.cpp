@@ -377,7 +377,8 @@ TEST_F(ReadCommands, ReadsThatFailEndWithTheErrorReport) {
         {{"heroes", "2"},
          1,
          "tarvel: " + game / "TARVEL.SA1" +
-             ": File not found.\nIs it the game folder? Check the folder given with --game.\n"},
+             ": File not found.\nThe save is missing: the slot index names the slot, but the game folder holds no "
+             "TARVEL.SA1. tarvel backups lists the copies that tarvel restore puts back.\n"},
         {{"heroes", "3"},
          1,
          "tarvel: Slot 3 is empty: " + (game / "TARVEL.SAV") + " names no save there.\nSee the slots: tarvel slots\n"},

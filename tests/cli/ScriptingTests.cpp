@@ -3,8 +3,10 @@
 // files, safe output, diff, one hero shown, and "-" for standard input and output.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -159,8 +161,69 @@ TEST_F(Scripting, MessagesAboutAFileSayWhatToDo) {
     r = Run({"items", "1", "1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tarvel: " + SavePath() +
-                         ": File not found.\nIs it the game folder? Check the folder given with --game.\n");
+                         ": File not found.\nThe save is missing: the slot index names the slot, but the game folder "
+                         "holds no TARVEL.SA0. tarvel backups lists the copies that tarvel restore puts back.\n");
+    // Without the index the folder may be the wrong one.
+    fixtures::Remove(game / "TARVEL.SAV");
+    r = Run({"hero", "1", "1", "--set", "Money=5"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(FirstLine(r.err), "tarvel: " + game / "TARVEL.SAV" + ": File not found.");
+    EXPECT_NE(r.err.find("Is it the game folder?"), std::string::npos) << r.err;
 }
+
+#ifndef _WIN32
+// What stands at a file's name is named, with what is wrong with it: a folder or a pipe in place of the
+// save, a link or a folder in place of the lock file.
+TEST_F(Scripting, AFileThatIsNoFileIsToldAsSuch) {
+    struct Case {
+        const char* what;
+        std::function<void()> lay;
+        std::vector<std::string> args;
+        std::string err;  // the message's first line
+    };
+    const std::string lock = game / ("Backup/" + std::string(kLockFileName));
+    const std::string notAFile = ": not a regular file (a folder, a pipe or a device stands at its name).";
+    std::vector<Case> cases = {
+        {"a folder as the save",
+         [&] { fs::create_directory(fs::path(SavePath())); },
+         {"heroes", "1"},
+         SavePath() + notAFile},
+        {"a pipe as the save",
+         [&] { ASSERT_EQ(mkfifo(SavePath().c_str(), 0600), 0); },
+         {"hero", "1", "1", "--set", "Money=5"},
+         SavePath() + notAFile},
+        {"a folder as the save, restored",
+         [&] { fs::create_directory(fs::path(SavePath())); },
+         {"restore", "1", "--original"},
+         SavePath() + notAFile},
+        {"a link as the lock file",
+         [&] { fs::create_symlink(fs::path(game / "elsewhere"), fs::path(lock)); },
+         {"hero", "1", "1", "--set", "Money=5"},
+         "TARVEL.SA0: the lock file " + lock +
+             " cannot be taken (it is a link, not a file: remove it); nothing written."},
+        {"a folder as the lock file",
+         [&] { fs::create_directory(fs::path(lock)); },
+         {"restore", "1", "--original"},
+         "TARVEL.SA0: the lock file " + lock +
+             " cannot be taken (it is not a regular file: remove it); nothing written."},
+    };
+    ASSERT_EQ(Run({"hero", "1", "1", "--set", "Money=6"}).status, 0);  // the original copy, for restore
+    const Bytes written = fixtures::ReadAll(SavePath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(fs::path(SavePath()));
+        fs::remove(fs::path(lock));
+        c.lay();
+        CliResult r = Run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(FirstLine(r.err), "tarvel: " + c.err) << r.err;
+        fs::remove(fs::path(SavePath()));
+        fs::remove(fs::path(lock));
+        fixtures::WriteAll(SavePath(), written);
+    }
+    EXPECT_FALSE(fs::exists(fs::path(game / "elsewhere"))) << "nothing is made through the link";
+}
+#endif
 
 // ---- What changed, and the dry run ----------------------------------------------------------------------
 

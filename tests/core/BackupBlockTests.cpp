@@ -63,8 +63,9 @@ private:
     Sizes& sizes_;
 };
 
-class NotingFiles : public FileSystem {
+class NotingFiles : public FilesOver {
 public:
+    NotingFiles() : FilesOver(PlatformFiles()) {}
     std::unique_ptr<RecordFile> NewFile() override {
         return std::make_unique<NotingFile>(PlatformFiles().NewFile(), sizes);
     }

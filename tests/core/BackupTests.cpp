@@ -243,31 +243,67 @@ TEST_F(Backups, TheOriginalAndTheTwentyNewestStayWhateverTheClockSays) {
     }
 }
 
-TEST_F(Backups, CopiesNamedByTheTimeAloneGoBeforeTheNumberedOnes) {
-    MakeBackupFolder();
-    // Laid down in an order of their own: the times in the names decide, then the added number.
-    std::vector<std::string> old = {"TARVEL.SA0.20240101-000000-10", "TARVEL.SA0.20231231-235959",
-                                    "TARVEL.SA0.20240101-000000", "TARVEL.SA0.20240101-000000-2"};
-    for (int i = 0; i < 18; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "TARVEL.SA0.20250201-%02d0000", 17 - i);
-        old.push_back(name);
+// Only names of the program's exact form are copies: the others are neither listed, counted, numbered
+// from nor removed, and a number of any length that the program gives reads back.
+TEST_F(Backups, OnlyNamesOfTheProgramsOwnFormAreCopies) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> laid;  // regular files in Backup before the copy
+        std::string made;               // the name the copy gets
+    };
+    const std::vector<std::string> notOurs = {
+        "TARVEL.SA0.20240101-000000",          "TARVEL.SA0.20240101-000000-10",
+        "TARVEL.SA0.001-20240101-000000",      "TARVEL.SA0.00012-20240101-000000",
+        "TARVEL.SA0.0000-20240101-000000",     "TARVEL.SA0.1000000000000000000-20240101-000000",
+        "TARVEL.SA0.0005-2024010-000000",      "TARVEL.SA0.0005-20240101-000000-1",
+        "TARVEL.SA0.original-20240101",        "TARVEL.SA0.Original-20240101-000000",
+        "TARVEL.SA0.0005-20240101-000000.txt", "notes.txt",
+        "TARVEL.SA01.0005-20240101-000000",    "TARVEL.SA1.0005-20240101-000000"};
+    std::vector<Case> cases = {
+        {"only names of other forms: the copy is the first", notOurs, "TARVEL.SA0.original-20010303-030303"},
+        {"a nine-digit number: the next has ten, and reads back",
+         {"TARVEL.SA0.original-20200101-000000", "TARVEL.SA0.999999999-20200101-000000"},
+         "TARVEL.SA0.1000000000-20010303-030303"},
+        {"the numbers of other forms are not numbered from",
+         {"TARVEL.SA0.original-20200101-000000", "TARVEL.SA0.0007-20200101-000000",
+          "TARVEL.SA0.1000000000000000000-20200101-000000", "TARVEL.SA0.00099-20200101-000000"},
+         "TARVEL.SA0.0008-20010303-030303"},
+        {"the largest number there is",
+         {"TARVEL.SA0.original-20200101-000000", "TARVEL.SA0.99999999999999999-20200101-000000"},
+         "TARVEL.SA0.100000000000000000-20010303-030303"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::Remove(game / "Backup");
+        ResetBackups();
+        MakeBackupFolder();
+        for (const std::string& name : c.laid) fixtures::WriteAll(InBackup(name), {1, 2, 3});
+        Tree expected = Snapshot(game.Path() + "Backup");
+        EXPECT_EQ(BackUp("TARVEL.SA0", At(2001, 3, 3, 3, 3, 3)), c.made);
+        expected[c.made] = save0;
+        EXPECT_EQ(Snapshot(game.Path() + "Backup"), expected) << "nothing else changes";
+        std::vector<std::string> listed;
+        for (const BackupCopy& copy : ListBackups(PlatformFiles(), game.Path(), "TARVEL.SA0"))
+            listed.push_back(copy.name);
+        EXPECT_NE(std::find(listed.begin(), listed.end(), c.made), listed.end()) << "the new copy is listed";
+        for (const std::string& name : notOurs)
+            EXPECT_EQ(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
     }
-    for (const std::string& name : old) fixtures::WriteAll(InBackup(name), {1, 2, 3});
-    for (const char* name : {"notes.txt", "TARVEL.SA0.old", "TARVEL.SA0.2018-01-01", "TARVEL.SA01.20180101-000000",
-                             "TARVEL.SA1.20190101-000000"})
-        fixtures::WriteAll(InBackup(name), {4});
-    Tree expected = Snapshot(game.Path() + "Backup");
-
-    EXPECT_EQ(BackUp("TARVEL.SA0", At(2001, 3, 3, 3, 3, 3)), "TARVEL.SA0.0001-20010303-030303")
-        << "numbered after all of them, though its time is older";
-    expected["TARVEL.SA0.0001-20010303-030303"] = save0;
-    // The oldest is the save as the editor first found it; of the other 21, the oldest two go.
-    expected["TARVEL.SA0.original-20231231-235959"] = expected["TARVEL.SA0.20231231-235959"];
-    for (const char* gone :
-         {"TARVEL.SA0.20231231-235959", "TARVEL.SA0.20240101-000000", "TARVEL.SA0.20240101-000000-2"})
-        expected.erase(gone);
-    EXPECT_EQ(Snapshot(game.Path() + "Backup"), expected);
+    // Past the last number no copy is made, and the message names the copy that holds it.
+    fixtures::Remove(game / "Backup");
+    ResetBackups();
+    MakeBackupFolder();
+    fixtures::WriteAll(InBackup("TARVEL.SA0.original-20200101-000000"), {1});
+    fixtures::WriteAll(InBackup("TARVEL.SA0.999999999999999999-20200101-000000"), {1});
+    const Tree before = Snapshot(game.Path() + "Backup");
+    try {
+        BackUp("TARVEL.SA0", At(2001, 3, 3, 3, 3, 3));
+        ADD_FAILURE() << "a copy past the last number";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("TARVEL.SA0.999999999999999999-20200101-000000"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(Snapshot(game.Path() + "Backup"), before);
 }
 
 TEST_F(Backups, ABackupThatIsNoRealFolderStopsTheCopyAndChangesNothing) {
@@ -322,8 +358,13 @@ TEST_F(Backups, OnlyRegularFilesOfItsOwnAreRemoved) {
         fixtures::WriteAll(InBackup(name), fixtures::Background(50, uint32_t(i)));
     }
     fixtures::WriteAll(InBackup("TARVEL.SA0.original-20190101-000000"), {1});
-    fixtures::WriteAll(InBackup("TARVEL.SA0.5f3e.partial"), {1, 2});          // a crash's leftover
-    fixtures::WriteAll(InBackup("TARVEL.SA0.20180101-000000.partial"), {3});  // an older version's
+    fixtures::WriteAll(InBackup("TARVEL.SA0.0123456789abcdef.partial"), {1, 2});  // a crash's leftover
+    fixtures::WriteAll(InBackup("tarvel.sa3.fedcba9876543210.partial"), {3});     // another save's
+    // Near the program's own form, but the player's.
+    for (const char* near : {"TARVEL.SA0.5f3e.partial", "TARVEL.SA0.20180101-000000.partial",
+                             "TARVEL.SA0.my notes.partial", "TARVEL.SA0.0123456789ABCDEF.partial",
+                             "TARVEL.SA0.0123456789abcdef0.partial", "TARVEL.SA0.0123456789abcdef.partial.txt"})
+        fixtures::WriteAll(InBackup(near), {4});
     ASSERT_EQ(symlink((elsewhere / "precious").c_str(), InBackup("TARVEL.SA0.0000-20100101-000000").c_str()), 0);
     ASSERT_EQ(symlink((elsewhere / "precious").c_str(), InBackup("TARVEL.SA0.0001-20100101-000000").c_str()), 0);
     ASSERT_EQ(symlink((elsewhere / "precious").c_str(), InBackup("TARVEL.SA0.aa.partial").c_str()), 0);
@@ -334,11 +375,14 @@ TEST_F(Backups, OnlyRegularFilesOfItsOwnAreRemoved) {
     EXPECT_EQ(made, "TARVEL.SA0.0024-20260505-050505");
     std::vector<std::string> names = Names();
     auto has = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) != names.end(); };
-    EXPECT_FALSE(has("TARVEL.SA0.5f3e.partial"));
-    EXPECT_FALSE(has("TARVEL.SA0.20180101-000000.partial"));
+    EXPECT_FALSE(has("TARVEL.SA0.0123456789abcdef.partial"));
+    EXPECT_FALSE(has("tarvel.sa3.fedcba9876543210.partial"));
     for (const char* stays :
          {"TARVEL.SA0.0000-20100101-000000", "TARVEL.SA0.0001-20100101-000000", "TARVEL.SA0.aa.partial",
-          "TARVEL.SA0.0002-20100101-000000", "notes.partial", "TARVEL.SA0.original-20190101-000000"})
+          "TARVEL.SA0.0002-20100101-000000", "notes.partial", "TARVEL.SA0.original-20190101-000000",
+          "TARVEL.SA0.5f3e.partial", "TARVEL.SA0.20180101-000000.partial", "TARVEL.SA0.my notes.partial",
+          "TARVEL.SA0.0123456789ABCDEF.partial", "TARVEL.SA0.0123456789abcdef0.partial",
+          "TARVEL.SA0.0123456789abcdef.partial.txt"})
         EXPECT_TRUE(has(stays)) << stays;
     EXPECT_EQ(fixtures::ReadAll(elsewhere / "precious"), (Bytes{9, 9}));
     // Of the 24 numbered regular files the four oldest go.

@@ -10,9 +10,9 @@
 
 #include "GameFolder.h"
 #include "IoCode.h"
-#include "MemoryFiles.h"
 #include "TracedFiles.h"
 #include "platform/files/IoError.h"
+#include "platform/files/MemoryFiles.h"
 #include "platform/files/RecordFile.h"
 
 #ifdef _WIN32
@@ -60,7 +60,7 @@ public:
     Bytes Get(const std::string& path) override { return files_.File(path); }
 
 private:
-    fixtures::MemoryFiles files_;
+    MemoryFiles files_;
 };
 
 // The traced layer over another: it passes every operation on unchanged.

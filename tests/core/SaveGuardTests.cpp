@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -63,7 +65,7 @@ TEST_F(Guards, WhileTheSaveIsWrittenAMarkNamesItAndTheCopyFromBefore) {
 
 TEST_F(Guards, AWriteThatFailsMidwaySaysTheSaveMayBeHalfWrittenAndKeepsTheMark) {
     auto save = OpenSave();
-    WriteLock lock(PlatformFiles(), game.Path(), "TARVEL.SA0");
+    auto lock = std::make_unique<WriteLock>(PlatformFiles(), game.Path(), "TARVEL.SA0");
     std::string text;
     int code = 0;
     try {
@@ -84,7 +86,14 @@ TEST_F(Guards, AWriteThatFailsMidwaySaysTheSaveMayBeHalfWrittenAndKeepsTheMark) 
               "до записи: " +
                   BackupFolderOf(game.Path()) + marks[0].copyName);
     EXPECT_EQ(fixtures::ReadAll(Backup(marks[0].copyName)), original);
-    EXPECT_EQ(Utf8FromWin1251(InterruptedWritesText(marks, game.Path())),
+    // While a writer holds the lock the mark may be that of its write: nothing is told of it.
+    EXPECT_TRUE(marks[0].writerAtWork);
+    EXPECT_EQ(InterruptedWritesText(marks, game.Path()), "");
+    lock.reset();
+    const std::vector<InterruptedWrite> left = InterruptedWrites(PlatformFiles(), game.Path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_FALSE(left[0].writerAtWork);
+    EXPECT_EQ(Utf8FromWin1251(InterruptedWritesText(left, game.Path())),
               "Запись в TARVEL.SA0 была прервана:\nсохранение может быть записано не полностью.\n" + game.Path() +
                   "TARVEL.SA0\nКопия до записи:\n" + BackupFolderOf(game.Path()) + marks[0].copyName);
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "IoCode.h"
-#include "MemoryFiles.h"
 #include "TracedFiles.h"
 #include "platform/files/IoError.h"
+#include "platform/files/MemoryFiles.h"
 
 namespace tarvel {
 namespace {
@@ -17,7 +17,7 @@ using fixtures::FileOpKind;
 using fixtures::IoCodeOf;
 
 struct Traced {
-    fixtures::MemoryFiles memory;
+    MemoryFiles memory;
     fixtures::TracedFiles files{memory};
 };
 

@@ -113,7 +113,7 @@ Outcome RunTarvel(const std::string& args, const std::optional<std::string>& inp
 // A save whose hero 3 wears a sword with a NaN and a float beyond the 32-bit integers, and a helm and a
 // carried sword with plain halves.
 std::string GameWithFloats() {
-    const std::string game = FreshGameFolder();
+    std::string game = FreshGameFolder();
     fixtures::WriteAll(game + "TARVEL.SAV", fixtures::IndexOf({"Один"}));
     Bytes save = fixtures::SaveWithHeroes(3, 9);
     fixtures::EquipHeroes(save, 3);

@@ -20,6 +20,27 @@ struct TracedFiles::State {
     // The bytes touched, per path; generation tells the variables when these were forgotten.
     std::vector<FileRange> ranges;
     uint64_t generation = 1;
+    // The operations on paths, apart from the file operations.
+    std::vector<PathOp> pathLog;
+    int pathFailAt = 0;
+    int pathFailCode = 0;
+    PathOpKind pathFailKind = PathOpKind::Kind;
+    int pathOfKind = 0;
+
+    // Notes one operation on a path and tells whether it is the one to fail.
+    bool NextPath(PathOpKind kind, const std::string& path, const std::string& to = {}) {
+        bool fail = false;
+        if (pathFailAt != 0 && kind == pathFailKind && ++pathOfKind == pathFailAt) {
+            fail = true;
+            pathFailAt = 0;
+        }
+        pathLog.push_back({.kind = kind, .path = path, .to = to, .failed = fail});
+        return fail;
+    }
+    int Result(int code) {
+        pathLog.back().result = code;
+        return code;
+    }
 
     // Counts one operation and tells the code to fail it with, or 0.
     int Next(FileOpKind kind) {
@@ -99,6 +120,8 @@ public:
         });
     }
     bool IsOpen() const override { return inner_->IsOpen(); }
+    std::optional<FileId> Id() const override { return inner_->Id(); }
+    void GuardOpens(OpenGuard guard) override { inner_->GuardOpens(std::move(guard)); }
 
 private:
     // Runs the operation unless it is the one to fail, and notes it either way. The note is made only
@@ -210,6 +233,57 @@ TracedFiles::TracedFiles(FileSystem& inner) : state_(std::make_shared<State>()),
 
 std::unique_ptr<RecordFile> TracedFiles::NewFile() { return std::make_unique<TracedFile>(state_, inner_->NewFile()); }
 
+PathKind TracedFiles::KindOf(const std::string& path) {
+    return state_->NextPath(PathOpKind::Kind, path) ? PathKind::Other : inner_->KindOf(path);
+}
+FileStamp TracedFiles::StampOf(const std::string& path) {
+    return state_->NextPath(PathOpKind::Stamp, path) ? FileStamp{} : inner_->StampOf(path);
+}
+std::optional<FileId> TracedFiles::IdOf(const std::string& path) {
+    if (state_->NextPath(PathOpKind::Id, path)) return std::nullopt;
+    return inner_->IdOf(path);
+}
+std::vector<std::string> TracedFiles::NamesIn(const std::string& folder) {
+    if (state_->NextPath(PathOpKind::Names, folder)) return {};
+    return inner_->NamesIn(folder);
+}
+int TracedFiles::MakeFolder(const std::string& path) {
+    return state_->Result(state_->NextPath(PathOpKind::MakeFolder, path) ? state_->pathFailCode
+                                                                         : inner_->MakeFolder(path));
+}
+int TracedFiles::Remove(const std::string& path) {
+    return state_->Result(state_->NextPath(PathOpKind::Remove, path) ? state_->pathFailCode : inner_->Remove(path));
+}
+int TracedFiles::RenameNew(const std::string& from, const std::string& to) {
+    return state_->Result(state_->NextPath(PathOpKind::RenameNew, from, to) ? state_->pathFailCode
+                                                                            : inner_->RenameNew(from, to));
+}
+int TracedFiles::RenameOver(const std::string& from, const std::string& to) {
+    return state_->Result(state_->NextPath(PathOpKind::RenameOver, from, to) ? state_->pathFailCode
+                                                                             : inner_->RenameOver(from, to));
+}
+int TracedFiles::TryLock(const std::string& path, std::unique_ptr<FileLock>& held) {
+    return state_->Result(state_->NextPath(PathOpKind::TryLock, path) ? state_->pathFailCode
+                                                                      : inner_->TryLock(path, held));
+}
+bool TracedFiles::LockHeld(const std::string& path) {
+    return !state_->NextPath(PathOpKind::LockHeld, path) && inner_->LockHeld(path);
+}
+
+const std::vector<PathOp>& TracedFiles::PathLog() const { return state_->pathLog; }
+
+int TracedFiles::PathCount(PathOpKind kind) const {
+    return int(std::count_if(state_->pathLog.begin(), state_->pathLog.end(),
+                             [&](const PathOp& op) { return op.kind == kind; }));
+}
+
+void TracedFiles::FailPathAt(int n, int code, PathOpKind kind) {
+    state_->pathFailAt = n;
+    state_->pathFailCode = code;
+    state_->pathFailKind = kind;
+    state_->pathOfKind = 0;
+}
+
 int TracedFiles::Count() const { return state_->count; }
 
 void TracedFiles::Restart() {
@@ -222,6 +296,8 @@ void TracedFiles::Restart() {
     state_->counts = {};
     state_->ranges.clear();
     ++state_->generation;
+    state_->pathLog.clear();
+    state_->pathFailAt = 0;
 }
 
 void TracedFiles::FailAt(int n, int code) {
@@ -281,6 +357,32 @@ const char* KindName(FileOpKind kind) {
             return "write";
         case FileOpKind::Close:
             return "close";
+    }
+    return "?";
+}
+
+const char* KindName(PathOpKind kind) {
+    switch (kind) {
+        case PathOpKind::Kind:
+            return "kind";
+        case PathOpKind::Stamp:
+            return "stamp";
+        case PathOpKind::Id:
+            return "identity";
+        case PathOpKind::Names:
+            return "names";
+        case PathOpKind::MakeFolder:
+            return "make folder";
+        case PathOpKind::Remove:
+            return "remove";
+        case PathOpKind::RenameNew:
+            return "rename";
+        case PathOpKind::RenameOver:
+            return "rename over";
+        case PathOpKind::TryLock:
+            return "lock";
+        case PathOpKind::LockHeld:
+            return "lock held";
     }
     return "?";
 }

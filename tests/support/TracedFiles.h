@@ -1,5 +1,7 @@
 #pragma once
 // A files layer over another one (the platform's unless told), for the tests and the benchmarks. It
+// passes every operation on paths on as well, notes each one apart from the file operations (so that the
+// counts and the numbering of those stay what they are), and can fail a chosen one of them. It
 // follows the position of each of its file variables, counts and numbers every operation on all of its
 // files, one after another (an open, that is Reset, ResetForReading, Rewrite or CreateNew, a seek, a read,
 // a write, a close), notes each one, and can make a chosen one fail with a chosen code: an open by its
@@ -66,11 +68,41 @@ struct FileRange {
     bool Writes() const { return writeLo < writeHi; }
 };
 
+// An operation on a path, as the files layer has them.
+enum class PathOpKind { Kind, Stamp, Id, Names, MakeFolder, Remove, RenameNew, RenameOver, TryLock, LockHeld };
+
+struct PathOp {
+    PathOpKind kind = PathOpKind::Kind;
+    std::string path;
+    std::string to;       // a rename: the new name
+    int result = 0;       // an operation that changes a path: its code
+    bool failed = false;  // this layer failed it
+};
+
 class TracedFiles final : public FileSystem {
 public:
     explicit TracedFiles(FileSystem& inner = PlatformFiles());
 
     std::unique_ptr<RecordFile> NewFile() override;
+
+    PathKind KindOf(const std::string& path) override;
+    FileStamp StampOf(const std::string& path) override;
+    std::optional<FileId> IdOf(const std::string& path) override;
+    std::vector<std::string> NamesIn(const std::string& folder) override;
+    int MakeFolder(const std::string& path) override;
+    int Remove(const std::string& path) override;
+    int RenameNew(const std::string& from, const std::string& to) override;
+    int RenameOver(const std::string& from, const std::string& to) override;
+    int TryLock(const std::string& path, std::unique_ptr<FileLock>& held) override;
+    bool LockHeld(const std::string& path) override;
+
+    // The operations on paths since the start or the last Restart, in order, and how many of a kind.
+    const std::vector<PathOp>& PathLog() const;
+    int PathCount(PathOpKind kind) const;
+    // The n-th operation of the kind from now on (n ≥ 1) fails: one that changes a path returns code and
+    // changes nothing; a question answers as for a path that cannot be read (Other, no stamp, no
+    // identity, no names, no lock held). 0 fails none.
+    void FailPathAt(int n, int code, PathOpKind kind);
 
     // Operations counted since the start or the last Restart.
     int Count() const;
@@ -110,6 +142,7 @@ private:
 };
 
 const char* KindName(FileOpKind kind);
+const char* KindName(PathOpKind kind);
 // "#12 write TARVEL.SA0 @186700 1" and the like, for messages.
 std::string Describe(const FileOp& op);
 

@@ -284,8 +284,11 @@ void TItems::ExportClick(char letter) {
         TellPlayer(GameFileRefusal(*path));
         return;
     }
+    // The file that opens is checked again before its first byte, should a link be laid in between.
+    bool refused = false;
+    GuardedFiles guarded(*Shared().files, GameFilesGuard(GameFileIds(*Shared().files, Shared().gameFolder), &refused));
     WindowDialogs dialogs;
-    WriteItemFile(*Shared().files, dialogs, RecordOf(r), *kind, *path);
+    WriteItemFile(guarded, dialogs, RecordOf(r), *kind, *path);
 }
 
 // The item of an exchange file replaces the row's, keeping the row's place in the save; the inventory

@@ -1,20 +1,26 @@
-// The operations on paths of a files layer that has none of its own: the platform's.
+// The helpers every files layer shares.
 
 #include "platform/files/RecordFile.h"
 
 namespace tarvel {
 
-PathKind FileSystem::KindOf(const std::string& path) { return PlatformFiles().KindOf(path); }
-FileStamp FileSystem::StampOf(const std::string& path) { return PlatformFiles().StampOf(path); }
-std::optional<FileId> FileSystem::IdOf(const std::string& path) { return PlatformFiles().IdOf(path); }
-std::vector<std::string> FileSystem::NamesIn(const std::string& folder) { return PlatformFiles().NamesIn(folder); }
-int FileSystem::MakeFolder(const std::string& path) { return PlatformFiles().MakeFolder(path); }
-int FileSystem::Remove(const std::string& path) { return PlatformFiles().Remove(path); }
-int FileSystem::RenameNew(const std::string& from, const std::string& to) {
-    return PlatformFiles().RenameNew(from, to);
+void CloseQuietly(RecordFile& file) {
+    if (!file.IsOpen()) return;
+    try {
+        file.Close();
+    } catch (const IoError&) {
+        // the first failure is the one to tell
+    }
 }
-int FileSystem::TryLock(const std::string& path, std::unique_ptr<FileLock>& held) {
-    return PlatformFiles().TryLock(path, held);
+
+std::string FileNameOf(const std::string& path) {
+    size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? "." : cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
 }
 
 }  // namespace tarvel

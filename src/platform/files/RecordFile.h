@@ -4,6 +4,7 @@
 // system call, so every byte written reaches the file system at once.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,6 +14,29 @@
 #include "platform/files/IoError.h"
 
 namespace tarvel {
+
+// What a path names; a link at its end is not followed.
+enum class PathKind { Missing, File, Folder, Link, Other };
+
+// A file's size and last-write time, as the file system keeps them; reading them moves no byte of it.
+struct FileStamp {
+    bool exists = false;
+    uint64_t size = 0;
+    int64_t lastWrite = 0;  // in the platform's own ticks
+    bool operator==(const FileStamp&) const = default;
+};
+
+// Which file a path leads to, links followed, or which one a file variable holds open: two paths of one
+// file have the same (device and inode; volume serial and file index on Windows).
+struct FileId {
+    uint64_t volume = 0;
+    uint64_t file = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+// Told the identity of the file that an open found, before the file is emptied and before any byte of
+// it moves: 0 lets the open go on, another code closes the file again and is the open's result.
+using OpenGuard = std::function<int(const FileId&)>;
 
 class RecordFile {
 public:
@@ -57,6 +81,14 @@ public:
 
     virtual bool IsOpen() const = 0;
 
+    // The identity of the file open now; none when closed, or when a files layer cannot tell.
+    virtual std::optional<FileId> Id() const { return std::nullopt; }
+    // From now on every open of this variable (Reset, Rewrite, CreateNew) shows the file it found to
+    // guard first, so that a link, a second name or another folder's file that leads to a file the
+    // program must not write is refused before the first byte: a Rewrite then empties nothing. An empty
+    // guard lets every file open, as without one.
+    virtual void GuardOpens(OpenGuard guard) { guard_ = std::move(guard); }
+
     // One byte of a file opened with 1-byte records.
     uint8_t ReadByte() {
         uint8_t b = 0;
@@ -89,24 +121,7 @@ public:
 protected:
     std::string path_;
     int lastOpen_ = 0;
-};
-
-// What a path names; a link at its end is not followed.
-enum class PathKind { Missing, File, Folder, Link, Other };
-
-// A file's size and last-write time, as the file system keeps them; reading them moves no byte of it.
-struct FileStamp {
-    bool exists = false;
-    uint64_t size = 0;
-    int64_t lastWrite = 0;  // in the platform's own ticks
-    bool operator==(const FileStamp&) const = default;
-};
-
-// Which file a path leads to, links followed: two paths of one file have the same.
-struct FileId {
-    uint64_t volume = 0;
-    uint64_t file = 0;
-    bool operator==(const FileId&) const = default;
+    OpenGuard guard_;
 };
 
 // An exclusive lock held on a lock file while the object lives.
@@ -115,29 +130,84 @@ public:
     virtual ~FileLock() = default;
 };
 
-// Where file variables come from. The editor uses the platform's; tests put their own in between.
-// The operations on paths go to the platform's unless a files layer has its own. Paths are UTF-8;
-// codes are those of the I/O error, 0 for success.
+// Where file variables come from, and every operation on paths that the program uses: each files layer
+// has all of them, so that a layer over another one sees, and may fail, every one of them. The editor
+// uses the platform's; tests put their own in between. Paths are UTF-8; codes are those of the I/O
+// error, 0 for success.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
     virtual std::unique_ptr<RecordFile> NewFile() = 0;
 
-    virtual PathKind KindOf(const std::string& path);
+    virtual PathKind KindOf(const std::string& path) = 0;
     // Links followed; a missing file has exists false.
-    virtual FileStamp StampOf(const std::string& path);
-    virtual std::optional<FileId> IdOf(const std::string& path);
+    virtual FileStamp StampOf(const std::string& path) = 0;
+    virtual std::optional<FileId> IdOf(const std::string& path) = 0;
     // The names in a folder, without "." and ".."; nothing when it cannot be read.
-    virtual std::vector<std::string> NamesIn(const std::string& folder);
-    virtual int MakeFolder(const std::string& path);
+    virtual std::vector<std::string> NamesIn(const std::string& folder) = 0;
+    virtual int MakeFolder(const std::string& path) = 0;
     // Removes a file, or a link itself (never what it leads to).
-    virtual int Remove(const std::string& path);
+    virtual int Remove(const std::string& path) = 0;
     // Gives a file a new name that must not exist yet (code 80 when it does); nothing is replaced.
-    virtual int RenameNew(const std::string& from, const std::string& to);
-    // Takes the exclusive lock on the lock file at path, creating it; never through a link. Code 32 when
-    // another holder has it; nothing waits.
-    virtual int TryLock(const std::string& path, std::unique_ptr<FileLock>& held);
+    virtual int RenameNew(const std::string& from, const std::string& to) = 0;
+    // Gives a file the name `to` in one step, in place of whatever has that name now; a link there is
+    // replaced, never followed. A stop at any moment leaves the old file or the new one at `to`.
+    virtual int RenameOver(const std::string& from, const std::string& to) = 0;
+    // Takes the exclusive lock on the lock file at path, creating it; never through a link. The lock is a
+    // byte-range lock that every build of the program sees: a record lock of the file's first byte
+    // (LockFileEx on Windows, which Wine maps to the same POSIX lock). Code 32 when another holder has
+    // it; nothing waits.
+    virtual int TryLock(const std::string& path, std::unique_ptr<FileLock>& held) = 0;
+    // Whether another holder has the lock on the lock file at path now; takes nothing and creates nothing.
+    virtual bool LockHeld(const std::string& path) = 0;
 };
+
+// A files layer over another one that passes every operation on paths to it unchanged; what it adds of
+// its own it overrides.
+class FilesOver : public FileSystem {
+public:
+    explicit FilesOver(FileSystem& inner) : inner_(&inner) {}
+    std::unique_ptr<RecordFile> NewFile() override { return inner_->NewFile(); }
+    PathKind KindOf(const std::string& path) override { return inner_->KindOf(path); }
+    FileStamp StampOf(const std::string& path) override { return inner_->StampOf(path); }
+    std::optional<FileId> IdOf(const std::string& path) override { return inner_->IdOf(path); }
+    std::vector<std::string> NamesIn(const std::string& folder) override { return inner_->NamesIn(folder); }
+    int MakeFolder(const std::string& path) override { return inner_->MakeFolder(path); }
+    int Remove(const std::string& path) override { return inner_->Remove(path); }
+    int RenameNew(const std::string& from, const std::string& to) override { return inner_->RenameNew(from, to); }
+    int RenameOver(const std::string& from, const std::string& to) override { return inner_->RenameOver(from, to); }
+    int TryLock(const std::string& path, std::unique_ptr<FileLock>& held) override {
+        return inner_->TryLock(path, held);
+    }
+    bool LockHeld(const std::string& path) override { return inner_->LockHeld(path); }
+
+protected:
+    FileSystem& Inner() const { return *inner_; }
+
+private:
+    FileSystem* inner_;
+};
+
+// A files layer over another one whose every file variable opens under one guard.
+class GuardedFiles final : public FilesOver {
+public:
+    GuardedFiles(FileSystem& inner, OpenGuard guard) : FilesOver(inner), guard_(std::move(guard)) {}
+    std::unique_ptr<RecordFile> NewFile() override {
+        auto file = Inner().NewFile();
+        file->GuardOpens(guard_);
+        return file;
+    }
+
+private:
+    OpenGuard guard_;
+};
+
+// Closes file if it is open, after a failure that is the one to tell: a failing close is not raised.
+void CloseQuietly(RecordFile& file);
+// The last part of a path: what follows its last '\' or '/' ("TARVEL.SA0" of "c:\...\TARVEL.SA0").
+std::string FileNameOf(const std::string& path);
+// The folder a path lies in, without a separator at its end: "." for a bare name.
+std::string FolderOf(const std::string& path);
 
 // The platform's files: CreateFileW and friends on Windows, open(2) and friends elsewhere.
 FileSystem& PlatformFiles();
@@ -145,5 +215,8 @@ FileSystem& PlatformFiles();
 // that may only be read still opens, and a write raises the access error. Rewrite creates nothing and
 // fails with that error too.
 FileSystem& PlatformReadOnlyFiles();
+// The identity of the file that standard output writes into; none for a terminal, a pipe or when it
+// cannot be told: a shell's redirection into a file is found by it.
+std::optional<FileId> StandardOutputId();
 
 }  // namespace tarvel

@@ -128,4 +128,10 @@ std::string Win1251FromUtf8(std::string_view utf8) {
     return out;
 }
 
+std::string UpperAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
 }  // namespace tarvel

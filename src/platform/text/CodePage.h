@@ -21,4 +21,8 @@ std::string Win1251FromUtf16(std::u16string_view text);
 std::string Utf8FromWin1251(std::string_view win);
 std::string Win1251FromUtf8(std::string_view utf8);
 
+// The text with its ASCII letters in capitals, the others as they are: the game's file names are
+// compared without case, as Windows compares them.
+std::string UpperAscii(std::string text);
+
 }  // namespace tarvel

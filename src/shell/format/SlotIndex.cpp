@@ -29,6 +29,4 @@ bool ReadSlotIndex(FileSystem& files, const std::string& path, SlotNameTable& na
     return true;
 }
 
-std::string SaveFileName(int slot) { return std::string("TARVEL.SA") + char('0' + slot - 1); }
-
 }  // namespace tarvel

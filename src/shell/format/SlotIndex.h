@@ -5,12 +5,11 @@
 #include <array>
 #include <string>
 
-#include "app/EditorState.h"
+#include "app/GameFiles.h"
+#include "app/ShortString.h"
 #include "platform/files/RecordFile.h"
 
 namespace tarvel {
-
-inline constexpr const char* kSlotIndexName = "TARVEL.SAV";
 
 using SlotNameTable = std::array<ShortString<kSlotNameLength>, kSlotCount + 1>;  // 1..10
 
@@ -19,8 +18,5 @@ using SlotNameTable = std::array<ShortString<kSlotNameLength>, kSlotCount + 1>; 
 // slots before it hold their new names, the failing one the bytes read for it so far, untranslated, and
 // the ones after it what they held. The index is closed in any case.
 bool ReadSlotIndex(FileSystem& files, const std::string& path, SlotNameTable& names);
-
-// The save file of slot k (1..10): "TARVEL.SA0" to "TARVEL.SA9".
-std::string SaveFileName(int slot);
 
 }  // namespace tarvel

@@ -22,6 +22,18 @@ struct Watch {
     bool inside = false;  // while the change of another program runs: its own reads and writes pass
 };
 
+// The writes of the whole process, for a full disk or an end at any of them.
+struct AllWrites {
+    int count = 0;
+    int failFrom = 0;
+    int endAt = 0;
+};
+
+AllWrites& TheWrites() {
+    static AllWrites writes;
+    return writes;
+}
+
 Watch& TheWatch() {
     static Watch watch;
     return watch;
@@ -50,12 +62,16 @@ WatchedSave::~WatchedSave() { TheWatch() = Watch{}; }
 
 void WatchedSave::AfterFirstRead(std::function<void()> change) { TheWatch().afterFirstRead = std::move(change); }
 void WatchedSave::FailWritesAfter(int writes) { TheWatch().failAfter = writes; }
+void FailAllWritesFrom(int n) { TheWrites() = AllWrites{.failFrom = n}; }
+void EndAtWrite(int n) { TheWrites() = AllWrites{.endAt = n}; }
+
 const std::vector<Written>& WatchedSave::Writes() const { return TheWatch().writes; }
 int WatchedSave::FailedWrites() const { return TheWatch().failed; }
 
 }  // namespace tarvel::syscalls
 
 using tarvel::syscalls::TheWatch;
+using tarvel::syscalls::TheWrites;
 using tarvel::syscalls::Watched;
 
 // The program's own read and write: the files layer's calls, and the C++ library's, come here first.
@@ -76,6 +92,17 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count) {
 }
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
+    if (auto& all = TheWrites(); all.failFrom > 0 || all.endAt > 0) {
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            ++all.count;
+            if (all.endAt > 0 && all.count >= all.endAt) _exit(137);
+            if (all.failFrom > 0 && all.count >= all.failFrom) {
+                errno = ENOSPC;
+                return -1;
+            }
+        }
+    }
     if (!Watched(fd)) return syscall(SYS_write, fd, buffer, count);
     auto& w = TheWatch();
     if (w.failAfter >= 0 && int(w.writes.size()) >= w.failAfter) {

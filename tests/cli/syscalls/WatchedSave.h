@@ -37,4 +37,10 @@ public:
     int FailedWrites() const;
 };
 
+// Every write(2) of this process into a regular file is counted from the call on: from the n-th one (n ≥ 1)
+// on each fails with ENOSPC, as on a full disk; or at the n-th one the process ends at once, as when it is
+// killed there (exit status 137, nothing flushed). 0 stops either.
+void FailAllWritesFrom(int n);
+void EndAtWrite(int n);
+
 }  // namespace tarvel::syscalls

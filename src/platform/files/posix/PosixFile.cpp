@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,12 +120,21 @@ public:
 
     bool IsOpen() const override { return fd_ >= 0; }
 
+    std::optional<FileId> Id() const override {
+        struct stat st {};
+        if (fd_ < 0 || fstat(fd_, &st) != 0) return std::nullopt;
+        return FileId{.volume = uint64_t(st.st_dev), .file = uint64_t(st.st_ino)};
+    }
+
 private:
     // Opened without waiting, so that a pipe with nobody at its other end does not hold the program;
-    // anything but a regular file is closed again at once.
+    // anything but a regular file is closed again at once. With a guard the file is emptied only after
+    // the guard has seen it.
     void OpenWith(int flags, uint32_t recordSize) {
         CloseQuietly();
         recordSize_ = recordSize == 0 ? 1 : recordSize;
+        const bool empties = (flags & O_TRUNC) != 0;
+        if (guard_) flags &= ~O_TRUNC;
         fd_ = open(path_.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
         if (fd_ < 0) {
             lastOpen_ = OpenFailureCode(path_, errno);
@@ -137,6 +145,18 @@ private:
             CloseQuietly();
             lastOpen_ = kIoAccessDenied;
             return;
+        }
+        if (guard_) {
+            if (int code = guard_(FileId{.volume = uint64_t(st.st_dev), .file = uint64_t(st.st_ino)}); code != 0) {
+                CloseQuietly();
+                lastOpen_ = code;
+                return;
+            }
+            if (empties && ftruncate(fd_, 0) != 0) {
+                lastOpen_ = CodeOf(errno);
+                CloseQuietly();
+                return;
+            }
         }
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         readingOnly_ = (flags & O_ACCMODE) == O_RDONLY;
@@ -165,6 +185,18 @@ private:
     int fd_ = -1;
     uint32_t recordSize_ = 1;
 };
+
+// The lock of the saves: a write lock of the lock file's first byte, owned by the open file itself (an
+// open file description lock), so that two holders in one process exclude each other as two processes
+// do, and Wine's server, which takes POSIX record locks for LockFileEx, sees it.
+struct flock FirstByte(short type) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    return range;
+}
 
 class PosixLock final : public FileLock {
 public:
@@ -232,6 +264,12 @@ public:
         return 0;
     }
 
+    // rename(2) replaces the name in one step, a link at it included.
+    int RenameOver(const std::string& from, const std::string& to) override {
+        if (readOnly_) return kIoAccessDenied;
+        return Done(rename(from.c_str(), to.c_str()));
+    }
+
     int TryLock(const std::string& path, std::unique_ptr<FileLock>& held) override {
         if (readOnly_) return kIoAccessDenied;
         int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -241,13 +279,23 @@ public:
             close(fd);
             return kIoAccessDenied;
         }
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            int code = CodeOf(errno);
+        struct flock range = FirstByte(F_WRLCK);
+        if (fcntl(fd, F_OFD_SETLK, &range) != 0) {
+            int code = errno == EAGAIN || errno == EACCES ? kIoSharingViolation : CodeOf(errno);
             close(fd);
             return code;
         }
         held = std::make_unique<PosixLock>(fd);
         return 0;
+    }
+
+    bool LockHeld(const std::string& path) override {
+        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct flock range = FirstByte(F_WRLCK);
+        const bool held = fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+        close(fd);
+        return held;
     }
 
 private:
@@ -264,6 +312,12 @@ FileSystem& PlatformFiles() {
 FileSystem& PlatformReadOnlyFiles() {
     static PosixFiles files(true);
     return files;
+}
+
+std::optional<FileId> StandardOutputId() {
+    struct stat st {};
+    if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileId{.volume = uint64_t(st.st_dev), .file = uint64_t(st.st_ino)};
 }
 
 }  // namespace tarvel

@@ -40,6 +40,13 @@ int CodeOf(DWORD err) {
     }
 }
 
+std::optional<FileId> IdOfHandle(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
+    return FileId{.volume = info.dwVolumeSerialNumber,
+                  .file = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 class Win32File final : public RecordFile {
 public:
     explicit Win32File(bool readOnly) : readOnly_(readOnly) {}
@@ -97,12 +104,20 @@ public:
 
     bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
 
+    std::optional<FileId> Id() const override {
+        if (handle_ == INVALID_HANDLE_VALUE) return std::nullopt;
+        return IdOfHandle(handle_);
+    }
+
 private:
-    // Only files on a disk are taken: a pipe, a console or another device is closed again at once.
+    // Only files on a disk are taken: a pipe, a console or another device is closed again at once. With
+    // a guard the file is emptied only after the guard has seen it.
     void OpenWith(DWORD disposition, uint32_t recordSize, bool forReading) {
         CloseQuietly();
         recordSize_ = recordSize == 0 ? 1 : recordSize;
         const DWORD access = forReading ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+        const bool empties = disposition == CREATE_ALWAYS;
+        if (guard_ && empties) disposition = OPEN_ALWAYS;
         handle_ = CreateFileW(Wide(path_).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle_ == INVALID_HANDLE_VALUE) {
@@ -113,6 +128,20 @@ private:
             CloseQuietly();
             lastOpen_ = kIoAccessDenied;
             return;
+        }
+        if (guard_) {
+            const std::optional<FileId> id = IdOfHandle(handle_);
+            const int code = id ? guard_(*id) : kIoAccessDenied;
+            if (code != 0) {
+                CloseQuietly();
+                lastOpen_ = code;
+                return;
+            }
+            if (empties && !SetEndOfFile(handle_)) {
+                lastOpen_ = CodeOf(GetLastError());
+                CloseQuietly();
+                return;
+            }
         }
         lastOpen_ = 0;
     }
@@ -139,10 +168,16 @@ private:
     uint32_t recordSize_ = 1;
 };
 
+// The lock of the saves: the lock file's first byte, locked with LockFileEx, which Wine maps to a POSIX
+// record lock that the native build sees. Closing the handle releases it.
 class Win32Lock final : public FileLock {
 public:
     explicit Win32Lock(HANDLE handle) : handle_(handle) {}
-    ~Win32Lock() override { CloseHandle(handle_); }
+    ~Win32Lock() override {
+        OVERLAPPED at{};
+        UnlockFileEx(handle_, 0, 1, 0, &at);
+        CloseHandle(handle_);
+    }
 
 private:
     HANDLE handle_;
@@ -181,12 +216,9 @@ public:
         HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-        BY_HANDLE_FILE_INFORMATION info{};
-        BOOL ok = GetFileInformationByHandle(h, &info);
+        std::optional<FileId> id = IdOfHandle(h);
         CloseHandle(h);
-        if (!ok) return std::nullopt;
-        return FileId{.volume = info.dwVolumeSerialNumber,
-                      .file = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+        return id;
     }
 
     std::vector<std::string> NamesIn(const std::string& folder) override {
@@ -217,18 +249,46 @@ public:
         return Done(MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH));
     }
 
-    // Held by a handle that shares nothing: another opener gets a sharing violation until it is closed.
+    // In one step, a file or a link at `to` replaced rather than followed.
+    int RenameOver(const std::string& from, const std::string& to) override {
+        if (readOnly_) return kIoAccessDenied;
+        return Done(
+            MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    }
+
+    // A link at the lock file's name is not opened: its own handle would lock what it leads to.
     int TryLock(const std::string& path, std::unique_ptr<FileLock>& held) override {
         if (readOnly_) return kIoAccessDenied;
-        HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) return CodeOf(GetLastError());
-        if (GetFileType(h) != FILE_TYPE_DISK) {
+        if (GetFileType(h) != FILE_TYPE_DISK || KindOf(path) != PathKind::File) {
             CloseHandle(h);
             return kIoAccessDenied;
         }
+        OVERLAPPED at{};
+        if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+            const DWORD err = GetLastError();
+            CloseHandle(h);
+            return err == ERROR_LOCK_VIOLATION || err == ERROR_SHARING_VIOLATION || err == ERROR_IO_PENDING
+                       ? int(kIoSharingViolation)
+                       : CodeOf(err);
+        }
         held = std::make_unique<Win32Lock>(h);
         return 0;
+    }
+
+    // A shared lock of the same byte is refused while another holds the exclusive one.
+    bool LockHeld(const std::string& path) override {
+        if (KindOf(path) != PathKind::File) return false;
+        HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+        OVERLAPPED at{};
+        const bool free = LockFileEx(h, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+        if (free) UnlockFileEx(h, 0, 1, 0, &at);
+        CloseHandle(h);
+        return !free;
     }
 
 private:
@@ -245,6 +305,12 @@ FileSystem& PlatformFiles() {
 FileSystem& PlatformReadOnlyFiles() {
     static Win32Files files(true);
     return files;
+}
+
+std::optional<FileId> StandardOutputId() {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || GetFileType(out) != FILE_TYPE_DISK) return std::nullopt;
+    return IdOfHandle(out);
 }
 
 }  // namespace tarvel
