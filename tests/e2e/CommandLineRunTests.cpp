@@ -1,11 +1,18 @@
 // The real tarvel.exe of the same build, run as a console program on the game folder of the Wine prefix:
-// its floats read and written through the build's own arithmetic and text conversions.
+// its floats read and written through the build's own arithmetic and text conversions, and the command
+// line as scripts use it: a document piped into apply, diff's and restore's copies, the exit codes and
+// messages, and the save's bytes as the native tarvel leaves them.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EditorProcess.h"
@@ -16,43 +23,90 @@
 namespace tarvel::e2e {
 namespace {
 
+namespace fs = std::filesystem;
 using fixtures::Bytes;
 
 struct Outcome {
     DWORD exitCode = 9999;
     std::string out;  // what it wrote to its standard output
+    std::string err;  // and to its standard error
 };
 
-// Runs tarvel.exe with the arguments (ASCII), its standard output into a pipe, and waits for its end.
-Outcome RunTarvel(const std::string& args) {
+// Reads a pipe to its end on a thread of its own, so that neither of the child's outputs fills and stalls.
+class PipeReader {
+public:
+    explicit PipeReader(HANDLE pipe)
+        : pipe_(pipe), thread_([this] {
+              char buffer[4096];
+              DWORD got = 0;
+              while (ReadFile(pipe_, buffer, sizeof buffer, &got, nullptr) && got) text_.append(buffer, got);
+          }) {}
+    ~PipeReader() { CloseHandle(pipe_); }
+    std::string Text() {
+        thread_.join();
+        return text_;
+    }
+
+private:
+    HANDLE pipe_;
+    std::string text_;
+    std::thread thread_;
+};
+
+// Runs tarvel.exe with the arguments (ASCII), its standard output and error each into a pipe, and waits
+// for its end. With input, its standard input is a pipe that this writes the input into and then closes,
+// as a shell's "|" gives it; without, it inherits the test's own.
+Outcome RunTarvel(const std::string& args, const std::optional<std::string>& input = std::nullopt) {
     std::wstring exe = L"Z:";
     for (char c : std::string(TARVEL_CLI_EXE)) exe += c == '/' ? L'\\' : wchar_t(c);
     std::wstring cmd = L"\"" + exe + L"\" " + std::wstring(args.begin(), args.end());
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
+    // Each pipe: the child's end inheritable, the test's end not.
+    auto pipe = [&](HANDLE& ours, HANDLE& theirs, bool theyRead) {
+        HANDLE read = nullptr, write = nullptr;
+        if (!CreatePipe(&read, &write, &inherit, 0)) return false;
+        ours = theyRead ? write : read;
+        theirs = theyRead ? read : write;
+        SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
+        return true;
+    };
     Outcome run;
-    if (!CreatePipe(&read, &write, &inherit, 0)) return run;
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    HANDLE outOurs = nullptr, outTheirs = nullptr, errOurs = nullptr, errTheirs = nullptr;
+    HANDLE inOurs = nullptr, inTheirs = GetStdHandle(STD_INPUT_HANDLE);
+    if (!pipe(outOurs, outTheirs, false) || !pipe(errOurs, errTheirs, false) ||
+        (input && !pipe(inOurs, inTheirs, true))) {
+        ADD_FAILURE() << "no pipes: " << GetLastError();
+        return run;
+    }
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = write;
-    si.hStdError = write;
+    si.hStdInput = inTheirs;
+    si.hStdOutput = outTheirs;
+    si.hStdError = errTheirs;
     PROCESS_INFORMATION process{};
     bool started = CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
                                   &si, &process);
-    CloseHandle(write);
+    CloseHandle(outTheirs);
+    CloseHandle(errTheirs);
+    if (input) CloseHandle(inTheirs);
+    PipeReader out(outOurs), err(errOurs);
+    if (input) {
+        // The child may end before it has read it all; the rest is then refused, as a pipe's writer is.
+        DWORD written = 0;
+        if (started) WriteFile(inOurs, input->data(), DWORD(input->size()), &written, nullptr);
+        CloseHandle(inOurs);
+    }
+    run.out = out.Text();
+    run.err = err.Text();
     if (started) {
-        char buffer[4096];
-        DWORD got = 0;
-        while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got) run.out.append(buffer, got);
         WaitForSingleObject(process.hProcess, 30000);
         GetExitCodeProcess(process.hProcess, &run.exitCode);
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
+    } else {
+        ADD_FAILURE() << "tarvel.exe did not start: " << GetLastError();
     }
-    CloseHandle(read);
     return run;
 }
 
@@ -76,7 +130,7 @@ std::string GameWithFloats() {
 TEST(CommandLineRun, ReadsTheFloatsOfAHerosItems) {
     GameWithFloats();
     Outcome run = RunTarvel("items 1 3 --json");
-    ASSERT_EQ(run.exitCode, 0u) << run.out;
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
     for (const char* field : {R"("Value5": "NaN")", R"("Value6": 3e+20)", R"("Value5": 37.5)", R"("Value6": 4.75)",
                               R"("Value5": 6.5)", R"("Value6": -1.5)", R"("Word7": 65535)"}) {
         EXPECT_NE(run.out.find(field), std::string::npos) << field << " in\n" << run.out;
@@ -87,7 +141,7 @@ TEST(CommandLineRun, WritesAFloatByteForByte) {
     const std::string game = GameWithFloats();
     Bytes before = fixtures::ReadAll(game + "TARVEL.SA0");
     Outcome run = RunTarvel("item 1 3 helm --set Value5=14.1 --set Value6=-0.3");
-    ASSERT_EQ(run.exitCode, 0u) << run.out;
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_NE(run.out.find("Value5 37.5 -> 14.1"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Value6 4.75 -> -0.3"), std::string::npos) << run.out;
     Bytes after = fixtures::ReadAll(game + "TARVEL.SA0");
@@ -98,6 +152,209 @@ TEST(CommandLineRun, WritesAFloatByteForByte) {
     fixtures::PutLe(expected, helm + 4, fixtures::FloatBits(14.1f), 4);
     fixtures::PutLe(expected, helm + 8, fixtures::FloatBits(-0.3f), 4);
     EXPECT_EQ(after, expected) << "the two floats, and no other byte";
+}
+
+// ---- The command line as scripts use it, on a save of three heroes ------------------------------------
+
+// Slot 1's save of three heroes with their items; slot 2 is empty.
+Bytes ThreeHeroes() {
+    Bytes save = fixtures::SaveWithHeroes(3, 31);
+    fixtures::EquipHeroes(save, 3);
+    return save;
+}
+
+// The save as tarvel leaves it when it writes its heroes with change applied to each hero's bytes: every
+// hero is written whole, and the game's own word at 78 comes back as zeros.
+Bytes HeroesWritten(const std::function<void(int, fixtures::HeroBytes&)>& change) {
+    Bytes save = ThreeHeroes();
+    for (int n = 1; n <= 3; ++n) {
+        fixtures::HeroBytes hero = fixtures::SampleHero(n);
+        hero.at78 = 0;
+        change(n, hero);
+        fixtures::PutHero(save, n, hero);
+    }
+    return save;
+}
+
+// Every "Money": N of a document set to money, as jq '.Heroes[].Money = money' does; with first, only the
+// first hero's.
+std::string WithMoney(const std::string& document, const std::string& money, bool first = false) {
+    const std::regex field(R"("Money": -?[0-9]+)");
+    return std::regex_replace(document, field, "\"Money\": " + money,
+                              first ? std::regex_constants::format_first_only : std::regex_constants::format_default);
+}
+
+size_t CopiesIn(const std::string& game) {
+    size_t copies = 0;
+    if (fs::exists(fs::path(game + "Backup")))
+        for (const auto& e : fs::directory_iterator(fs::path(game + "Backup")))
+            if (e.path().filename() != "tarvel.lock") ++copies;
+    return copies;
+}
+
+TEST(CommandLineRun, ScriptsGetTheSameAnswersAndBytesAsFromTheNativeTarvel) {
+    // The game folder as tarvel names it when no --game is given.
+    const std::string game = "c:\\Program Files\\Ulmarc\\Tarvel\\";
+    const std::string savePath = game + "TARVEL.SA0";
+    const std::string empty = "C:\\tarvel-empty";
+    const Bytes original = ThreeHeroes();
+    // Hero 2's gold set to 1, then hero 3's level to 0: two writes, so Backup holds the original and the
+    // save after the first write.
+    const std::vector<std::string> twoWrites = {"hero 1 2 --set Money=1", "hero 1 3 --set Level=0"};
+    const Bytes afterFirst = HeroesWritten([](int n, fixtures::HeroBytes& h) {
+        if (n == 2) h.money = 1;
+    });
+    const Bytes afterBoth = HeroesWritten([](int n, fixtures::HeroBytes& h) {
+        if (n == 2) h.money = 1;
+        if (n == 3) h.level = 0;
+    });
+    const Bytes allRich = HeroesWritten([](int, fixtures::HeroBytes& h) { h.money = 10000; });
+    const std::string moneyOf2 = std::to_string(fixtures::SampleHero(2).money);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;  // commands run first, each succeeding
+        // The document made from heroes 1 --json: standard input, or the file that "DOC" in args names.
+        std::function<std::string(const std::string&)> in;
+        std::string args;
+        DWORD exitCode;
+        std::string out;  // standard output contains it; "" for nothing at all
+        std::string err;  // the start of standard error; "" for nothing at all
+        const Bytes* save;
+        size_t copies;  // in Backup afterwards
+    };
+    const auto same = [](const std::string& doc) { return doc; };
+    const Case cases[] = {
+        {"a document read back unchanged",
+         {},
+         same,
+         "apply 1 -",
+         0,
+         "Nothing saved: the bytes of " + savePath + " stay as they were (no field changes).\n",
+         "",
+         &original,
+         0},
+        {"every hero's gold in one write",
+         {},
+         [](const std::string& doc) { return WithMoney(doc, "10000"); },
+         "apply 1 -",
+         0,
+         "apply 1 2: Money " + moneyOf2 + " -> 10000\n",
+         "",
+         &allRich,
+         1},
+        {"a refusal naming its place",
+         {},
+         [](const std::string& doc) { return WithMoney(doc, "1.5", true); },
+         "apply 1 -",
+         1,
+         "",
+         "tarvel: Heroes[0].Money: 1.5 is not a whole number; nothing written.\n",
+         &original,
+         0},
+        {"a document from a file in a folder with a space",
+         {},
+         [](const std::string& doc) { return WithMoney(doc, "10000"); },
+         "apply 1 DOC",
+         0,
+         "apply 1 3: Money " + std::to_string(fixtures::SampleHero(3).money) + " -> 10000\n",
+         "",
+         &allRich,
+         1},
+        {"-q on apply",
+         {},
+         [](const std::string& doc) { return WithMoney(doc, "10000"); },
+         "apply 1 - -q",
+         0,
+         "",
+         "",
+         &allRich,
+         1},
+        {"-q on --set", {}, nullptr, "hero 1 2 --set Money=1 -q", 0, "", "", &afterFirst, 1},
+        {"diff against the original", twoWrites, nullptr, "diff 1 --original --exit-code", 1,
+         "hero 2: Money " + moneyOf2 + " -> 1\nhero 3: Level 3 -> 0\n2 differences.\n", "", &afterBoth, 2},
+        {"diff against copy 1", twoWrites, nullptr, "diff 1 1 --exit-code", 1, "hero 3: Level 3 -> 0\n1 difference.\n",
+         "", &afterBoth, 2},
+        {"diff without differences", twoWrites, nullptr, "diff 1 \"" + savePath + "\" --exit-code", 0,
+         "No differences.\n", "", &afterBoth, 2},
+        {"diff of a copy that is not there", twoWrites, nullptr, "diff 1 7", 1, "",
+         "tarvel: Slot 1 has no copy 7 in Backup (tarvel backups 1 lists them)\n", &afterBoth, 2},
+        {"restore the original", twoWrites, nullptr, "restore 1 --original -q", 0, "", "", &original, 3},
+        {"restore copy 1", twoWrites, nullptr, "restore 1 1", 0,
+         " back as " + savePath + " (slot 1); the save as it was is " + game + "Backup\\TARVEL.SA0.", "", &afterFirst,
+         3},
+        {"restore's dry run", twoWrites, nullptr, "restore 1 --original --dry-run", 0,
+         "hero 2: Money " + moneyOf2 + " -> 1\nhero 3: Level 3 -> 0\n2 differences.\nDry run: ", "", &afterBoth, 2},
+        {"a folder without game files",
+         {},
+         nullptr,
+         "--game " + empty + " heroes 1",
+         1,
+         "",
+         "tarvel: no game files in " + empty +
+             ": neither the slot index TARVEL.SAV nor any save TARVEL.SA0 to TARVEL.SA9.\nCheck the folder given "
+             "with --game.\n",
+         &original,
+         0},
+        {"an error of a running command",
+         {},
+         nullptr,
+         "hero 1 4 --set Money=1",
+         1,
+         "",
+         "tarvel: " + savePath + " holds heroes 1 to 3, not hero 4.\n",
+         &original,
+         0},
+        {"an empty slot",
+         {},
+         nullptr,
+         "heroes 2",
+         1,
+         "",
+         "tarvel: Slot 2 is empty: " + game + "TARVEL.SAV names no save there.\n",
+         &original,
+         0},
+    };
+    fs::remove_all(fs::path(empty));
+    fs::create_directories(fs::path(empty));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshGameFolder();
+        fixtures::WriteAll(game + "TARVEL.SAV", fixtures::IndexOf({"Один", "", "Три"}));
+        fixtures::WriteAll(savePath, original);
+        for (const std::string& command : c.before) {
+            Outcome first = RunTarvel(command);
+            ASSERT_EQ(first.exitCode, 0u) << command << ": " << first.err;
+        }
+        std::optional<std::string> input;
+        if (c.in) {
+            Outcome read = RunTarvel("heroes 1 --json");
+            ASSERT_EQ(read.exitCode, 0u) << read.err;
+            input = c.in(read.out);
+        }
+        std::string args = c.args;
+        if (const size_t doc = args.find("DOC"); doc != std::string::npos) {
+            fixtures::WriteAll(game + "rich doc.json", Bytes(input->begin(), input->end()));
+            args.replace(doc, 3, "\"" + game + "rich doc.json\"");
+            input.reset();
+        }
+        Outcome run = RunTarvel(args, input);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        if (c.out.empty()) {
+            EXPECT_EQ(run.out, "");
+        } else {
+            EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        }
+        if (c.err.empty()) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+        }
+        EXPECT_EQ(fixtures::ReadAll(savePath), *c.save) << "the save's bytes";
+        EXPECT_EQ(CopiesIn(game), c.copies);
+        EXPECT_TRUE(fs::is_empty(fs::path(empty))) << "nothing written where there is no game, not even the lock";
+    }
+    fs::remove_all(fs::path(empty));
 }
 
 }  // namespace
