@@ -86,8 +86,11 @@ TEST(Completion, ListsTheCommandsAndOptionsTheHelpNames) {
 std::string Offered(const std::vector<std::string>& words) {
     std::string array;
     for (const std::string& w : words) array += " '" + w + "'";
+    // Without --game the script looks into the Wine prefix's game folder: one that holds nothing, so that what
+    // this machine's own prefix holds is not offered.
     const std::string command =
-        "bash -c 'source \"$0\"; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); _tarvel; "
+        "WINEPREFIX=/nonexistent/tarvel-prefix bash -c 'source \"$0\"; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); "
+        "_tarvel; "
         "echo \"${COMPREPLY[*]}\"' '" TARVEL_COMPLETION "'" +
         array;
     std::string out;
