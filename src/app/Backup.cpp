@@ -258,7 +258,7 @@ void ResetBackups() { BackedUp().clear(); }
 
 std::string CreatePartial(RecordFile& file, const std::string& folder, const std::string& saveName) {
     for (int attempt = 0;; ++attempt) {
-        const std::string path = folder + saveName + "." + RandomName() + kPartialSuffix;
+        std::string path = folder + saveName + "." + RandomName() + kPartialSuffix;
         file.Assign(path);
         file.CreateNew(1);
         const int code = file.LastOpenResult();

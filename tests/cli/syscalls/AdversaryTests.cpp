@@ -232,7 +232,7 @@ private:
             const fs::file_type type = e.symlink_status().type();
             if (type == fs::file_type::symlink) {
                 std::string target = fs::read_symlink(e.path()).string();
-                if (target.starts_with(home)) target = twin + target.substr(home.size());
+                if (target.starts_with(home)) target.replace(0, home.size(), twin);
                 fs::create_symlink(fs::path(target), there);
             } else if (type == fs::file_type::directory) {
                 Twin(e.path(), there);
