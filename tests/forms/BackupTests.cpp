@@ -262,10 +262,12 @@ TEST_F(BackupOnSave, AnInterruptedWriteIsToldAtStartUp) {
     for (const std::string& copy : copies) {
         if (!told.empty()) told += "\n\n";
         const std::string save = copy.substr(0, 10);
-        told += "Запись в " + save;
-        told += " была прервана:\nсохранение может быть записано не полностью.\n" + game.Path();
-        told += save + "\nКопия до записи:\n" + game.Path();
-        told += "Backup/" + copy;
+        told += "Запись в ";
+        told += save;
+        told += " была прервана:\nсохранение может быть записано не полностью.\n";
+        told += game.Path() + save;
+        told += "\nКопия до записи:\n";
+        told += game.Path() + "Backup/" + copy;
     }
     EXPECT_EQ(Utf8FromWin1251(hl::Notices()[0]), told);
 }
