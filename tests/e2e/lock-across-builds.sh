@@ -34,10 +34,10 @@ truncate -s 96M "$game/TARVEL.SA0"
 "$native" --game "$game" hero 1 1 --set Money=1 >/dev/null 2>&1 || fail "the first write"
 
 run_native() { "$native" --game "$game" "$@"; }
-run_exe() { wine "$exe" --game "$wgame" "$@"; }
+run_exe() { "${TARVEL_WINE:-wine}" "$exe" --game "$wgame" "$@"; }
 # The same in the background, so that $! is the program itself (wine becomes it).
 start_native() { "$native" --game "$game" "$@" >/dev/null 2>&1 & }
-start_exe() { wine "$exe" --game "$wgame" "$@" >/dev/null 2>&1 & }
+start_exe() { "${TARVEL_WINE:-wine}" "$exe" --game "$wgame" "$@" >/dev/null 2>&1 & }
 
 # $1 holds the lock in a restore, $2 tries a write meanwhile.
 in_the_making() { compgen -G "$game/*.partial" >/dev/null || compgen -G "$game/Backup/*.partial" >/dev/null; }
