@@ -13,6 +13,7 @@
 #include <sstream>
 #include <streambuf>
 
+#include "CliProcess.h"
 #include "CliRun.h"
 #include "ItemTable.h"
 #include "SaveFile.h"
@@ -173,18 +174,14 @@ TEST_F(Guarantees, ACopyInBackupIsNeverWrittenAfterItIsMade) {
 
 // Runs the real program with standard output opened on path with the flags, as a shell's "1<>" or ">>".
 int RunWithOutputOn(const std::vector<std::string>& args, const std::string& path, int flags) {
+    std::vector<char*> argv = TarvelArgv(args);
     pid_t pid = fork();
     if (pid == 0) {
         int fd = ::open(path.c_str(), flags, 0600);
         if (fd < 0) _exit(126);
         dup2(fd, STDOUT_FILENO);
         freopen("/dev/null", "w", stderr);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(TARVEL_EXE));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TARVEL_EXE, argv.data());
-        _exit(127);
+        ExecTarvel(argv);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -279,21 +276,6 @@ TEST_F(Guarantees, OnlyTheGamesFilesItsOwnCopiesAndTheNamedExchangeFileAreWritte
 
 // ---- G3: a save is whole or covered ---------------------------------------------------------------------
 
-pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(TARVEL_EXE));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        execv(TARVEL_EXE, argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 // A restore killed at any moment leaves the save as it was (or missing, when it was) or the copy whole in
 // its place; a restore onto a missing save too. A large save makes the copy take a while.
 TEST_F(Guarantees, ARestoreKilledAtAnyMomentLeavesTheOldSaveOrTheRestoredOne) {
@@ -306,7 +288,7 @@ TEST_F(Guarantees, ARestoreKilledAtAnyMomentLeavesTheOldSaveOrTheRestoredOne) {
     const Bytes restored = fixtures::ReadAll(InBackup(original));
     // A whole restore tells how long one takes here; the kills fall anywhere in that time and a little after.
     const auto start = std::chrono::steady_clock::now();
-    pid_t clean = Spawn({"--game", game.Path(), "restore", "1", "--original"});
+    pid_t clean = SpawnQuiet({"--game", game.Path(), "restore", "1", "--original"});
     waitpid(clean, nullptr, 0);
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     ASSERT_EQ(fixtures::ReadAll(SavePath()), restored);
@@ -319,7 +301,7 @@ TEST_F(Guarantees, ARestoreKilledAtAnyMomentLeavesTheOldSaveOrTheRestoredOne) {
             fs::remove(fs::path(SavePath()));
         else
             fixtures::WriteAll(SavePath(), changed);
-        pid_t p = Spawn({"--game", game.Path(), "restore", "1", "--original"});
+        pid_t p = SpawnQuiet({"--game", game.Path(), "restore", "1", "--original"});
         usleep(useconds_t(took.count() * 5 / 4 * (kill / 2) / (kKills / 2)));
         ::kill(p, SIGKILL);
         waitpid(p, nullptr, 0);
@@ -416,7 +398,7 @@ TEST_F(Guarantees, OneWriterAtATimeAcrossProcesses) {
         EXPECT_GE(std::chrono::steady_clock::now() - start, kLockWait / 2) << "it waited for the writer";
         EXPECT_EQ(fixtures::ReadAll(SavePath()), save);
         // Another process sees it as well.
-        pid_t p = Spawn({"--game", game.Path(), "restore", "1", "--original"});
+        pid_t p = SpawnQuiet({"--game", game.Path(), "restore", "1", "--original"});
         int status = 0;
         waitpid(p, &status, 0);
         EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -449,17 +431,13 @@ protected:
 // Runs the real program with standard input from `in` and standard output into `out`; the exit status.
 int RunWith(const std::vector<std::string>& args, const char* in, const char* out, std::string* err = nullptr) {
     const std::string errPath = "/tmp/tarvel-guarantee-err-" + std::to_string(getpid());
+    std::vector<char*> argv = TarvelArgv(args);
     pid_t pid = fork();
     if (pid == 0) {
         freopen(in, "r", stdin);
         freopen(out, "w", stdout);
         freopen(errPath.c_str(), "w", stderr);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(TARVEL_EXE));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TARVEL_EXE, argv.data());
-        _exit(127);
+        ExecTarvel(argv);
     }
     int status = 0;
     waitpid(pid, &status, 0);

@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "CliProcess.h"
 #include "CliRun.h"
 #include "ItemTable.h"
 #include "SaveFile.h"
@@ -138,25 +139,7 @@ TEST_F(CliGuards, BackupsAreListedAndOneIsPutBack) {
 }
 
 #ifndef _WIN32
-// The native tarvel beside the tests.
-const char* Tarvel() { return TARVEL_EXE; }
-
-pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(Tarvel()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        // Quiet: the refusals and reports are looked at through the files.
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        execv(Tarvel(), argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
+// Its exit code, or minus the signal that ended it.
 int Wait(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
@@ -175,8 +158,10 @@ TEST_F(CliGuards, TwoWritersAtOnceLoseNoChange) {
     int both = 0;
     for (int round = 1; round <= kRounds; ++round) {
         SCOPED_TRACE(round);
-        pid_t a = Spawn({"--game", game.Path(), "hero", "1", "1", "--set", "Money=" + std::to_string(1000 + round)});
-        pid_t b = Spawn({"--game", game.Path(), "hero", "1", "2", "--set", "Money=" + std::to_string(2000 + round)});
+        pid_t a =
+            SpawnQuiet({"--game", game.Path(), "hero", "1", "1", "--set", "Money=" + std::to_string(1000 + round)});
+        pid_t b =
+            SpawnQuiet({"--game", game.Path(), "hero", "1", "2", "--set", "Money=" + std::to_string(2000 + round)});
         EXPECT_EQ(Wait(a), 0);
         EXPECT_EQ(Wait(b), 0);
         const Bytes after = fixtures::ReadAll(game / "TARVEL.SA0");
@@ -192,7 +177,7 @@ TEST_F(CliGuards, AKilledWriteLeavesAMarkAndTheCopyFromBefore) {
     Bytes written = save;
     // A clean run tells what the save becomes and how long a write takes here.
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(Wait(Spawn({"--game", game.Path(), "hero", "1", "1", "--set", "Money=77"})), 0);
+    ASSERT_EQ(Wait(SpawnQuiet({"--game", game.Path(), "hero", "1", "1", "--set", "Money=77"})), 0);
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     written = fixtures::ReadAll(game / "TARVEL.SA0");
     ASSERT_NE(written, save);
@@ -207,7 +192,7 @@ TEST_F(CliGuards, AKilledWriteLeavesAMarkAndTheCopyFromBefore) {
         ++kills;
         SCOPED_TRACE(kill);
         fixtures::WriteAll(game / "TARVEL.SA0", save);
-        pid_t p = Spawn({"--game", game.Path(), "hero", "1", "1", "--set", "Money=77"});
+        pid_t p = SpawnQuiet({"--game", game.Path(), "hero", "1", "1", "--set", "Money=77"});
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(p, SIGKILL);
         Wait(p);

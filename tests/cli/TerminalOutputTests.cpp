@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "CliProcess.h"
 #include "CliRun.h"
 #include "ItemTable.h"
 #include "SaveFile.h"
@@ -55,17 +56,14 @@ Ran RunTarvelProcess(const std::vector<std::string>& args, bool outOnTerminal) {
     EXPECT_EQ(pipe(errPipe), 0);
     EXPECT_GE(outWrite, 0);
 
-    std::vector<char*> argv{const_cast<char*>(TARVEL_EXE)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = TarvelArgv(args);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(outWrite, STDOUT_FILENO);
         dup2(errPipe[1], STDERR_FILENO);
         const int nothing = ::open("/dev/null", O_RDONLY);
         dup2(nothing, STDIN_FILENO);
-        execv(TARVEL_EXE, argv.data());
-        _exit(127);
+        ExecTarvel(argv);
     }
     ::close(outWrite);
     ::close(errPipe[1]);
