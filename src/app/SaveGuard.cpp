@@ -65,10 +65,6 @@ GuardFailure LockHeld(const std::string& saveName, const std::string& path) {
     return GuardFailure(Say(OwnText::LockHeld, {Same(saveName), Same(path)}));
 }
 
-bool Holds(const std::vector<FileId>& ids, const FileId& id) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
 // While a write runs, an open of the save refuses a file of Backup; the guard goes with the write.
 struct GuardedSave {
     RecordFile& save;
@@ -173,7 +169,8 @@ void ClearMarks(FileSystem& files, const std::string& gameFolder, const std::str
         if (w.saveName == UpperAscii(saveName)) files.Remove(BackupFolderOf(gameFolder) + w.copyName + kMarkSuffix);
 }
 
-bool IsGameFile(FileSystem& files, const std::string& gameFolder, const std::string& path) {
+bool IsGameFile(FileSystem& files, const std::string& gameFolder, const std::string& path,
+                const std::vector<FileId>& gameFiles) {
     const std::string name = FileNameOf(path);
     const std::optional<FileId> target = files.IdOf(path);
     // A link that leads to no file yet might lead into Backup or onto a save that is not there.
@@ -184,7 +181,15 @@ bool IsGameFile(FileSystem& files, const std::string& gameFolder, const std::str
     const bool inGameFolder = where && where == files.IdOf(gameFolder.substr(0, gameFolder.size() - 1));
     const std::vector<std::string>& own = GameFileNames();
     if (inGameFolder && std::find(own.begin(), own.end(), UpperAscii(name)) != own.end()) return true;
-    return target && Holds(GameFileIds(files, gameFolder), *target);
+    return target && Holds(gameFiles, *target);
+}
+
+bool IsGameFile(FileSystem& files, const std::string& gameFolder, const std::string& path) {
+    return IsGameFile(files, gameFolder, path, GameFileIds(files, gameFolder));
+}
+
+bool Holds(const std::vector<FileId>& ids, const FileId& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 std::vector<FileId> GameFileIds(FileSystem& files, const std::string& gameFolder) {

@@ -93,9 +93,14 @@ void ClearMarks(FileSystem& files, const std::string& gameFolder, const std::str
 // save of the game folder (also one not there yet) or a file inside the Backup folder. Paths that lead to
 // the same file (another spelling, a link, a hard link elsewhere) count as it, and so does a link that leads
 // to no file, which could make one where none must be.
+// gameFiles are their identities, as GameFileIds gives them; the second form takes them itself.
+bool IsGameFile(FileSystem& files, const std::string& gameFolder, const std::string& path,
+                const std::vector<FileId>& gameFiles);
 bool IsGameFile(FileSystem& files, const std::string& gameFolder, const std::string& path);
 // The identities of those files as they are now: the index, the saves and every file in Backup.
 std::vector<FileId> GameFileIds(FileSystem& files, const std::string& gameFolder);
+// Whether id is among ids.
+bool Holds(const std::vector<FileId>& ids, const FileId& id);
 // A guard for the opens of an export's file variables: refuses (code 5) a file of those identities, and
 // sets *refused when it does, so that the caller tells it as the refusal of a game file.
 OpenGuard GameFilesGuard(std::vector<FileId> ids, bool* refused);

@@ -62,9 +62,7 @@ void RequireGameFolder(const Context& context) {
     const fs::file_status status = fs::status(PathOf(folder), ec);
     if (status.type() == fs::file_type::directory) {
         // A folder without any of the game's files is not the game folder, however it is given.
-        std::vector<std::string> names = {kSlotIndexName};
-        for (int slot = 1; slot <= kSlotCount; ++slot) names.push_back(SaveFileName(slot));
-        for (const std::string& name : names)
+        for (const std::string& name : GameFileNames())
             if (fs::symlink_status(PathOf(GamePath(context, name)), ec).type() != fs::file_type::not_found) return;
         throw Refusal("no game files in " + folder + ": neither the slot index " + kSlotIndexName + " nor any save " +
                       SaveFileName(1) + " to " + SaveFileName(kSlotCount) + ".\n" + FolderHint(context));

@@ -266,12 +266,11 @@ int RunExport(const Context& context) {
     // Never over the game's own files, not even with --overwrite: not by their names, nor through a link,
     // a second name or a shell's redirection of standard output. The file that opens is checked again
     // before its first byte, should a link be laid in between.
-    if (!toOutput && IsGameFile(PlatformReadOnlyFiles(), context.gameFolder, path))
-        throw Refusal(GameFileRefused(path));
     const std::vector<FileId> gameFiles = GameFileIds(PlatformReadOnlyFiles(), context.gameFolder);
+    if (!toOutput && IsGameFile(PlatformReadOnlyFiles(), context.gameFolder, path, gameFiles))
+        throw Refusal(GameFileRefused(path));
     if (toOutput && !line.dryRun && context.out.rdbuf() == std::cout.rdbuf())
-        if (const std::optional<FileId> out = StandardOutputId();
-            out && std::find(gameFiles.begin(), gameFiles.end(), *out) != gameFiles.end())
+        if (const std::optional<FileId> out = StandardOutputId(); out && Holds(gameFiles, *out))
             throw Refusal(GameFileRefused("standard output"));
 
     ConsoleDialogs dialogs(line.overwrite);

@@ -280,13 +280,14 @@ void TItems::ExportClick(char letter) {
     }
     std::optional<std::string> path = ui::AskFileToSave(ExportItem());
     if (!path) return;
-    if (IsGameFile(*Shared().files, Shared().gameFolder, *path)) {
+    std::vector<FileId> gameFiles = GameFileIds(*Shared().files, Shared().gameFolder);
+    if (IsGameFile(*Shared().files, Shared().gameFolder, *path, gameFiles)) {
         TellPlayer(GameFileRefusal(*path));
         return;
     }
     // The file that opens is checked again before its first byte, should a link be laid in between.
     bool refused = false;
-    GuardedFiles guarded(*Shared().files, GameFilesGuard(GameFileIds(*Shared().files, Shared().gameFolder), &refused));
+    GuardedFiles guarded(*Shared().files, GameFilesGuard(std::move(gameFiles), &refused));
     WindowDialogs dialogs;
     WriteItemFile(guarded, dialogs, RecordOf(r), *kind, *path);
 }
