@@ -267,9 +267,18 @@ std::string CreatePartial(RecordFile& file, const std::string& folder, const std
     }
 }
 
-void RemoveLeftovers(FileSystem& files, const std::string& folder) {
-    for (const std::string& name : files.NamesIn(folder))
+namespace {
+
+// The leftovers among names, the folder's listing.
+void RemoveLeftovers(FileSystem& files, const std::string& folder, const std::vector<std::string>& names) {
+    for (const std::string& name : names)
         if (IsPartialName(name) && files.KindOf(folder + name) == PathKind::File) files.Remove(folder + name);
+}
+
+}  // namespace
+
+void RemoveLeftovers(FileSystem& files, const std::string& folder) {
+    RemoveLeftovers(files, folder, files.NamesIn(folder));
 }
 
 namespace {
@@ -278,8 +287,9 @@ std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std
                      const BackupTime& now, const std::string& keep) {
     PrepareBackupFolder(files, gameFolder, saveName);
     const std::string folder = BackupFolderOf(gameFolder);
-    RemoveLeftovers(files, folder);
+    // One listing: the leftovers it names are removed, and pruning looks in it only for marks.
     const std::vector<std::string> names = files.NamesIn(folder);
+    RemoveLeftovers(files, folder, names);
 
     std::vector<BackupCopy> copies = ListBackups(files, gameFolder, saveName);
     const bool hasOriginal = !copies.empty() && copies.front().original;

@@ -13,6 +13,9 @@
 namespace tarvel {
 namespace {
 
+// A file's identity: its device and inode.
+FileId IdOfStat(const struct stat& st) { return {.volume = uint64_t(st.st_dev), .file = uint64_t(st.st_ino)}; }
+
 // errno to the program's codes. Errors without a Windows twin get 1000 + errno, so that none of them
 // poses as one of the codes that have a text of their own.
 int CodeOf(int err) {
@@ -123,7 +126,7 @@ public:
     std::optional<FileId> Id() const override {
         struct stat st {};
         if (fd_ < 0 || fstat(fd_, &st) != 0) return std::nullopt;
-        return FileId{.volume = uint64_t(st.st_dev), .file = uint64_t(st.st_ino)};
+        return IdOfStat(st);
     }
 
 private:
@@ -147,7 +150,7 @@ private:
             return;
         }
         if (guard_) {
-            if (int code = guard_(FileId{.volume = uint64_t(st.st_dev), .file = uint64_t(st.st_ino)}); code != 0) {
+            if (int code = guard_(IdOfStat(st)); code != 0) {
                 CloseQuietly();
                 lastOpen_ = code;
                 return;
@@ -235,7 +238,7 @@ public:
     std::optional<FileId> IdOf(const std::string& path) override {
         struct stat st {};
         if (stat(path.c_str(), &st) != 0) return std::nullopt;
-        return FileId{.volume = uint64_t(st.st_dev), .file = uint64_t(st.st_ino)};
+        return IdOfStat(st);
     }
 
     std::vector<std::string> NamesIn(const std::string& folder) override {
@@ -317,7 +320,7 @@ FileSystem& PlatformReadOnlyFiles() {
 std::optional<FileId> StandardOutputId() {
     struct stat st {};
     if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return FileId{.volume = uint64_t(st.st_dev), .file = uint64_t(st.st_ino)};
+    return IdOfStat(st);
 }
 
 }  // namespace tarvel
