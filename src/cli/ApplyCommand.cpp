@@ -366,7 +366,7 @@ int RunApply(const Context& context) {
                       "items SLOT HERO --json (with \"Equipment\" or \"Inventory\"); nothing written.");
 
     CheckSlot(doc, slot);
-    OpenSave save = Open(context, slot, line.dryRun ? PlatformReadOnlyFiles() : PlatformFiles(), true);
+    OpenSave save = Open(context, slot, SaveFiles(context), true);
     CheckSaveFile(doc, save);
     SaveWrite write = doc.Find("Heroes") != nullptr ? HeroesApplied(doc, save) : ItemsApplied(context, doc, save);
     // A document that asks for no change writes nothing, not even the bytes the editors' Save clears.

@@ -213,7 +213,6 @@ struct Command {
     size_t least = 0;           // operands
     size_t most = 0;
     Options options;        // the command's own, beside kEveryCommand
-    bool writes = false;    // into a save or a file
     std::string_view help;  // what follows the usage line
     CommandRun run = nullptr;
 };
@@ -239,8 +238,7 @@ const std::array<Command, 11> kCommands = {{
      .operands = "SLOT HERO [--set FIELD=VALUE ...]",
      .least = 2,
      .most = 2,
-     .options = {Option::Set, Option::DryRun, Option::Force, Option::Quiet, Option::Json},
-     .writes = true,
+     .options = kWriteOptions.With(Option::Set),
      .help = "Without --set: the hero's fields, one a line. With --set: changes the hero's fields and saves every\n"
              "hero of the save, as the hero editor's Save does, and prints each change and the backup's path.\n"
              "Fields and their values:\n"
@@ -260,7 +258,6 @@ const std::array<Command, 11> kCommands = {{
      .least = 3,
      .most = 3,
      .options = kWriteOptions.With(Option::Set),
-     .writes = true,
      .help = "Changes the item in ROW and saves the hero's items, as the item editor's Save does.\n"
              "ROW: amulet helm plate shield sword axe bow arrows ring1 ring2 bracelet1 bracelet2, or inventory:N.\n"
              "Fields: {bytes} 0..255; {words} 0..65535; {values} a decimal number for the weapon and\n"
@@ -274,7 +271,6 @@ const std::array<Command, 11> kCommands = {{
      .least = 2,
      .most = 2,
      .options = kWriteOptions,
-     .writes = true,
      .help = "Changes the save from a JSON document of the shape tarvel heroes SLOT --json or tarvel items SLOT\n"
              "HERO --json prints (\"format\": 1), read from FILE or, with FILE -, from standard input: what differs\n"
              "from the save is written, in one write with one backup, by the rules of hero --set and item --set.\n"
@@ -288,7 +284,6 @@ const std::array<Command, 11> kCommands = {{
      .least = 4,
      .most = 4,
      .options = {Option::Overwrite, Option::DryRun, Option::Quiet, Option::Json},
-     .writes = true,
      .help =
          "Writes the item in ROW into the exchange file FILE, for the slot's kind (an inventory entry: the kind of\n"
          "its type code). An existing FILE is kept unless --overwrite is given. FILE - writes it to standard\n"
@@ -300,7 +295,6 @@ const std::array<Command, 11> kCommands = {{
      .least = 4,
      .most = 4,
      .options = kWriteOptions,
-     .writes = true,
      .help = "Takes the item of the exchange file FILE into ROW, where ROW's item lies in the save, and saves the\n"
              "hero's items. A slot takes only its own kind and only when it holds an item; the inventory takes any.\n"
              "FILE - reads it from standard input, which must not be a terminal.\n",
@@ -329,7 +323,6 @@ const std::array<Command, 11> kCommands = {{
      .least = 2,
      .most = 2,
      .options = {Option::Original, Option::DryRun, Option::Quiet, Option::Json},
-     .writes = true,
      .help = "Puts a copy from the Backup folder back as the slot's save. COPY is a copy's name or number (see\n"
              "tarvel backups); --original takes the original. The copy must read as a save (the index names the\n"
              "slot, its heroes read); the save as it is now is copied first. Marks of interrupted writes into the\n"
@@ -454,8 +447,9 @@ void CheckCommandLine(const Command& command, const CommandLine& line) {
     const Options takes = command.options.With(kEveryCommand);
     for (const auto& [option, word] : line.given)
         if (!takes.Has(option))
+            // Every command that writes takes --dry-run: one that refuses it writes nothing.
             throw UsageError(std::string(command.name) + " has no " + word +
-                             (option == Option::DryRun && !command.writes ? ": it writes nothing" : ""));
+                             (option == Option::DryRun ? ": it writes nothing" : ""));
     if (line.quiet && line.json) throw UsageError("--quiet and --json do not go together: --quiet prints nothing");
     // An option that stands for an operand (restore --original) takes its place.
     size_t least = command.least, most = command.most;

@@ -140,6 +140,10 @@ void ReadHeroes(const Context& context, OpenSave& save, FileSystem& files) {
 
 }  // namespace
 
+FileSystem& SaveFiles(const Context& context) {
+    return context.line.dryRun ? PlatformReadOnlyFiles() : PlatformFiles();
+}
+
 OpenSave Open(const Context& context, int slot, FileSystem& files, bool forWriting) {
     RequireGameFolder(context);
     // A write holds the writers' lock from before its read to its last byte; a dry run writes nothing,

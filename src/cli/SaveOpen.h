@@ -55,6 +55,9 @@ struct OpenSave {
 // that is no dry run, the writers' lock is taken before anything is read: two commands never interleave
 // their read-modify-writes of one game folder.
 OpenSave Open(const Context& context, int slot, FileSystem& files, bool forWriting = false);
+// The files a write command reads its save through: for a dry run the read-only ones, since it needs no
+// write access to tell what a write would do.
+FileSystem& SaveFiles(const Context& context);
 // The heroes of a save file at any path, read as Open reads them, without the index: for comparing.
 OpenSave OpenFile(const Context& context, const std::string& path, FileSystem& files);
 

@@ -32,11 +32,6 @@
 namespace tarvel::cli {
 namespace {
 
-// A dry run reads through the read-only files: it needs no write access to tell what a write would do.
-FileSystem& SaveFiles(const Context& context) {
-    return context.line.dryRun ? PlatformReadOnlyFiles() : PlatformFiles();
-}
-
 // ---- hero ---------------------------------------------------------------------------------------------------
 
 // One checked change of a hero: applying it is the hero editor's change handler for the field.
