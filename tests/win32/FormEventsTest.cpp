@@ -267,6 +267,21 @@ TEST_F(FormEvents, PaintResizeAndBackgroundClick) {
     EXPECT_EQ(std::count(events.begin(), events.end(), "A click"), 0);
 }
 
+// Minimised without the program's own minimise (another program's ShowWindow), the main form still comes
+// back by its restore command, the task bar's.
+TEST_F(FormEvents, AMainFormMinimisedFromOutsideComesBackByItsRestoreCommand) {
+    FormA& a = app.CreateForm<FormA>();
+    Settle();
+    HWND hwnd = Hwnd(a);
+    ShowWindow(hwnd, SW_MINIMIZE);
+    Settle();
+    ASSERT_TRUE(IsIconic(hwnd));
+    SendMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    Settle();
+    EXPECT_FALSE(IsIconic(hwnd));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+}
+
 TEST_F(FormEvents, ClosingTheMainFormEndsRunWithZeroAndEndsTheFormsInReverse) {
     FormA& a = app.CreateForm<FormA>();
     FormB& b = app.CreateForm<FormB>();

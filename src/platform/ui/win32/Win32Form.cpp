@@ -84,7 +84,8 @@ void MinimizeProgram() {
 void RestoreProgram() {
     HWND main = MainHwnd();
     AppNative& app = win32::Native();
-    if (!main || !app.minimized || app.minimizing) return;
+    // Minimised by the program, or by another way (another program's ShowWindow): either comes back.
+    if (!main || (!app.minimized && !IsIconic(main)) || app.minimizing) return;
     app.minimized = false;
     app.minimizing = true;
     if (IsIconic(main)) ShowWindow(main, SW_SHOWNOACTIVATE);
