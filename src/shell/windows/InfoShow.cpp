@@ -39,10 +39,14 @@ void ShowInfo(std::string_view text) {
 }
 
 void TellPlayer(std::string_view text) {
-    if (text.size() <= decltype(EditorState::messageText)::kCapacity && OKWin->Info.Fits(text))
+    if (ShowsWhole(OKWin->Info, text))
         ShowInfo(text);
     else
         ui::App().ShowNotice(text);
+}
+
+bool ShowsWhole(const ui::Label& line, std::string_view text) {
+    return text.size() <= decltype(EditorState::messageText)::kCapacity && line.Fits(text);
 }
 
 }  // namespace tarvel

@@ -27,5 +27,8 @@ void ShowInfo(std::string_view text);
 // A message of the program's: in the message window when it shows whole on the window's one line (and
 // then without waiting), else in a message box, which wraps, until the player closes it.
 void TellPlayer(std::string_view text);
+// Whether the text shows whole on the one line of a message or question window's label: within what the
+// message holds, and within the label's width.
+bool ShowsWhole(const ui::Label& line, std::string_view text);
 
 }  // namespace tarvel

@@ -3,6 +3,7 @@
 #include "app/EditorState.h"
 #include "app/windows/Fonts.h"
 #include "platform/ui/Application.h"
+#include "shell/windows/InfoShow.h"
 
 namespace tarvel {
 
@@ -51,7 +52,7 @@ bool AskYesNo(std::string_view text) {
 }
 
 bool AskPlayer(std::string_view text) {
-    if (text.size() <= decltype(EditorState::messageText)::kCapacity && YNWin->Info.Fits(text)) return AskYesNo(text);
+    if (ShowsWhole(YNWin->Info, text)) return AskYesNo(text);
     EditorState& s = Shared();
     s.answerYes = ui::App().AskInBox(text);
     return s.answerYes;
