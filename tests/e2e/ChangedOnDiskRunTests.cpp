@@ -27,17 +27,6 @@ using fixtures::PutLe;
 constexpr size_t kGamesOwnByte = 100;
 constexpr uint32_t kOtherMoney = 987654;
 
-// The files of the Backup folder with their bytes, but for the writers' lock file.
-std::map<std::string, Bytes> Copies(const std::string& game) {
-    std::map<std::string, Bytes> copies;
-    const fs::path folder = fs::path(game) / "Backup";
-    if (!fs::exists(folder)) return copies;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder))
-        if (e.path().filename() != "tarvel.lock")
-            copies[e.path().filename().string()] = fixtures::ReadAll(e.path().string());
-    return copies;
-}
-
 HWND ButtonNamed(const EditorProcess& editor, HWND window, const std::string& text) {
     for (const ChildWindow& b : editor.Children(window, L"Button"))
         if (b.text == text) return b.hwnd;
@@ -111,7 +100,7 @@ void SaveOverAChange(const Case& c) {
     EXPECT_TRUE(IsWindowVisible(window));
     EXPECT_EQ(TextOf(edit), c.typed);
     EXPECT_EQ(fixtures::ReadAll(savePath), changed);
-    EXPECT_TRUE(Copies(game).empty());
+    EXPECT_TRUE(BackupCopies(game).empty());
 
     // Save again: the same question, and Yes writes, after a copy of the save as the other program left it.
     editor.PostClick(save);
@@ -123,7 +112,7 @@ void SaveOverAChange(const Case& c) {
     EXPECT_TRUE(Hidden(question));
     EXPECT_TRUE(Hidden(window)) << "saved";
     EXPECT_EQ(fixtures::ReadAll(savePath), c.written(original, changed));
-    const std::map<std::string, Bytes> copies = Copies(game);
+    const std::map<std::string, Bytes> copies = BackupCopies(game);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies.begin()->second, changed);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "GameFolder.h"
 #include "platform/text/CodePage.h"
 
 namespace tarvel::e2e {
@@ -210,6 +211,16 @@ int EditorProcess::WaitForExit(DWORD ms) {
     DWORD code = 0;
     GetExitCodeProcess(process_.hProcess, &code);
     return int(code);
+}
+
+std::map<std::string, std::vector<uint8_t>> BackupCopies(const std::string& game) {
+    std::map<std::string, std::vector<uint8_t>> copies;
+    const fs::path folder = fs::path(game) / "Backup";
+    if (!fs::exists(folder)) return copies;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        if (e.path().filename() != "tarvel.lock")
+            copies[e.path().filename().string()] = fixtures::ReadAll(e.path().string());
+    return copies;
 }
 
 }  // namespace tarvel::e2e

@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,5 +62,8 @@ private:
 };
 
 std::string TextOf(HWND hwnd);
+
+// The files of the game folder's Backup folder with their bytes, but for the writers' lock file.
+std::map<std::string, std::vector<uint8_t>> BackupCopies(const std::string& game);
 
 }  // namespace tarvel::e2e

@@ -63,16 +63,6 @@ private:
     bool on_ = false;
 };
 
-std::map<std::string, Bytes> Copies(const std::string& game) {
-    std::map<std::string, Bytes> copies;
-    const fs::path folder = fs::path(game) / "Backup";
-    if (!fs::exists(folder)) return copies;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder))
-        if (e.path().filename() != "tarvel.lock")
-            copies[e.path().filename().string()] = fixtures::ReadAll(e.path().string());
-    return copies;
-}
-
 HWND ErrorBox(const EditorProcess& editor) {
     return editor.WaitForWindow([](HWND h) {
         wchar_t cls[16] = {};
@@ -141,7 +131,7 @@ TEST(ReadOnlySaveRun, SaveCopiesTheSaveAndTellsWhatTheWriteMeets) {
             EXPECT_TRUE(IsWindowVisible(window)) << "the window stays open";
         }
         EXPECT_EQ(fixtures::ReadAll(game + "TARVEL.SA0"), original) << "nothing written";
-        const std::map<std::string, Bytes> copies = Copies(game);
+        const std::map<std::string, Bytes> copies = BackupCopies(game);
         ASSERT_FALSE(copies.empty()) << "the copy was taken";
         bool copied = false;
         for (const auto& [name, bytes] : copies) copied = copied || (!name.ends_with(".writing") && bytes == original);

@@ -56,16 +56,6 @@ protected:
         return slots;
     }
     std::string HeroCaption() const { return "Editing - " + Win1251FromUtf8("Общий"); }
-    // The files of the Backup folder with their bytes, but for the writers' lock file.
-    std::map<std::string, Bytes> Copies() const {
-        std::map<std::string, Bytes> copies;
-        fs::path folder = fs::path(game) / "Backup";
-        if (!fs::exists(folder)) return copies;
-        for (const fs::directory_entry& e : fs::directory_iterator(folder))
-            if (e.path().filename() != "tarvel.lock")
-                copies[e.path().filename().string()] = fixtures::ReadAll(e.path().string());
-        return copies;
-    }
 
     const std::wstring savePath = L"C:\\Program Files\\Ulmarc\\Tarvel\\TARVEL.SA0";
     std::string game;
@@ -92,7 +82,7 @@ TEST_F(SharingRun, ASaveSharedByAnotherProgramIsEditedAndBackedUp) {
     for (int n = 1; n <= 3; ++n) PutLe(expected, HeroStart(n) + 78, 0, 2);
     PutLe(expected, HeroStart(1) + 48, 4321, 4);
     EXPECT_EQ(fixtures::ReadAll(game + "TARVEL.SA0"), expected);
-    std::map<std::string, Bytes> copies = Copies();
+    std::map<std::string, Bytes> copies = BackupCopies(game);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies.begin()->first.rfind("TARVEL.SA0.", 0), 0u) << copies.begin()->first;
     EXPECT_EQ(copies.begin()->first.size(), std::string("TARVEL.SA0.original-20261216-093015").size());
@@ -117,7 +107,7 @@ TEST_F(SharingRun, ASaveLockedByAnotherProgramIsMarkedUnreadable) {
     EXPECT_EQ(editor->WaitForExit(), 0);
     held.Release();
     EXPECT_EQ(fixtures::ReadAll(game + "TARVEL.SA0"), original);
-    EXPECT_TRUE(Copies().empty());
+    EXPECT_TRUE(BackupCopies(game).empty());
 }
 
 }  // namespace
