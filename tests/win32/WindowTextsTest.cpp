@@ -112,6 +112,31 @@ std::vector<Text> Texts() {
              return guard(
                  Say(OwnText::BackupFailed, {save, Say(OwnText::BackupCannotNameCopy, {Same(kLongestCopy), io})}));
          }},
+        {"backup-cannot-read-save", Where::Error,
+         [=] {
+             return guard(Say(OwnText::BackupFailed, {save, Say(OwnText::BackupCannotReadSave, {io})}));
+         }},
+        {"backup-save-changed", Where::Error,
+         [=] {
+             return guard(Say(OwnText::BackupFailed, {save, Say(OwnText::BackupSaveChanged)}));
+         }},
+        {"backup-cannot-make-folder", Where::Error,
+         [=] {
+             return guard(Say(OwnText::BackupFailed, {save, Say(OwnText::BackupCannotMakeFolder, {folder, io})}));
+         }},
+        {"backup-folder-is-link", Where::Error,
+         [=] {
+             return guard(Say(OwnText::BackupFailed, {save, Say(OwnText::BackupFolderIsLink, {folder})}));
+         }},
+        {"backup-numbers-run-out", Where::Error,
+         [=] {
+             return guard(
+                 Say(OwnText::BackupFailed, {save, Say(OwnText::BackupNumbersRunOut, {folder, Same(kLongestCopy)})}));
+         }},
+        {"save-is-backup-file", Where::Error,
+         [=] {
+             return guard(Say(OwnText::SaveIsBackupFile, {save, Same(kGame + "TARVEL.SA9")}));
+         }},
         {"mark-failed", Where::Error,
          [=] {
              return guard(Say(OwnText::MarkFailed, {save, io}));
@@ -123,6 +148,16 @@ std::vector<Text> Texts() {
         {"lock-refused", Where::Error,
          [=] {
              return guard(Say(OwnText::LockRefused, {save, Same(kGame + "Backup\\tarvel.lock"), io}));
+         }},
+        {"lock-file-is-link", Where::Error,
+         [=] {
+             return guard(
+                 Say(OwnText::LockRefused, {save, Same(kGame + "Backup\\tarvel.lock"), Say(OwnText::LockFileIsLink)}));
+         }},
+        {"lock-file-is-no-file", Where::Error,
+         [=] {
+             return guard(Say(OwnText::LockRefused,
+                              {save, Same(kGame + "Backup\\tarvel.lock"), Say(OwnText::LockFileIsNoFile)}));
          }},
         {"half-written", Where::Error,
          [] {
