@@ -1,15 +1,18 @@
 // The guards around a write into a save: the mark while it is written, what a failure in the middle says,
-// one writer at a time, and the game's own files that an export must never write over.
+// one writer at a time, and the game's own files that an export must never write over; what is on the disk
+// before what relies on it.
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "GameFolder.h"
+#include "TracedFiles.h"
 #include "app/Backup.h"
 #include "app/OwnTexts.h"
 #include "app/SaveGuard.h"
@@ -168,6 +171,95 @@ TEST_F(Guards, TheGamesOwnFilesAreNoExportTarget) {
     cases.push_back({elsewhere / "backups/new.tvx", true});
 #endif
     for (const Case& c : cases) EXPECT_EQ(IsGameFile(PlatformFiles(), game.Path(), c.path), c.refused) << c.path;
+}
+
+// What reached the disk before what, as the traced layer noted it: the writes, the flushes, the creations
+// and the changes of names, in the order they came, each by the names of its files ("write TARVEL.SA0",
+// "flush TARVEL.SA0.original-20261216-093015.writing", "rename A B").
+std::vector<std::string> Course(const fixtures::TracedFiles& files) {
+    using fixtures::FileOpKind;
+    using fixtures::PathOpKind;
+    // A file operation of number n sorts at 2n; an operation on a path after k file operations at 2k + 1.
+    std::vector<std::pair<int, std::string>> course;
+    for (const fixtures::FileOp& op : files.Log()) {
+        if (op.kind == FileOpKind::Write) course.emplace_back(2 * op.number, "write " + FileNameOf(op.path));
+        if (op.kind == FileOpKind::Open && op.create)
+            course.emplace_back(2 * op.number, "create " + FileNameOf(op.path));
+    }
+    for (const fixtures::PathOp& op : files.PathLog()) {
+        const int at = 2 * op.fileOps + 1;
+        switch (op.kind) {
+            case PathOpKind::Flush:
+                course.emplace_back(at, "flush " + FileNameOf(op.path));
+                break;
+            case PathOpKind::Remove:
+                course.emplace_back(at, "remove " + FileNameOf(op.path));
+                break;
+            case PathOpKind::RenameNew:
+            case PathOpKind::RenameOver:
+                course.emplace_back(at, "rename " + FileNameOf(op.path) + " " + FileNameOf(op.to));
+                break;
+            default:
+                break;
+        }
+    }
+    std::stable_sort(course.begin(), course.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> shown;
+    shown.reserve(course.size());
+    for (const auto& [at, what] : course) shown.push_back(what);
+    return shown;
+}
+
+// Each file the guards rely on is flushed to the disk after its last byte and before what relies on it: the
+// copy before it takes its name, the mark before the save's first byte, and the save (which the windows'
+// write leaves open) before its mark goes. After a power cut at any moment, then, no mark names a copy that is
+// not whole, and no save is torn without its mark.
+TEST_F(Guards, EachFileIsOnTheDiskBeforeAnythingReliesOnIt) {
+    fixtures::TracedFiles files;
+    auto save = files.NewFile();
+    save->Assign(game / "TARVEL.SA0");
+    save->Reset(1);
+    ASSERT_EQ(save->LastOpenResult(), 0);
+    WriteLock lock(files, game.Path(), "TARVEL.SA0");
+    files.Restart();
+    const std::string copy = WriteGuarded(files, game.Path(), "TARVEL.SA0", *save, [&] {
+        save->Seek(100);
+        save->WriteByte(0xEE);
+        save->Seek(200);
+        save->WriteByte(0xEF);
+    });
+    std::string partial;
+    for (const fixtures::PathOp& op : files.PathLog())
+        if (op.kind == fixtures::PathOpKind::RenameNew && FileNameOf(op.to) == copy) partial = FileNameOf(op.path);
+    ASSERT_FALSE(partial.empty()) << "the copy is made under a name of its own and then named";
+    const std::string mark = copy + kMarkSuffix;
+
+    const std::vector<std::string> course = Course(files);
+    std::string shown;
+    for (const std::string& step : course) shown += step + "\n";
+    struct Row {
+        const char* what;
+        std::string flushed;  // the file's flush
+        std::string relies;   // the first step that relies on it
+    };
+    const Row rows[] = {
+        {"the copy, before it takes its name", "flush " + partial, "rename " + partial + " " + copy},
+        {"the mark, before the save's first byte", "flush " + mark, "write TARVEL.SA0"},
+        {"the save, before its mark goes", "flush TARVEL.SA0", "remove " + mark},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const auto relies = std::find(course.begin(), course.end(), r.relies);
+        ASSERT_NE(relies, course.end()) << shown;
+        // The last flush before it, and no byte of that file after the flush.
+        const std::string written = "write " + r.flushed.substr(std::string("flush ").size());
+        auto flushed = course.end();
+        for (auto at = course.begin(); at != relies; ++at) {
+            if (*at == r.flushed) flushed = at;
+            if (*at == written) flushed = course.end();
+        }
+        EXPECT_NE(flushed, course.end()) << shown;
+    }
 }
 
 }  // namespace

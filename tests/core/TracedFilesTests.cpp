@@ -231,5 +231,33 @@ TEST(TracedFiles, OperationsOnPathsArePassedOnNotedAndFailed) {
     }
 }
 
+// A flush is not counted among the file operations and goes no further, but is noted among the operations on
+// paths in its place, after the file operations before it; the chosen one raises its code.
+TEST(TracedFiles, AFlushIsNotedInItsPlace) {
+    using fixtures::PathOpKind;
+    for (bool fail : {false, true}) {
+        SCOPED_TRACE(fail ? "failing" : "passed");
+        Traced t;
+        t.memory.File("a") = {1, 2};
+        auto f = t.files.NewFile();
+        f->Assign("a");
+        f->Reset(1);
+        f->WriteByte(7);
+        if (fail) t.files.FailPathAt(1, kIoDiskFull, PathOpKind::Flush);
+        EXPECT_EQ(IoCodeOf([&] { f->Flush(); }), fail ? int(kIoDiskFull) : 0);
+        f->WriteByte(8);
+        EXPECT_EQ(t.files.Count(), 3) << "the flush is not counted";
+        ASSERT_EQ(t.files.PathLog().size(), 1u);
+        const fixtures::PathOp& flush = t.files.PathLog()[0];
+        EXPECT_EQ(flush.kind, PathOpKind::Flush);
+        EXPECT_EQ(flush.path, "a");
+        EXPECT_EQ(flush.fileOps, 2) << "after the open and the first write";
+        EXPECT_EQ(flush.failed, fail);
+        EXPECT_EQ(t.memory.File("a"), (Bytes{7, 8}));
+        f->Close();
+        EXPECT_EQ(IoCodeOf([&] { f->Flush(); }), kIoFileNotOpen);
+    }
+}
+
 }  // namespace
 }  // namespace tarvel

@@ -34,7 +34,7 @@ struct TracedFiles::State {
             fail = true;
             pathFailAt = 0;
         }
-        pathLog.push_back({.kind = kind, .path = path, .to = to, .failed = fail});
+        pathLog.push_back({.kind = kind, .path = path, .to = to, .failed = fail, .fileOps = count});
         return fail;
     }
     int Result(int code) {
@@ -85,8 +85,12 @@ public:
     void ResetForReading(uint32_t recordSize) override { Open(recordSize, false, false, true); }
     void Rewrite(uint32_t recordSize) override { Open(recordSize, true); }
     void CreateNew(uint32_t recordSize) override { Open(recordSize, true, true); }
-    // The tests do not make the disk wait for a flush; the platform's own is tested on its own.
-    void Flush() override {}
+    // The tests do not make the disk wait for a flush, and the platform's own is tested on its own: it is
+    // noted, and fails when chosen, but goes no further.
+    void Flush() override {
+        if (!inner_->IsOpen()) throw IoError(kIoFileNotOpen);
+        if (state_->NextPath(PathOpKind::Flush, path_)) throw IoError(state_->Result(state_->pathFailCode));
+    }
 
     void Seek(uint32_t record) override {
         ++state_->counts.seeks;
@@ -383,6 +387,8 @@ const char* KindName(PathOpKind kind) {
             return "lock";
         case PathOpKind::LockHeld:
             return "lock held";
+        case PathOpKind::Flush:
+            return "flush";
     }
     return "?";
 }

@@ -10,8 +10,9 @@
 //
 // What a test or a benchmark asks of it, since the start or the last Restart: the notes, the counts of each
 // kind, the positions of the seeks, the bytes of each file read and written; and at any time, the files
-// open now. A flush is neither counted nor passed on: the tests do not make the disk wait, and the
-// platform's own flush is tested on its own.
+// open now. A flush is not counted among the file operations and not passed on (the tests do not make the
+// disk wait, and the platform's own flush is tested on its own): it is noted among the operations on paths,
+// in its place among the file operations, so that a test sees what reached the disk before what.
 
 #include <cstdint>
 #include <memory>
@@ -69,7 +70,8 @@ struct FileRange {
 };
 
 // An operation on a path, as the files layer has them.
-enum class PathOpKind { Kind, Stamp, Id, Names, MakeFolder, Remove, RenameNew, RenameOver, TryLock, LockHeld };
+// Flush is a file variable's, noted here by the path of its file.
+enum class PathOpKind { Kind, Stamp, Id, Names, MakeFolder, Remove, RenameNew, RenameOver, TryLock, LockHeld, Flush };
 
 struct PathOp {
     PathOpKind kind = PathOpKind::Kind;
@@ -77,6 +79,7 @@ struct PathOp {
     std::string to;       // a rename: the new name
     int result = 0;       // an operation that changes a path: its code
     bool failed = false;  // this layer failed it
+    int fileOps = 0;      // the file operations counted before it: it came after the one of that number
 };
 
 class TracedFiles final : public FileSystem {
@@ -101,7 +104,7 @@ public:
     int PathCount(PathOpKind kind) const;
     // The n-th operation of the kind from now on (n ≥ 1) fails: one that changes a path returns code and
     // changes nothing; a question answers as for a path that cannot be read (Other, no stamp, no
-    // identity, no names, no lock held). 0 fails none.
+    // identity, no names, no lock held); a flush raises IoError with code. 0 fails none.
     void FailPathAt(int n, int code, PathOpKind kind);
 
     // Operations counted since the start or the last Restart.
