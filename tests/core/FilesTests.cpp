@@ -94,6 +94,7 @@ protected:
         return f;
     }
     std::unique_ptr<RecordFile> NewFile() { return layer_->Files().NewFile(); }
+    FileSystem& Files() { return layer_->Files(); }
     std::string Path(const std::string& name) const { return layer_->Path(name); }
     void Put(const std::string& path, const Bytes& bytes) { layer_->Put(path, bytes); }
     Bytes Get(const std::string& path) { return layer_->Get(path); }
@@ -217,6 +218,44 @@ TEST_P(FilesContract, OtherVariablesMayShareAnOpenFile) {
     a->WriteByte(9);
     b->Seek(2);
     EXPECT_EQ(b->ReadByte(), 9) << "nothing is buffered";
+}
+
+// A guard sees the file an open found before the open goes on. Its refusal is the open's result, with the
+// file closed again and not a byte of it changed, not even by a Rewrite, which empties it only once the
+// guard has let it through.
+TEST_P(FilesContract, AGuardSeesTheFileBeforeAnOpenChangesIt) {
+    constexpr int kRefusal = 1234;
+    struct Case {
+        const char* open;
+        std::function<void(RecordFile&)> run;
+        bool empties;
+    };
+    const Case cases[] = {
+        {"Reset", [](RecordFile& f) { f.Reset(1); }, false},
+        {"ResetForReading", [](RecordFile& f) { f.ResetForReading(1); }, false},
+        {"Rewrite", [](RecordFile& f) { f.Rewrite(1); }, true},
+    };
+    const std::string path = Path("guarded");
+    for (const Case& c : cases) {
+        for (bool refused : {true, false}) {
+            SCOPED_TRACE(std::string(c.open) + (refused ? ", refused" : ", let through"));
+            Put(path, {1, 2, 3});
+            std::vector<FileId> seen;
+            auto f = NewFile();
+            f->Assign(path);
+            f->GuardOpens([&](const FileId& id) {
+                seen.push_back(id);
+                return refused ? kRefusal : 0;
+            });
+            c.run(*f);
+            EXPECT_EQ(f->LastOpenResult(), refused ? kRefusal : 0);
+            EXPECT_EQ(f->IsOpen(), !refused);
+            ASSERT_EQ(seen.size(), 1u) << "the guard sees each open once";
+            EXPECT_EQ(std::optional<FileId>(seen[0]), Files().IdOf(path)) << "the file at the path";
+            CloseQuietly(*f);
+            EXPECT_EQ(Get(path), c.empties && !refused ? Bytes{} : Bytes({1, 2, 3}));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, FilesContract, ::testing::ValuesIn(kLayers),

@@ -1,6 +1,7 @@
 // The guards around a write into a save: the mark while it is written, what a failure in the middle says,
 // one writer at a time, and the game's own files that an export must never write over; what is on the disk
-// before what relies on it.
+// before what relies on it, the opens of the save while it is written, and a mark's name where something
+// stands already.
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,14 @@
 #include "platform/text/CodePage.h"
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace tarvel {
 namespace {
 
+namespace fs = std::filesystem;
 using fixtures::Bytes;
 
 class Guards : public ::testing::Test {
@@ -169,6 +172,17 @@ TEST_F(Guards, TheGamesOwnFilesAreNoExportTarget) {
     ASSERT_EQ(symlink((game.Path() + "Backup").c_str(), (elsewhere / "backups").c_str()), 0);
     cases.push_back({elsewhere / "save-link.tvx", true});
     cases.push_back({elsewhere / "backups/new.tvx", true});
+    // A link that leads to no file would make one where it leads: a save not there yet, a name in Backup,
+    // or anywhere at all, which the export cannot know to be harmless.
+    const std::pair<std::string, std::string> dangling[] = {
+        {game / "TARVEL.SA4", "to-slot-5.tvx"},
+        {game / "Backup/TARVEL.SA0.0001-20260101-000000.writing", "to-backup.tvx"},
+        {elsewhere / "none.tvx", "to-nothing.tvx"},
+    };
+    for (const auto& [to, link] : dangling) {
+        ASSERT_EQ(symlink(to.c_str(), (elsewhere / link).c_str()), 0);
+        cases.push_back({elsewhere / link, true});
+    }
 #endif
     for (const Case& c : cases) EXPECT_EQ(IsGameFile(PlatformFiles(), game.Path(), c.path), c.refused) << c.path;
 }
@@ -261,6 +275,125 @@ TEST_F(Guards, EachFileIsOnTheDiskBeforeAnythingReliesOnIt) {
         EXPECT_NE(flushed, course.end()) << shown;
     }
 }
+
+#ifndef _WIN32
+// While the save is written, every open of its file variable refuses a file of Backup, the copy this very
+// write has just made among them: another program that lays such a file at the save's name in the middle of
+// the write (a hard link to the copy, say) makes the open fail, and the copy keeps its bytes.
+TEST_F(Guards, WhileTheSaveIsWrittenAnOpenRefusesTheFilesOfBackup) {
+    struct Move {
+        const char* what;
+        std::function<void(const std::string& file, const std::string& save)> lay;
+    };
+    const Move moves[] = {
+        {"a hard link", [](const std::string& file, const std::string& save) { fs::create_hard_link(file, save); }},
+        {"a link", [](const std::string& file, const std::string& save) { fs::create_symlink(file, save); }},
+    };
+    struct Open {
+        const char* what;
+        std::function<void(RecordFile&)> run;
+    };
+    const Open opens[] = {
+        {"Reset", [](RecordFile& f) { f.Reset(1); }},
+        {"Rewrite", [](RecordFile& f) { f.Rewrite(1); }},
+    };
+    for (const Move& move : moves) {
+        for (const Open& open : opens) {
+            for (const bool toMark : {false, true}) {
+                SCOPED_TRACE(std::string(move.what) + (toMark ? " to the mark, " : " to the copy, ") + open.what);
+                fs::remove_all(fs::path(game / "Backup"));
+                fs::remove(fs::path(game / "TARVEL.SA0"));
+                ResetBackups();
+                fixtures::WriteAll(game / "TARVEL.SA0", original);
+                auto save = OpenSave();
+                WriteLock lock(PlatformFiles(), game.Path(), "TARVEL.SA0");
+                std::string laid;
+                Bytes before, after;
+                int result = 0;
+                bool opened = true;
+                WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&] {
+                    const std::vector<InterruptedWrite> marks = InterruptedWrites(PlatformFiles(), game.Path());
+                    ASSERT_EQ(marks.size(), 1u);
+                    laid = Backup(marks[0].copyName + (toMark ? kMarkSuffix : ""));
+                    before = fixtures::ReadAll(laid);
+                    save->Close();
+                    fs::remove(fs::path(game / "TARVEL.SA0"));
+                    move.lay(laid, game / "TARVEL.SA0");
+                    open.run(*save);
+                    result = save->LastOpenResult();
+                    opened = save->IsOpen();
+                    if (opened) save->WriteByte(0xEE);
+                    CloseQuietly(*save);
+                    after = fixtures::ReadAll(laid);
+                });
+                ASSERT_FALSE(laid.empty());
+                EXPECT_EQ(result, kIoAccessDenied);
+                EXPECT_FALSE(opened);
+                EXPECT_EQ(after, before) << "the file of Backup keeps its bytes";
+                if (!toMark) {
+                    EXPECT_EQ(fixtures::ReadAll(laid), original);
+                }
+            }
+        }
+    }
+}
+
+// A mark's name where something stands already: only a regular file there is a mark, one that an earlier
+// write cut short left with the same copy, and the write goes on; a folder, a link, one that leads nowhere
+// or a pipe is no mark, and the write is refused before its first byte.
+TEST_F(Guards, AMarksNameTakenByAnythingButAMarkRefusesTheWrite) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& mark, const std::string& copy)> lay;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& mark, const std::string&) { fs::create_directory(fs::path(mark)); }, true},
+        {"a link to the copy", [](const std::string& mark, const std::string& copy) { fs::create_symlink(copy, mark); },
+         true},
+        {"a link that leads nowhere",
+         [this](const std::string& mark, const std::string&) { fs::create_symlink(Backup("none"), mark); }, true},
+        {"a pipe", [](const std::string& mark, const std::string&) { ASSERT_EQ(mkfifo(mark.c_str(), 0600), 0); }, true},
+        {"the mark of an earlier write",
+         [](const std::string& mark, const std::string&) { fixtures::WriteAll(mark, {'W'}); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(fs::path(game / "Backup"));
+        ResetBackups();
+        fixtures::WriteAll(game / "TARVEL.SA0", original);
+        auto save = OpenSave();
+        WriteLock lock(PlatformFiles(), game.Path(), "TARVEL.SA0");
+        // The copy of this run, which the write's mark will name.
+        const std::string copy = BackUpSave(PlatformFiles(), game.Path(), "TARVEL.SA0");
+        const std::string mark = Backup(copy + kMarkSuffix);
+        c.lay(mark, Backup(copy));
+        const PathKind laid = PlatformFiles().KindOf(mark);
+        bool wrote = false;
+        std::string refusal;
+        try {
+            WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&] {
+                wrote = true;
+                save->Seek(100);
+                save->WriteByte(0xEE);
+            });
+        } catch (const GuardFailure& e) {
+            refusal = e.English();
+        }
+        EXPECT_EQ(wrote, !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(refusal, "Backup of TARVEL.SA0 failed: cannot mark the write in the Backup folder (" +
+                                   IoErrorText(kIoFileExists) + ")");
+            EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0"), original);
+            EXPECT_EQ(PlatformFiles().KindOf(mark), laid) << "what stood there stays";
+        } else {
+            EXPECT_EQ(refusal, "");
+            EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0")[100], 0xEE);
+        }
+        EXPECT_EQ(fixtures::ReadAll(Backup(copy)), original);
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace tarvel
