@@ -1,6 +1,7 @@
 // The command line's writes with this test standing between them and the save (WatchedSave.h): another
-// program that changes the save after the command has read it, and a disk that fills up in the middle
-// of the write.
+// program that changes the save after the command has read it, and a disk that fills up in the middle of
+// the write; and with the test noting their calls on files (FileCalls.h): what reaches the disk before
+// which name changes.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 
 #include "CliRun.h"
+#include "FileCalls.h"
 #include "ItemTable.h"
 #include "SaveFile.h"
 #include "WatchedSave.h"
@@ -22,6 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixtures::Bytes;
+using syscalls::Call;
+using syscalls::FileCall;
 
 // A byte outside the heroes and the item table: no command reads or writes it, the game does.
 constexpr size_t kGamesOwnByte = 100;
@@ -194,6 +198,116 @@ TEST(SaveUnderTheCommand, AWriteThatFailsMidwayNamesTheCopyFromBeforeIt) {
             told += ".\n";
             EXPECT_EQ(r.err, told);
             EXPECT_EQ(fixtures::ReadAll(save), FirstWrites(original, writes, wentIn));
+        }
+    }
+}
+
+// ---- What reaches the disk before what -------------------------------------------------------------------
+
+std::vector<std::string> ShownEach(const std::vector<FileCall>& calls) {
+    std::vector<std::string> shown;
+    shown.reserve(calls.size());
+    for (const FileCall& c : calls) shown.push_back(syscalls::Shown(c));
+    return shown;
+}
+
+// The files layer's Flush is an fsync of the file it has open, after the bytes written before it.
+TEST(OnTheDisk, TheFilesFlushIsAnFsyncOfItsFile) {
+    fixtures::TempFolder folder;
+    auto file = PlatformFiles().NewFile();
+    file->Assign(folder / "file");
+    std::vector<FileCall> calls;
+    {
+        syscalls::CallTrace trace;
+        file->Rewrite(1);
+        ASSERT_EQ(file->LastOpenResult(), 0);
+        file->WriteByte(7);
+        file->Flush();
+        file->WriteByte(8);
+        file->Close();
+        calls = trace.Calls();
+    }
+    EXPECT_EQ(ShownEach(calls),
+              (std::vector<std::string>{"open for writing file", "write file", "fsync file", "write file"}));
+}
+
+std::string NameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// A call that counts on a file being on the disk, not only in the system's cache, and which file that is:
+// after a power cut at any moment a mark never names a copy that is not whole, a save is never torn
+// without its mark, and a save put back is whole.
+struct Relies {
+    const char* what;
+    std::function<bool(const FileCall&)> call;
+    // The name of the file it counts on, from the call and the whole course of the command.
+    std::function<std::string(const FileCall&, const std::vector<FileCall>&)> file;
+};
+
+const Relies kCopyNamed = {
+    "a copy takes its name in Backup only once it is on the disk",
+    [](const FileCall& c) { return c.call == Call::Link && c.to.find("/Backup/") != std::string::npos; },
+    [](const FileCall& c, const std::vector<FileCall>&) { return NameOf(c.path); }};
+const Relies kMarkBeforeSave = {
+    "the save's bytes are written only once the mark of the write is on the disk",
+    [](const FileCall& c) { return c.call == Call::Write && NameOf(c.path) == "TARVEL.SA0"; },
+    [](const FileCall&, const std::vector<FileCall>& all) {
+        for (const FileCall& c : all)
+            if (c.call == Call::Open && c.forWriting && c.path.ends_with(kMarkSuffix)) return NameOf(c.path);
+        return std::string("the mark, which the command never made");
+    }};
+const Relies kRestoredInPlace = {
+    "a restore's file takes the save's place only once it is on the disk",
+    [](const FileCall& c) { return c.call == Call::Rename && NameOf(c.to) == "TARVEL.SA0"; },
+    [](const FileCall& c, const std::vector<FileCall>&) { return NameOf(c.path); }};
+
+// Each such call comes after an fsync of its file, and no byte went into the file between the two.
+TEST(OnTheDisk, EachFileIsFlushedBeforeAnythingCountsOnIt) {
+    const Bytes original = ThreeHeroes();
+    const Bytes ring = RingFile(original);
+    struct Case {
+        WriteCommand command;
+        std::vector<const Relies*> relies;
+    };
+    std::vector<Case> cases;
+    for (const WriteCommand& w : kWrites) cases.push_back({w, {&kCopyNamed, &kMarkBeforeSave}});
+    cases.push_back({{"restore", {"restore", "1", "--original"}}, {&kCopyNamed, &kRestoredInPlace}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.what);
+        fixtures::TempFolder game;
+        Prepare(game, original);
+        // A restore puts back a copy that an earlier write took, and copies the save as it is first.
+        if (std::string(c.command.what) == "restore") {
+            ASSERT_EQ(RunCommand(game, kWrites[0], ring).status, 0);
+        }
+        ResetBackups();
+        std::vector<FileCall> calls;
+        CliResult r;
+        {
+            syscalls::CallTrace trace;
+            r = RunCommand(game, c.command, ring);
+            calls = trace.Calls();
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string course = syscalls::Shown(calls);
+        for (const Relies* rely : c.relies) {
+            SCOPED_TRACE(rely->what);
+            int seen = 0;
+            for (size_t i = 0; i < calls.size(); ++i) {
+                if (!rely->call(calls[i])) continue;
+                ++seen;
+                const std::string file = rely->file(calls[i], calls);
+                // The last fsync of the file before the call, and no write into it after that.
+                std::optional<size_t> flushed;
+                for (size_t j = 0; j < i; ++j) {
+                    if (NameOf(calls[j].path) != file) continue;
+                    if (calls[j].call == Call::Fsync && calls[j].error == 0) flushed = j;
+                    if (calls[j].call == Call::Write) flushed.reset();
+                }
+                EXPECT_TRUE(flushed) << file << " is not on the disk at " << syscalls::Shown(calls[i]) << " (call "
+                                     << i + 1 << "):\n"
+                                     << course;
+            }
+            EXPECT_GT(seen, 0) << "the command made no such call:\n" << course;
         }
     }
 }

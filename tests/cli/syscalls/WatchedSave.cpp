@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "FileCalls.h"
+
 namespace tarvel::syscalls {
 namespace {
 
@@ -92,6 +94,7 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count) {
 }
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
+    tarvel::syscalls::NoteWrite(fd);
     if (auto& all = TheWrites(); all.failFrom > 0 || all.endAt > 0) {
         struct stat st {};
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
