@@ -1,7 +1,7 @@
 // The command line's writes with this test standing between them and the save (WatchedSave.h): another
-// program that changes the save after the command has read it, and a disk that fills up in the middle of
-// the write; and with the test noting their calls on files (FileCalls.h): what reaches the disk before
-// which name changes.
+// program that changes the save after the command has read it or while it is copied, and a disk that fills
+// up in the middle of the write; and with the test noting their calls on files (FileCalls.h): what reaches
+// the disk before which name changes, and the dry runs that open nothing for writing.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "SaveFile.h"
 #include "WatchedSave.h"
 #include "app/Backup.h"
+#include "app/OwnTexts.h"
 #include "app/SaveGuard.h"
 #include "platform/files/RecordFile.h"
 
@@ -202,6 +203,56 @@ TEST(SaveUnderTheCommand, AWriteThatFailsMidwayNamesTheCopyFromBeforeIt) {
     }
 }
 
+// Another program writes the save while it is being copied: the copy would hold part of one state and part
+// of the other, so none is kept, and the write that needed it is told why.
+TEST(SaveUnderTheCommand, ASaveThatChangesWhileItIsCopiedGetsNoCopy) {
+    const Bytes original = ThreeHeroes();
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& save)> change;
+    };
+    const Case cases[] = {
+        {"a byte written in place", [](const std::string& save) { ChangeInPlace(save, kGamesOwnByte, 0x5A); }},
+        {"bytes added at its end",
+         [](const std::string& save) {
+             const int fd = ::open(save.c_str(), O_WRONLY | O_APPEND);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, "more", 4, 0), 4);
+             ::close(fd);
+         }},
+        {"another file put in its place",
+         [&](const std::string& save) {
+             fixtures::WriteAll(save + ".new", Bytes(original.size(), 7));
+             fs::rename(fs::path(save + ".new"), fs::path(save));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::TempFolder game;
+        Prepare(game, original);
+        const std::string save = SaveOf(game, 1);
+        bool changed = false;
+        std::string refusal;
+        {
+            syscalls::WatchedSave watch(save);
+            watch.AfterFirstRead([&] {
+                c.change(save);
+                changed = true;
+            });
+            ResetBackups();
+            try {
+                BackUpSave(PlatformFiles(), game.Path(), "TARVEL.SA0");
+            } catch (const GuardFailure& e) {
+                refusal = e.English();
+            }
+            ResetBackups();
+        }
+        ASSERT_TRUE(changed) << "the copy read the save";
+        EXPECT_EQ(refusal, "Backup of TARVEL.SA0 failed: the save changed while it was copied");
+        EXPECT_TRUE(BackupFiles(game).empty()) << "no copy and no part of one stays";
+    }
+}
+
 // ---- What reaches the disk before what -------------------------------------------------------------------
 
 std::vector<std::string> ShownEach(const std::vector<FileCall>& calls) {
@@ -309,6 +360,46 @@ TEST(OnTheDisk, EachFileIsFlushedBeforeAnythingCountsOnIt) {
             }
             EXPECT_GT(seen, 0) << "the command made no such call:\n" << course;
         }
+    }
+}
+
+// A dry run reads through the files that only read: it opens none of the game folder's files for writing
+// (the index, the saves), and no file anywhere is written, flushed, linked, renamed or removed; the save it
+// tells of is one it read.
+TEST(SaveUnderTheCommand, ADryRunOpensNothingForWriting) {
+    const Bytes original = ThreeHeroes();
+    const Bytes ring = RingFile(original);
+    std::vector<WriteCommand> commands(std::begin(kWrites), std::end(kWrites));
+    commands.push_back({"restore", {"restore", "1", "--original"}});
+    for (const WriteCommand& command : commands) {
+        SCOPED_TRACE(command.what);
+        fixtures::TempFolder game;
+        Prepare(game, original);
+        if (std::string(command.what) == "restore") {
+            ASSERT_EQ(RunCommand(game, kWrites[0], ring).status, 0);
+        }
+        ResetBackups();
+        std::vector<FileCall> calls;
+        CliResult r;
+        {
+            syscalls::CallTrace trace;
+            r = RunCommand(game, command, ring, {"--dry-run"});
+            calls = trace.Calls();
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string course = syscalls::Shown(calls);
+        const fs::path folder = fs::canonical(fs::path(game.Path()));
+        int readsOfTheSave = 0;
+        for (const FileCall& c : calls) {
+            const bool ofTheGame = fs::path(c.path).parent_path() == folder;
+            if (c.call == Call::Open && NameOf(c.path) == "TARVEL.SA0") ++readsOfTheSave;
+            if (c.call == Call::Open) {
+                EXPECT_FALSE(c.forWriting && ofTheGame) << syscalls::Shown(c) << "\n" << course;
+            } else {
+                ADD_FAILURE() << syscalls::Shown(c) << "\n" << course;
+            }
+        }
+        EXPECT_GT(readsOfTheSave, 0) << course;
     }
 }
 
