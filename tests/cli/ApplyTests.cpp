@@ -362,6 +362,19 @@ TEST_F(Apply, TextsThatAreNoDocumentAreRefused) {
         {std::string(40, '[') + std::string(40, ']'),
          "standard input is not a JSON document: line 1, column 33: nested deeper than 32"},
         {"{\"a\": \"\xff\"}", "standard input is not a JSON document: line 1, column 8: a byte that is not UTF-8"},
+        {"{\"format\": 1} x", "standard input is not a JSON document: line 1, column 15: text after the document"},
+        {"{\"format\": 1}{}", "standard input is not a JSON document: line 1, column 14: text after the document"},
+        {"{\"format\": 01}", "standard input is not a JSON document: line 1, column 14: a number with a leading zero"},
+        {"{\"format\": -01}", "standard input is not a JSON document: line 1, column 15: a number with a leading zero"},
+        {"{\"format\": 1.}", "standard input is not a JSON document: line 1, column 14: expected digits after '.'"},
+        {"{\"format\": 1.e5}", "standard input is not a JSON document: line 1, column 14: expected digits after '.'"},
+        {"{\"a\": \"\x1f\"}",
+         "standard input is not a JSON document: line 1, column 8: a control character in a string"},
+        {"{\"a\x1f\": 1}", "standard input is not a JSON document: line 1, column 4: a control character in a string"},
+        {"{\"a\": \"\\ud800\\n\"}",
+         "standard input is not a JSON document: line 1, column 14: a \\u escape of a lone high surrogate"},
+        {"{\"a\": \"\\ud800\\u0041\"}",
+         "standard input is not a JSON document: line 1, column 20: a \\u escape of a lone high surrogate"},
     };
     for (const auto& [text, err] : cases) {
         SCOPED_TRACE(text);
