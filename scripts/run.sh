@@ -60,13 +60,15 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 # The editor's own process among the descendants of $1: with 32-bit Wine installed, a 64-bit exe runs as
-# the child of `start.exe /exec`, and a shell function started with & is a subshell of its own.
+# the child of `start.exe /exec EXE`, and a shell function started with & is a subshell of its own. The
+# processes that start it name the exe among their arguments; Wine names the program's own process by its
+# Windows path, as its first word.
 editor_process() {
     local queue=("$1") p
     while ((${#queue[@]})); do
         p=${queue[0]}
         queue=("${queue[@]:1}")
-        if tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | grep -q 'TarvelEditor\.exe'; then
+        if { head -z -n 1 "/proc/$p/cmdline" | tr -d '\0'; } 2>/dev/null | grep -qi 'TarvelEditor\.exe$'; then
             echo "$p"
             return 0
         fi

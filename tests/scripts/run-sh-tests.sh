@@ -2,7 +2,8 @@
 # scripts/run.sh as a player meets it, without a display:
 #   - on the demo folder in its private prefix it ends with 0 and "Screenshot of the editor" as its last line,
 #     leaves the screenshot, and leaves no process behind, neither the editor nor its X server;
-#   - when the editor's window does not come, it says so and ends with 1, and speaks of no screenshot;
+#   - when the editor's window does not come, it says so and ends with 1, speaks of no screenshot, and has
+#     ended the editor's own process, which may be a child of the process it started;
 #   - in a player's prefix it ends the editor's own process alone: the prefix's wineserver, which the game's
 #     programs run in, runs on;
 #   - a 64-bit prefix made before 32-bit Wine was installed (syswow64 without its kernel32.dll) is told
@@ -31,15 +32,17 @@ marked() {
 cmdline() { { tr '\0' ' ' <"/proc/$1/cmdline"; } 2>/dev/null || true; }
 describe() { for p in "$@"; do printf '  %s %s\n' "$p" "$(cmdline "$p")"; done; }
 
-# Runs scripts/run.sh with a mark of its own; leaves its output in $work/out, its status in $status.
-status=0
+# Runs scripts/run.sh with a mark of its own; leaves its output in $work/out, its status in $status, and the
+# marked processes that still ran the moment it ended in $at_end.
+status=0 at_end=""
 run_marked() {
     local mark=$1
     shift
     status=0
     touch "$work/start"
     env TARVEL_RUN_MARK="$mark" "$@" scripts/run.sh >"$work/out" 2>&1 || status=$?
-    sleep 2 # anything still running that would print after the last line
+    at_end=$(marked "$mark") # what still runs as it ends
+    sleep 2                  # anything still running that would print after the last line
 }
 
 # What a folder holds, to the file: names, kinds, sizes, times and contents.
@@ -104,7 +107,7 @@ last=$(tail -n 1 "$work/out")
 [ "$last" = "Screenshot of the editor: build/screenshot.png" ] || fail "the last line is \"$last\""
 [ -z "$server" ] || kill -0 "$server" 2>/dev/null || fail "the prefix's wineserver was ended"
 editor=""
-for p in $(marked "player-$$"); do
+for p in $at_end $(marked "player-$$"); do
     cmdline "$p" | grep -qE 'TarvelEditor\.exe|Xvfb' && editor="$editor $p"
 done
 # shellcheck disable=SC2086
@@ -123,6 +126,23 @@ left=$(marked "none-$$")
 # shellcheck disable=SC2086
 [ -z "$left" ] || fail "processes left behind:
 $(describe $left)"
+
+echo "== an editor whose window never comes, started as the child of its Wine"
+# Where 32-bit Wine runs, `wine` starts a 64-bit exe as `start.exe /exec EXE`, the exe a child of the
+# process that the shell started; this Wine does the same with a stand-in of the editor that opens no window.
+cat >"$work/wine-with-start" <<'STAND_IN'
+#!/usr/bin/env bash
+bash -c 'exec -a "C:\\windows\\TarvelEditor.exe" sleep 600' &
+wait
+STAND_IN
+chmod +x "$work/wine-with-start"
+run_marked "child-$$" WINEPREFIX="$prefix" TARVEL_WINE="$work/wine-with-start"
+[ "$status" -eq 1 ] || fail "scripts/run.sh without the editor's window ended with $status, not 1"
+grep -q "The editor's window did not come within a minute" "$work/out" || fail "what failed is not told"
+! grep -q "Screenshot" "$work/out" || fail "a screenshot is spoken of without the editor's window"
+# shellcheck disable=SC2086
+[ -z "$at_end" ] || fail "the editor or its Wine still ran as scripts/run.sh ended:
+$(describe $at_end)"
 
 echo "== a 64-bit prefix made before 32-bit Wine was installed"
 # The cases of the prefix: what it holds, and whether it lacks 32-bit Wine.
