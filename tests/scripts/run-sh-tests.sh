@@ -52,6 +52,11 @@ fingerprint() {
 
 work=$(mktemp -d)
 cleanup() {
+    # Whatever a failed run left behind, of this test's runs alone.
+    local left
+    left=$(grep -lzx "TARVEL_RUN_MARK=[a-z]*-$$" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true)
+    # shellcheck disable=SC2086
+    [ -z "$left" ] || kill -KILL $left 2>/dev/null || true
     if [ -d "$work/prefix" ]; then
         WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
         WINEPREFIX="$work/prefix" wineserver -w 2>/dev/null || true
