@@ -5,21 +5,23 @@
 #   scripts/setup.sh [run|test]
 #
 # run:  CMake and the mingw-w64 compilers for the exe, g++ for the demo game folder's builder, 32-bit Wine
-#       (the exe that ships is 32-bit) with the 64-bit one, the Liberation faces the windows draw in where
-#       the faces of their design are missing, and for a run without a display Xvfb and what takes the
-#       screenshot.
+#       (the exe that ships is 32-bit) with the 64-bit one and Wine's own faces (fonts-wine: the title
+#       bar's boxes are glyphs of its Marlett, and Wine only recommends it), the Liberation faces the
+#       windows draw in where the faces of their design are missing, and for a run without a display Xvfb
+#       and what takes the screenshot.
 # test: besides, GoogleTest and the other libraries of the tests and benchmarks, clang for the second
-#       build, the fuzz targets and the checks, and what the Wine tests drive the windows with.
+#       build, the fuzz targets and the checks, what the Wine tests drive the windows with, and mmdebstrap
+#       for the check on a fresh system (scripts/fresh-check.sh).
 set -euo pipefail
 
 what=${1:-test}
 run_packages=(
     cmake ninja-build g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
-    wine wine64 wine32:i386 fonts-liberation xvfb xauth x11-utils imagemagick
+    wine wine64 wine32:i386 fonts-wine fonts-liberation xvfb xauth x11-utils imagemagick
 )
 test_packages=(
     clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-    xdotool shellcheck clang-format clang-tidy
+    xdotool shellcheck clang-format clang-tidy mmdebstrap
 )
 case "$what" in
     run) packages=("${run_packages[@]}") ;;
