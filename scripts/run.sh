@@ -52,25 +52,14 @@ run_editor() {
     echo "Screenshot of the editor: build/screenshot.png"
 }
 
+# shellcheck source=player-prefix.sh
+source scripts/player-prefix.sh
 players_prefix=${WINEPREFIX:-$HOME/.wine}
-if [ -f "$(game_in "$players_prefix")TARVEL.SAV" ]; then
-    # The player's own prefix is used as it is: nothing is added to it or made afresh in it.
-    if grep -q '^#arch=win32' "$players_prefix/system.reg" 2>/dev/null; then
-        arch=32
-    else
-        arch=64
-    fi
-    if [ "$arch" = 32 ] && [ "$preset" = win64 ]; then
-        echo "$players_prefix is a 32-bit prefix, in which only the 32-bit exe runs; this machine runs none." >&2
-        exit 1
-    fi
-    if [ "$arch" = 64 ] && _wine_env_prefix_lacks_32bit "$players_prefix" && wine_env_runs_32bit; then
-        echo "$players_prefix was made before 32-bit Wine was installed (it has no drive_c/windows/syswow64)," >&2
-        echo "and Wine cannot start programs in it now. Make the prefix afresh and install the game into it" >&2
-        echo "again (your saves are in $(game_in "$players_prefix")); nothing was changed." >&2
-        exit 1
-    fi
-    echo "Editing the game's saves in $(game_in "$players_prefix") (a $arch-bit prefix)"
+if game=$(player_game_folder "$players_prefix"); then
+    # The player's own prefix is used as it is: nothing is added to it or made afresh in it. The checks and
+    # their advice are the packaged launcher's.
+    player_prefix_check "$players_prefix" /usr/lib/wine >&2 || exit 1
+    echo "Editing the game's saves in $game (a $(player_prefix_bits "$players_prefix")-bit prefix)"
     export WINEPREFIX=$players_prefix
     if [ "$headless" = yes ]; then
         echo "No display: running in a headless X server."
