@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the core and the windows natively; the Win32 backend and the real
 # exes under Wine in a headless X server, for the 64-bit build and for the 32-bit release; the checks of
-# the release exe; clang-tidy over the tree; the native tests again under the sanitizers; and a short run
-# of each fuzz target.
+# the release exe; the release files (the Debian package and the Windows zip) and their checks; clang-tidy
+# over the tree; the native tests again under the sanitizers; and a short run of each fuzz target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -69,6 +69,15 @@ else
     not_run="the 32-bit exes' core, Win32 and end-to-end suites (this machine's kernel runs no 32-bit code)"
     echo "test.sh: NOT RUN: $not_run; only the release checks of build/win32 run"
     ctest --test-dir build/win32/tests/release --output-on-failure 2>&1 | tee -a "$log" || status=1
+fi
+
+# The release files as a player gets them, made from the builds above: the Debian package and the Windows
+# zip; then lintian, their contents, and the launcher's checks on prefixes made for the test.
+if scripts/package.sh; then
+    scripts/check-packages.sh || status=1
+else
+    echo "test.sh: scripts/package.sh FAILED"
+    status=1
 fi
 
 # The native build and its tests once more, under the address and undefined-behaviour sanitizers.
