@@ -15,10 +15,11 @@ umask 022
 scripts/setup.sh package
 jobs=${JOBS:-$(nproc)}
 
-cmake --preset win32 --log-level=WARNING >/dev/null
-cmake --build --preset win32 --target TarvelEditor tarvel -j "$jobs"
-cmake --preset win64 --log-level=WARNING >/dev/null
-cmake --build --preset win64 --target TarvelEditor -j "$jobs"
+# The exes as scripts/run.sh builds them: the builds without tests.
+cmake --preset run-win32 --log-level=WARNING >/dev/null
+cmake --build --preset run-win32 -j "$jobs"
+cmake --preset run-win64 --log-level=WARNING >/dev/null
+cmake --build --preset run-win64 --target TarvelEditor -j "$jobs"
 cmake --preset package --log-level=WARNING >/dev/null
 cmake --build --preset package -j "$jobs"
 
@@ -64,7 +65,7 @@ dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
 files=$root/build/package/zip
 rm -rf "$files"
 mkdir -p "$files"
-cp build/win32/TarvelEditor.exe build/win32/src/cli/tarvel.exe "$files/"
+cp build/run-win32/TarvelEditor.exe build/run-win32/src/cli/tarvel.exe "$files/"
 {
     printf '\xef\xbb\xbf'
     sed 's/$/\r/' "$native/packaging/windows-readme.txt"

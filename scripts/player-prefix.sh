@@ -7,14 +7,17 @@
 #                                 Wine finds them; succeeds when the game's files (the slot index or a save)
 #                                 are there
 #   player_prefix_bits PREFIX     prints 32 for a prefix made with WINEARCH=win32, else 64
-#   player_wine32_installed DIR   succeeds when Debian's 32-bit Wine loader is in DIR (/usr/lib/wine)
-#   player_runs_32bit DIR         succeeds when that loader also starts, which a kernel without 32-bit
-#                                 code refuses ("Exec format error")
+#   player_prefix_lacks_32bit PREFIX
+#                                 succeeds when PREFIX is a 64-bit prefix made while 32-bit Wine was not
+#                                 installed: its syswow64 holds no kernel32.dll
+#   player_wine32 DIR             prints what 32-bit Wine does on this machine, DIR being where Debian puts
+#                                 Wine's loaders (/usr/lib/wine): "yes" it runs; "no" it is installed but
+#                                 the kernel runs no 32-bit code ("Exec format error"); "missing"
 #   player_wine32_advice          prints the commands that install 32-bit Wine on this Debian
-#   player_prefix_check PREFIX DIR
-#                                 with the game in PREFIX: succeeds, printing nothing, when the editor can
-#                                 start there with the Wine in DIR; otherwise prints what is wrong and what
-#                                 to do, and fails
+#   player_prefix_check PREFIX WINE32
+#                                 with the game in PREFIX and 32-bit Wine as player_wine32 says: succeeds,
+#                                 printing nothing, when the editor can start there; otherwise prints what
+#                                 is wrong and what to do, and fails
 
 player_game_path="drive_c/Program Files/Ulmarc/Tarvel"
 
@@ -61,9 +64,22 @@ player_prefix_bits() {
     fi
 }
 
-player_wine32_installed() { [ -x "$1/wine" ]; }
+# Wine makes drive_c/windows/syswow64 in every new 64-bit prefix, with or without 32-bit Wine, and leaves
+# it empty without it. A 32-bit prefix has no syswow64 and needs none.
+player_prefix_lacks_32bit() {
+    [ -d "$1/drive_c/windows/system32" ] && [ "$(player_prefix_bits "$1")" = 64 ] &&
+        [ ! -f "$1/drive_c/windows/syswow64/kernel32.dll" ]
+}
 
-player_runs_32bit() { player_wine32_installed "$1" && "$1/wine" --version >/dev/null 2>&1; }
+player_wine32() {
+    if [ ! -x "$1/wine" ]; then
+        echo missing
+    elif "$1/wine" --version >/dev/null 2>&1; then
+        echo yes
+    else
+        echo no
+    fi
+}
 
 # The commands that install 32-bit Wine on Debian, for the advice.
 player_wine32_advice() {
@@ -76,14 +92,14 @@ player_wine32_advice() {
 }
 
 player_prefix_check() {
-    local prefix=$1 winedir=$2 game
+    local prefix=$1 wine32=$2 game
     game=$(player_game_folder "$prefix") || game="$prefix/$player_game_path/"
-    if [ "$(player_prefix_bits "$prefix")" = 32 ] && ! player_runs_32bit "$winedir"; then
+    if [ "$(player_prefix_bits "$prefix")" = 32 ] && [ "$wine32" != yes ]; then
         echo "$prefix is a 32-bit Wine prefix, in which only 32-bit programs run,"
-        if player_wine32_installed "$winedir"; then
-            echo "and this machine's kernel runs no 32-bit code: 32-bit Wine is installed, but its loader"
-            echo "$winedir/wine does not start. Edit the saves on a machine that runs 32-bit programs (the"
-            echo "game itself needs one too), or with the command line: tarvel --game \"$game\" slots"
+        if [ "$wine32" = no ]; then
+            echo "and this machine's kernel runs no 32-bit code: 32-bit Wine is installed, but its loader does"
+            echo "not start. Edit the saves on a machine that runs 32-bit programs (the game itself needs one"
+            echo "too), or with the command line: tarvel --game \"$game\" slots"
         else
             echo "and 32-bit Wine is not installed. Install it, then start the editor again:"
             player_wine32_advice
@@ -91,14 +107,14 @@ player_prefix_check() {
         echo "Nothing was changed."
         return 1
     fi
-    # A 64-bit prefix made while only 64-bit Wine was installed has an empty syswow64 (Wine makes the folder
-    # in every new 64-bit prefix). Once 32-bit Wine is installed, Wine starts every program with the 32-bit
-    # loader, which fails there with "could not load kernel32.dll"; wineboot does not mend the prefix.
-    if [ "$(player_prefix_bits "$prefix")" = 64 ] && player_runs_32bit "$winedir" &&
-        [ -d "$prefix/drive_c/windows" ] && [ ! -f "$prefix/drive_c/windows/syswow64/kernel32.dll" ]; then
+    # Once 32-bit Wine is installed, Wine starts every program with the 32-bit loader, which fails in a prefix
+    # made before with "could not load kernel32.dll"; wineboot does not mend the prefix. Where 32-bit Wine
+    # does not run, the 64-bit editor runs in it with 64-bit Wine alone.
+    if [ "$wine32" = yes ] && player_prefix_lacks_32bit "$prefix"; then
         echo "$prefix was made before 32-bit Wine was installed (its drive_c/windows/syswow64 holds no"
-        echo "kernel32.dll), and Wine cannot start programs in it now. Make the prefix afresh and install the"
-        echo "game into it again (your saves are in $game); nothing was changed."
+        echo "kernel32.dll), and Wine cannot start 32-bit programs in it now, the game's and the editor's."
+        echo "Make the prefix afresh and install the game into it again (your saves are in"
+        echo "$game); nothing was changed."
         return 1
     fi
     return 0

@@ -5,27 +5,29 @@
 #   scripts/setup.sh [run|package|test]
 #
 # run:  CMake and the mingw-w64 compilers for the exe, g++ for the demo game folder's builder, 32-bit Wine
-#       (the exe that ships is 32-bit) with the 64-bit one, the Liberation faces the windows draw in where
-#       the faces of their design are missing, and for a run without a display Xvfb and what takes the
-#       screenshot.
+#       (the exe that ships is 32-bit) with the 64-bit one and Wine's own faces (fonts-wine: the title
+#       bar's boxes are glyphs of its Marlett, and Wine only recommends it), the Liberation faces the
+#       windows draw in where the faces of their design are missing, and for a run without a display Xvfb
+#       and what takes the screenshot.
 # package: what scripts/package.sh builds the release files with: CMake, the compilers, Python for the menu
 #       icon and Debian's package tools.
 # test: besides, GoogleTest and the other libraries of the tests and benchmarks, clang for the second
-#       build, the fuzz targets and the checks, what the Wine tests drive the windows with, and what checks
-#       the packages (lintian, desktop-file-validate, and mmdebstrap for a fresh root to install them in).
+#       build, the fuzz targets and the checks, what the Wine tests drive the windows with, mmdebstrap for
+#       the checks on a fresh system (scripts/fresh-check.sh, scripts/fresh-package-check.sh), and what
+#       checks the packages (lintian, desktop-file-validate).
 set -euo pipefail
 
 what=${1:-test}
 run_packages=(
     cmake ninja-build g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
-    wine wine64 wine32:i386 fonts-liberation xvfb xauth x11-utils imagemagick
+    wine wine64 wine32:i386 fonts-wine fonts-liberation xvfb xauth x11-utils imagemagick
 )
 package_packages=(
     cmake ninja-build g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64 python3 dpkg-dev
 )
 test_packages=(
     clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-    xdotool shellcheck clang-format clang-tidy python3 dpkg-dev lintian desktop-file-utils mmdebstrap
+    xdotool shellcheck clang-format clang-tidy mmdebstrap python3 dpkg-dev lintian desktop-file-utils
 )
 case "$what" in
     run) packages=("${run_packages[@]}") ;;

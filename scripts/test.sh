@@ -11,18 +11,32 @@ scripts/setup.sh test
 jobs=$(nproc)
 
 # The scripts themselves, and the layout of the code.
-shellcheck -x scripts/*.sh
+shellcheck -x scripts/*.sh tests/scripts/*.sh
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+
+# The builds of scripts/run.sh and of the README's install of tarvel need CMake and the compilers alone: they
+# are configured here as if no test library were installed, and must not reach for GoogleTest's sources.
+# scripts/run.sh builds its own exe and the demo folder's builder below (tests/scripts/run-sh-tests.sh).
+no_test_libs=(--no-warn-unused-cli -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+    -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+for preset in run-win32 run-win64 release; do
+    cmake --preset "$preset" "${no_test_libs[@]}" --log-level=WARNING >/dev/null
+done
+cmake --build --preset release -j "$jobs"
+if grep -l googletest build/run-win32/build.ninja build/run-win64/build.ninja build/release/build.ninja; then
+    echo "test.sh: FAILED: the builds above use GoogleTest"
+    status=1
+fi
 
 # clang builds the native tree as well: every target compiles with both compilers.
 for preset in native clang win64 win32; do
     cmake --preset "$preset" --log-level=WARNING >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
 done
-
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-status=0
 
 # The .clang-tidy checks: over every file of the native build, and over the files that only the Windows
 # builds compile, through the 64-bit build's compile commands, with clang aimed at mingw's headers. There
@@ -71,8 +85,12 @@ else
     ctest --test-dir build/win32/tests/release --output-on-failure 2>&1 | tee -a "$log" || status=1
 fi
 
-# The release files as a player gets them, made from the builds above: the Debian package and the Windows
-# zip; then lintian, their contents, and the launcher's checks on prefixes made for the test.
+# scripts/run.sh itself, without a display: on the demo folder, in a player's prefix, and in one made
+# before 32-bit Wine.
+tests/scripts/run-sh-tests.sh || status=1
+
+# The release files as a player gets them: the Debian package and the Windows zip; then lintian, their
+# contents, and the launcher's checks on prefixes made for the test.
 if scripts/package.sh; then
     scripts/check-packages.sh || status=1
 else

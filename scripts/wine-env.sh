@@ -6,6 +6,7 @@
 #   wine_env_stop                 ends the wineserver and the Xvfb that wine_env_start started
 #   wine_env_runs_32bit           succeeds when this machine runs 32-bit Windows programs
 #   wine_env_wine ARGS...         runs Wine as TARVEL_WINE says (or as wine_env_loader finds it)
+#   wine_env_prefix_lacks_32bit P succeeds when the 64-bit prefix P was made before 32-bit Wine was installed
 # Both are quick when there is nothing to do, and safe to call twice. Everything they use comes from
 # scripts/setup.sh; they install nothing.
 
@@ -99,18 +100,25 @@ _wine_env_start_xvfb() {
 
 # What a prefix of ours is made with, written into its mark when it is made. A prefix with another mark was
 # made by an earlier form of this script (one that laid font replacements in, say) and is made afresh.
-_wine_env_prefix_kind="fresh prefix, virtual desktop 1024x768, 120 dpi"
+_wine_env_prefix_kind="fresh prefix, virtual desktop 1024x768, 120 dpi, Wine's Marlett by its path"
 
-# A prefix made before 32-bit Wine was installed has no syswow64, and every program in it fails with
-# "could not load kernel32.dll" once wine32 is there; wineboot does not mend it.
-_wine_env_prefix_lacks_32bit() {
-    [ -d "$1/drive_c/windows" ] && [ ! -d "$1/drive_c/windows/syswow64" ] && dpkg -s wine32:i386 >/dev/null 2>&1
-}
+# A 64-bit prefix made before 32-bit Wine was installed cannot start a 32-bit program once wine32 is there
+# (the game and the editor are both 32-bit): every one fails with "could not load kernel32.dll", and
+# wineboot does not mend it. Wine makes drive_c/windows/syswow64 in every new 64-bit prefix, with or
+# without wine32, and leaves it empty without it: what such a prefix lacks is the 32-bit kernel32.dll in it.
+# A 32-bit prefix (WINEARCH=win32) has no syswow64 at all, and needs none. Where the kernel runs no 32-bit
+# code, Wine leaves syswow64 empty in every prefix it makes, and only 64-bit programs run anyway.
+# The prefix is looked at as the launcher of the Linux package looks at a player's.
+# shellcheck source=player-prefix.sh
+source "$(dirname "${BASH_SOURCE[0]}")/player-prefix.sh"
+wine_env_prefix_lacks_32bit() { player_prefix_lacks_32bit "$1" && dpkg -s wine32:i386 >/dev/null 2>&1; }
 
 # Whether the prefix in $1 is ours as this script makes it now; otherwise it is made (again).
 _wine_env_prefix_current() {
     local mark="$1/.tarvel-prefix-ready"
-    [ -f "$mark" ] && [ "$(cat "$mark")" = "$_wine_env_prefix_kind" ] && ! _wine_env_prefix_lacks_32bit "$1"
+    [ -f "$mark" ] && [ "$(cat "$mark")" = "$_wine_env_prefix_kind" ] || return 1
+    # Where no 32-bit code runs, Wine cannot fill syswow64 either: a prefix made here is as whole as it gets.
+    ! { wine_env_runs_32bit && wine_env_prefix_lacks_32bit "$1"; }
 }
 
 # A prefix as a player's fresh one is (no fonts or font replacements of ours: the program itself finds
@@ -126,6 +134,14 @@ _wine_env_make_prefix() {
         "$TARVEL_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 &&
         "$TARVEL_WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1 ||
         return 1
+    # The title bar's boxes are glyphs of Wine's own Marlett face (Debian's fonts-wine, in Wine's data
+    # folder). Wine started by the path of wine64, as where no 32-bit code runs, does not look into that
+    # folder (measured: the boxes show as the letters "0", "1", "r"); named by its path, the face is found.
+    local marlett=/usr/share/wine/fonts/marlett.ttf
+    if [ -f "$marlett" ]; then
+        "$TARVEL_WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'Marlett (TrueType)' \
+            /d "Z:${marlett//\//\\}" /f >/dev/null 2>&1 || return 1
+    fi
     wineserver -k 2>/dev/null || true
     wineserver -w || true
     printf '%s\n' "$_wine_env_prefix_kind" >"$prefix/.tarvel-prefix-ready"
@@ -188,7 +204,14 @@ wine_env_stop() {
     state=$(_wine_env_state "$WINEPREFIX")
     if [ -f "$state" ]; then
         read -r display pid <"$state" || true
-        [ -z "${pid:-}" ] || kill "$pid" 2>/dev/null || true
+        if [ -n "${pid:-}" ]; then
+            kill "$pid" 2>/dev/null || true
+            # Gone before this returns, so that no one finds it still going.
+            for _ in $(seq 1 50); do
+                kill -0 "$pid" 2>/dev/null || break
+                sleep 0.1
+            done
+        fi
         rm -f "$state"
     fi
     return 0
