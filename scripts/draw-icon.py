@@ -2,9 +2,12 @@
 """Draws the editor's icon, src/TarvelEditor.ico: a gold "T" on a blue shield, at 16, 32 and 48 pixels.
 
 The icon is committed; run this again only to change it: scripts/draw-icon.py src/TarvelEditor.ico
+The Linux package's menu icons are the same drawing as PNG files, at any size:
+scripts/draw-icon.py --png SIZE FILE
 """
 import struct
 import sys
+import zlib
 
 BLUE, DARK, GOLD, EDGE = (40, 78, 160), (18, 36, 84), (236, 190, 60), (120, 84, 20)
 
@@ -46,6 +49,17 @@ def image(size):
     return header + xor + mask
 
 
+def png(size):
+    """The icon at size pixels as a PNG file: 8-bit RGBA rows, each with filter type 0."""
+    raw = b"".join(b"\0" + b"".join(bytes(pixel(size, x, y)) for x in range(size)) for y in range(size))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
 def main(path):
     sizes = [16, 32, 48]
     images = [image(s) for s in sizes]
@@ -60,4 +74,8 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "src/TarvelEditor.ico")
+    if len(sys.argv) == 4 and sys.argv[1] == "--png":
+        with open(sys.argv[3], "wb") as f:
+            f.write(png(int(sys.argv[2])))
+    else:
+        main(sys.argv[1] if len(sys.argv) > 1 else "src/TarvelEditor.ico")

@@ -26,26 +26,15 @@ fi
 game_in() { printf '%s/drive_c/Program Files/Ulmarc/Tarvel/' "$1"; }
 players_prefix=${WINEPREFIX:-$HOME/.wine}
 in_players_prefix=no
-if [ -f "$(game_in "$players_prefix")TARVEL.SAV" ]; then
+if game=$(player_game_folder "$players_prefix"); then
     in_players_prefix=yes
     # The player's own prefix is used as it is: nothing is added to it or made afresh in it, so what it
-    # cannot run is told before anything starts in it.
-    if grep -q '^#arch=win32' "$players_prefix/system.reg" 2>/dev/null; then
-        arch=32
-    else
-        arch=64
-    fi
-    if [ "$arch" = 32 ] && [ "$preset" = run-win64 ]; then
-        echo "$players_prefix is a 32-bit prefix, in which only the 32-bit exe runs; this machine runs none." >&2
-        exit 1
-    fi
-    if [ "$arch" = 64 ] && wine_env_runs_32bit && wine_env_prefix_lacks_32bit "$players_prefix"; then
-        echo "$players_prefix was made before 32-bit Wine was installed (its drive_c/windows/syswow64 holds no" >&2
-        echo "kernel32.dll), and Wine cannot start 32-bit programs in it now, the game's and the editor's. Make" >&2
-        echo "the prefix afresh and install the game into it again (your saves are in" >&2
-        echo "$(game_in "$players_prefix")); nothing was changed." >&2
-        exit 1
-    fi
+    # cannot run is told before anything starts in it, with the checks and the advice of the packaged
+    # launcher (scripts/player-prefix.sh).
+    wine32=$(player_wine32 /usr/lib/wine)
+    ! wine_env_runs_32bit || wine32=yes
+    player_prefix_check "$players_prefix" "$wine32" >&2 || exit 1
+    arch=$(player_prefix_bits "$players_prefix")
 fi
 
 cmake --preset "$preset" --log-level=WARNING >/dev/null
@@ -153,7 +142,7 @@ stop_xvfb() {
 
 status=0
 if [ "$in_players_prefix" = yes ]; then
-    echo "Editing the game's saves in $(game_in "$players_prefix") (a $arch-bit prefix)"
+    echo "Editing the game's saves in $game (a $arch-bit prefix)"
     export WINEPREFIX=$players_prefix
     if [ "$headless" = no ]; then
         wine_env_wine "$exe" || status=$?

@@ -2,16 +2,19 @@
 # Installs what the editor's build and run need on a Debian machine, and with "test" (the default) what the
 # tests need besides. Quick when everything is there.
 #
-#   scripts/setup.sh [run|test]
+#   scripts/setup.sh [run|package|test]
 #
 # run:  CMake and the mingw-w64 compilers for the exe, g++ for the demo game folder's builder, 32-bit Wine
 #       (the exe that ships is 32-bit) with the 64-bit one and Wine's own faces (fonts-wine: the title
 #       bar's boxes are glyphs of its Marlett, and Wine only recommends it), the Liberation faces the
 #       windows draw in where the faces of their design are missing, and for a run without a display Xvfb
 #       and what takes the screenshot.
+# package: what scripts/package.sh builds the release files with: CMake, the compilers, Python for the menu
+#       icon and Debian's package tools.
 # test: besides, GoogleTest and the other libraries of the tests and benchmarks, clang for the second
-#       build, the fuzz targets and the checks, what the Wine tests drive the windows with, and mmdebstrap
-#       for the check on a fresh system (scripts/fresh-check.sh).
+#       build, the fuzz targets and the checks, what the Wine tests drive the windows with, mmdebstrap for
+#       the checks on a fresh system (scripts/fresh-check.sh, scripts/fresh-package-check.sh), and what
+#       checks the packages (lintian, desktop-file-validate).
 set -euo pipefail
 
 what=${1:-test}
@@ -19,15 +22,19 @@ run_packages=(
     cmake ninja-build g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
     wine wine64 wine32:i386 fonts-wine fonts-liberation xvfb xauth x11-utils imagemagick
 )
+package_packages=(
+    cmake ninja-build g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64 python3 dpkg-dev
+)
 test_packages=(
     clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-    xdotool shellcheck clang-format clang-tidy mmdebstrap
+    xdotool shellcheck clang-format clang-tidy mmdebstrap python3 dpkg-dev lintian desktop-file-utils
 )
 case "$what" in
     run) packages=("${run_packages[@]}") ;;
+    package) packages=("${package_packages[@]}") ;;
     test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
     *)
-        echo "usage: scripts/setup.sh [run|test]" >&2
+        echo "usage: scripts/setup.sh [run|package|test]" >&2
         exit 2
         ;;
 esac

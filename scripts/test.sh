@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the core and the windows natively; the Win32 backend and the real
 # exes under Wine in a headless X server, for the 64-bit build and for the 32-bit release; the checks of
-# the release exe; clang-tidy over the tree; the native tests again under the sanitizers; and a short run
-# of each fuzz target.
+# the release exe; the release files (the Debian package and the Windows zip) and their checks; clang-tidy
+# over the tree; the native tests again under the sanitizers; and a short run of each fuzz target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -88,6 +88,15 @@ fi
 # scripts/run.sh itself, without a display: on the demo folder, in a player's prefix, and in one made
 # before 32-bit Wine.
 tests/scripts/run-sh-tests.sh || status=1
+
+# The release files as a player gets them: the Debian package and the Windows zip; then lintian, their
+# contents, and the launcher's checks on prefixes made for the test.
+if scripts/package.sh; then
+    scripts/check-packages.sh || status=1
+else
+    echo "test.sh: scripts/package.sh FAILED"
+    status=1
+fi
 
 # The native build and its tests once more, under the address and undefined-behaviour sanitizers.
 cmake --preset asan --log-level=WARNING >/dev/null

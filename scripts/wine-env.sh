@@ -108,11 +108,10 @@ _wine_env_prefix_kind="fresh prefix, virtual desktop 1024x768, 120 dpi, Wine's M
 # without wine32, and leaves it empty without it: what such a prefix lacks is the 32-bit kernel32.dll in it.
 # A 32-bit prefix (WINEARCH=win32) has no syswow64 at all, and needs none. Where the kernel runs no 32-bit
 # code, Wine leaves syswow64 empty in every prefix it makes, and only 64-bit programs run anyway.
-wine_env_prefix_lacks_32bit() {
-    [ -d "$1/drive_c/windows/system32" ] || return 1
-    ! grep -q '^#arch=win32' "$1/system.reg" 2>/dev/null || return 1
-    [ ! -f "$1/drive_c/windows/syswow64/kernel32.dll" ] && dpkg -s wine32:i386 >/dev/null 2>&1
-}
+# The prefix is looked at as the launcher of the Linux package looks at a player's.
+# shellcheck source=player-prefix.sh
+source "$(dirname "${BASH_SOURCE[0]}")/player-prefix.sh"
+wine_env_prefix_lacks_32bit() { player_prefix_lacks_32bit "$1" && dpkg -s wine32:i386 >/dev/null 2>&1; }
 
 # Whether the prefix in $1 is ours as this script makes it now; otherwise it is made (again).
 _wine_env_prefix_current() {
