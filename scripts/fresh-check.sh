@@ -33,7 +33,7 @@ sources=/etc/apt/sources.list.d/debian.sources
 out="$repo/build/fresh-check"
 mkdir -p "$out"
 root=$(mktemp -d /var/tmp/tarvel-fresh.XXXXXX)
-mounted=()
+child=""
 
 # Every process whose root is the fresh root: what a run there left behind.
 processes_in_root() {
@@ -45,18 +45,24 @@ processes_in_root() {
     return 0
 }
 
+# Ends what still runs of a step, unmounts everything mounted in the root (ours and whatever mmdebstrap
+# left when it was stopped), deepest first, and removes the root.
 cleanup() {
-    local status=$? pids
+    local status=$? pids m
     trap - EXIT INT TERM HUP
+    [ -z "$child" ] || kill -TERM "$child" 2>/dev/null || true
     pids=$(processes_in_root)
     if [ -n "$pids" ]; then
         # shellcheck disable=SC2086
         kill -KILL $pids 2>/dev/null || true
         sleep 1
     fi
-    local i
-    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-        umount -R "${mounted[i]}" 2>/dev/null || umount -R -l "${mounted[i]}" 2>/dev/null || true
+    # Slaves first, so that no unmount here reaches the machine's own mounts.
+    for m in $(findmnt -rn -o TARGET | grep "^$root/" | sort -u); do
+        mount --make-rslave "$m" 2>/dev/null || true
+    done
+    for m in $(findmnt -rn -o TARGET | grep "^$root/" | sort -r); do
+        umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
     done
     if [ "$keep" = yes ]; then
         echo "fresh-check: the root stays in $root"
@@ -80,13 +86,18 @@ in_root() {
         bash -c 'cd /root/tarvel && "$@"' bash "$@"
 }
 
-# Runs one step, prints its time and result; a failed step ends the check with its status.
+# Runs one step, prints its time and result; a failed step ends the check with its status. The step runs
+# in the background, so that an interrupt ends the check at once, whatever the step does with the signal
+# (apt holds it back while dpkg unpacks).
 step() {
     local title=$1 start end status=0
     shift
     echo "==> $title"
     start=$(date +%s)
-    "$@" || status=$?
+    "$@" &
+    child=$!
+    wait "$child" || status=$?
+    child=""
     end=$(date +%s)
     if [ "$status" -eq 0 ]; then
         printf '==> %s: ok, %d s\n' "$title" $((end - start))
@@ -105,11 +116,9 @@ make_root() {
 mount_into_root() {
     local d
     mount -t proc proc "$root/proc" || return 1
-    mounted+=("$root/proc")
     for d in dev sys; do
         mount --rbind "/$d" "$root/$d" || return 1
         mount --make-rslave "$root/$d" || return 1
-        mounted+=("$root/$d")
     done
     cp /etc/resolv.conf "$root/etc/resolv.conf"
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the core and the windows natively; the Win32 backend and the real
-# exes under Wine in a headless X server, for the 64-bit build and for the 32-bit release; the checks of
-# the release exe; the release files (the Debian package and the Windows zip) and their checks; clang-tidy
-# over the tree; the native tests again under the sanitizers; and a short run of each fuzz target.
+# Builds everything and runs every test: the builds of scripts/run.sh and of the install, as if no test
+# library were installed; the core and the windows natively; the Win32 backend and the real exes under Wine
+# in a headless X server, for the 64-bit build and for the 32-bit release; the checks of the release exe;
+# the release files (the Debian package and the Windows zip) and their checks; clang-tidy over the tree;
+# scripts/run.sh itself without a display; the native tests again under the sanitizers; and a short run of
+# each fuzz target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
