@@ -7,8 +7,10 @@
 //   path (not in a file that is no longer the save);
 // - the save's state just before the write is kept in a copy in Backup, the one that a mark of the write
 //   names.
-// Now and then the editor is started again, a new run. TARVEL_ADVERSARY_STEPS, TARVEL_ADVERSARY_SEED and
-// TARVEL_ADVERSARY_SECONDS make a longer run or replay one; a failure names the seed and the steps.
+// Now and then the editor is killed in its Save: then the save is as it was, or as written, or a mark
+// names a copy of it as it was just before. Now and then the editor is started again, a new run.
+// TARVEL_ADVERSARY_STEPS, TARVEL_ADVERSARY_SEED and TARVEL_ADVERSARY_SECONDS make a longer run or replay one; a failure
+// names the seed and the steps.
 //
 // The other writers of kAwaiting meet faults of today's program that are being mended; they are played
 // only when TARVEL_ADVERSARY_AWAITING names them (comma-separated, or "all"). Without them each run of the
@@ -48,6 +50,8 @@ using fixtures::PutLe;
 constexpr int kDefaultRounds = 40;
 constexpr int kDefaultSeconds = 60;
 constexpr size_t kHeroSize = 256;
+// The mark of a write in progress beside its copy in Backup: "<copy>.writing".
+constexpr const char* kMarkSuffix = ".writing";
 
 constexpr const char* kWrite = "a write while a window is open";
 constexpr const char* kRestore = "a restore while a window is open";
@@ -205,10 +209,13 @@ public:
         const int typed = items ? 1 + Pick(999) : 1 + Pick(99999);
         const uint32_t otherMoney = uint32_t(100000 + Pick(900000));
         const bool native = Pick(2) == 0;
+        // Now and then the editor is killed in its Save: this long after the click, or after its Yes.
+        const int killAfter = Pick(4) == 0 ? Pick(300) : -1;
         Note(std::string(items ? "the item editor" : "the hero editor") + " types " + std::to_string(typed) +
              "; the other writer: " + names[other] +
              (other == kCliWrite ? (native ? " (tarvel)" : " (tarvel.exe)") : "") + "; answers " +
-             (yes ? "Yes" : "No") + (fresh ? "; a new run" : ""));
+             (yes ? "Yes" : "No") + (fresh ? "; a new run" : "") +
+             (killAfter >= 0 ? "; killed " + std::to_string(killAfter) + " ms into its Save" : ""));
 
         HWND main = editor_->MainWindow();
         ASSERT_NE(main, nullptr);
@@ -266,6 +273,11 @@ public:
         }
         const Bytes before = fixtures::ReadAll(Save());
         if (lock) lock->Release();
+        if (killAfter >= 0 && before == read) {
+            Sleep(DWORD(killAfter));
+            Killed(read, before, items, typed);
+            return;
+        }
         // The question, an error, or the window closed by the Save.
         bool asked = false;
         const std::string question = Win1251FromUtf8(kQuestion);
@@ -284,6 +296,11 @@ public:
                 HWND answer = ButtonNamed(q, yes ? "&Yes" : "&No");
                 ASSERT_NE(answer, nullptr) << Where();
                 editor_->PostClick(answer);
+                if (killAfter >= 0 && yes) {
+                    Sleep(DWORD(killAfter));
+                    Killed(read, before, items, typed);
+                    return;
+                }
                 for (int i = 0; i < 100 && IsWindowVisible(q); ++i) Sleep(50);
                 Sleep(300);
                 if (!yes) break;
@@ -323,7 +340,7 @@ public:
                                          << Differences(now, expected);
             bool kept = false;
             for (const auto& [name, bytes] : BackupCopies(game_))
-                kept = kept || (!name.ends_with(".writing") && bytes == before);
+                kept = kept || (!name.ends_with(kMarkSuffix) && !name.ends_with(".partial") && bytes == before);
             EXPECT_TRUE(kept) << Where() << "no copy holds the save as it was just before the write";
             savedInRun_ = true;
         }
@@ -350,6 +367,27 @@ private:
     void Start() {
         editor_.reset();
         editor_ = std::make_unique<EditorProcess>();
+        savedInRun_ = false;
+    }
+
+    // The editor killed in its Save: the save is as it was just before, or as the window writes it, or a
+    // mark of the write names a copy that holds it as it was. Then the player, told of it at the next start,
+    // goes on with the save as it is: the marks go, and the editor starts anew.
+    void Killed(const Bytes& read, const Bytes& before, bool items, int typed) {
+        editor_.reset();
+        const Bytes now = fixtures::ReadAll(Save());
+        const std::map<std::string, Bytes> files = BackupCopies(game_);
+        bool covered = now == before || now == Written(read, before, items, typed);
+        for (const auto& [name, bytes] : files) {
+            if (!name.starts_with("TARVEL.SA0.") || !name.ends_with(kMarkSuffix)) continue;
+            auto copy = files.find(name.substr(0, name.size() - std::string(kMarkSuffix).size()));
+            covered = covered || (copy != files.end() && copy->second == before);
+        }
+        EXPECT_TRUE(covered) << Where()
+                             << "killed in its Save, the save is neither as it was, nor as written, nor covered by a "
+                                "mark that names a copy of it as it was";
+        for (const auto& [name, bytes] : files)
+            if (name.ends_with(kMarkSuffix)) DeleteFileA((game_ + "Backup\\" + name).c_str());
         savedInRun_ = false;
     }
 
