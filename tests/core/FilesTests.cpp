@@ -488,6 +488,7 @@ TEST(Files, KindsOfPaths) {
     std::vector<Case> cases = {
         {dir / "file", PathKind::File},
         {dir / "folder", PathKind::Folder},
+        {dir / "folder/", PathKind::Folder},
         {dir / "missing", PathKind::Missing},
         {dir / "missing/below", PathKind::Missing},
     };

@@ -112,15 +112,18 @@ bool OpensItself(HANDLE h, const std::string& path) {
     wchar_t full[MAX_PATH * 4];
     const DWORD n = GetFullPathNameW(Wide(path).c_str(), DWORD(std::size(full)), full, nullptr);
     if (n == 0 || n >= std::size(full)) return false;
+    // A folder's path may end in a separator.
+    std::string whole = Utf8(full);
+    while (whole.size() > 3 && (whole.back() == '\\' || whole.back() == '/')) whole.pop_back();
     // The name as the folder lists it: a short name's long one.
-    std::string name = FileNameOf(Utf8(full));
+    std::string name = FileNameOf(whole);
     WIN32_FIND_DATAW found{};
-    if (HANDLE find = FindFirstFileW(Wide(path).c_str(), &found); find != INVALID_HANDLE_VALUE) {
+    if (HANDLE find = FindFirstFileW(Wide(whole).c_str(), &found); find != INVALID_HANDLE_VALUE) {
         FindClose(find);
         name = Utf8(found.cFileName);
     }
     if (!SameName(FileNameOf(final), name)) return false;
-    const std::optional<FileId> folder = IdOfPath(FolderOfFinal(Utf8(full)));
+    const std::optional<FileId> folder = IdOfPath(FolderOfFinal(whole));
     return folder && folder == IdOfPath(FolderOfFinal(final));
 }
 
