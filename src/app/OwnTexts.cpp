@@ -14,7 +14,7 @@ struct Row {
 };
 
 // By OwnText, in its order.
-constexpr std::array<Row, 15> kOwnTexts = {{
+constexpr std::array<Row, 16> kOwnTexts = {{
     {OwnText::BackupFailed, "Резервная копия %1 не сделана: %2", "Backup of %1 failed: %2"},
     {OwnText::BackupCannotReadSave, "сохранение не читается (%1)", "cannot read the save (%1)"},
     {OwnText::BackupCannotWriteCopy, "копия не записывается в %1 (%2)", "cannot write the copy into %1 (%2)"},
@@ -38,6 +38,11 @@ constexpr std::array<Row, 15> kOwnTexts = {{
      "вместо ссылки; ничего не записано",
      "%1: %2 is a file of the Backup folder under a second name (a link): writing it would change the copy. Copy "
      "the file from Backup instead of linking it; nothing written"},
+    {OwnText::SaveHasLinks,
+     "%1: у %2 есть и другое имя (жёсткая ссылка на другое сохранение или файл): запись изменила бы и его. "
+     "Скопируйте файл вместо ссылки; ничего не записано",
+     "%1: %2 has another name too (a hard link to another save or to any file): writing it would change that "
+     "file with it. Copy the file instead of linking it; nothing written"},
 }};
 
 constexpr bool InOrder() {

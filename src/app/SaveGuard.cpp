@@ -52,6 +52,11 @@ GuardFailure LockRefused(FileSystem& files, const std::string& saveName, const s
         case PathKind::Link:
             why = Say(OwnText::LockFileIsLink);
             break;
+        // A name stands there and no file opens by it: a link that leads to no file, which a files layer
+        // that follows links unseen (Wine's) does not show as one.
+        case PathKind::Missing:
+            if (code == kIoFileExists) why = Say(OwnText::LockFileIsLink);
+            break;
         case PathKind::Folder:
         case PathKind::Other:
             why = Say(OwnText::LockFileIsNoFile);
@@ -65,11 +70,14 @@ GuardFailure LockHeld(const std::string& saveName, const std::string& path) {
     return GuardFailure(Say(OwnText::LockHeld, {Same(saveName), Same(path)}));
 }
 
-// While a write runs, an open of the save refuses a file of Backup; the guard goes with the write.
+// While a write runs, an open of the save refuses a file of Backup and a file of more than one name;
+// the guard goes with the write.
 struct GuardedSave {
     RecordFile& save;
     GuardedSave(RecordFile& file, std::vector<FileId> ids) : save(file) {
-        save.GuardOpens([ids = std::move(ids)](const FileId& id) { return Holds(ids, id) ? int(kIoAccessDenied) : 0; });
+        save.GuardOpens([ids = std::move(ids)](const OpenedFile& f) {
+            return Holds(ids, f.id) || f.links > 1 ? int(kIoAccessDenied) : 0;
+        });
     }
     ~GuardedSave() { save.GuardOpens({}); }
     GuardedSave(const GuardedSave&) = delete;
@@ -103,10 +111,15 @@ std::vector<FileId> BackupIds(FileSystem& files, const std::string& gameFolder) 
 
 void RefuseLinkedSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                       const std::string& savePath, const RecordFile* save) {
-    std::optional<FileId> id = save != nullptr && save->IsOpen() ? save->Id() : std::nullopt;
+    const bool open = save != nullptr && save->IsOpen();
+    std::optional<FileId> id = open ? save->Id() : std::nullopt;
     if (!id) id = files.IdOf(savePath);
-    if (!id || !Holds(BackupIds(files, gameFolder), *id)) return;
-    throw GuardFailure(Say(OwnText::SaveIsBackupFile, {Same(saveName), Same(savePath)}));
+    if (id && Holds(BackupIds(files, gameFolder), *id))
+        throw GuardFailure(Say(OwnText::SaveIsBackupFile, {Same(saveName), Same(savePath)}));
+    // A save with another name too, another save's or any file's, would change that file with it, and no
+    // copy nor mark would tell of it.
+    if (const std::optional<uint32_t> links = open ? save->Links() : std::nullopt; links && *links > 1)
+        throw GuardFailure(Say(OwnText::SaveHasLinks, {Same(saveName), Same(savePath)}));
 }
 
 std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
@@ -169,18 +182,30 @@ void ClearMarks(FileSystem& files, const std::string& gameFolder, const std::str
         if (w.saveName == UpperAscii(saveName)) files.Remove(BackupFolderOf(gameFolder) + w.copyName + kMarkSuffix);
 }
 
-bool IsGameFile(FileSystem& files, const std::string& gameFolder, const std::string& path,
+namespace {
+
+// Whether a file of that name in that folder is one of the game's: any file in Backup, or the index or a
+// save in the game folder.
+bool NamesGameFile(FileSystem& files, const std::string& gameFolder, const std::optional<FileId>& where,
+                   const std::string& name) {
+    if (!where) return false;
+    const std::string backup = BackupFolderOf(gameFolder);
+    if (where == files.IdOf(backup.substr(0, backup.size() - 1))) return true;
+    const std::vector<std::string>& own = GameFileNames();
+    return where == files.IdOf(gameFolder.substr(0, gameFolder.size() - 1)) &&
+           std::find(own.begin(), own.end(), UpperAscii(name)) != own.end();
+}
+
+}  // namespace
+
+bool IsGameFile(FileSystem& files, const std::string& gameFolder, const std::string& asked,
                 const std::vector<FileId>& gameFiles) {
-    const std::string name = FileNameOf(path);
+    // The name the system makes of it: "TARVEL.SA4." and "C:TARVEL.SA4" are the save on Windows.
+    const std::string path = files.FullPathOf(asked);
     const std::optional<FileId> target = files.IdOf(path);
     // A link that leads to no file yet might lead into Backup or onto a save that is not there.
     if (!target && files.KindOf(path) == PathKind::Link) return true;
-    const std::optional<FileId> where = files.IdOf(FolderOf(path));
-    const std::string backup = BackupFolderOf(gameFolder);
-    if (where && where == files.IdOf(backup.substr(0, backup.size() - 1))) return true;
-    const bool inGameFolder = where && where == files.IdOf(gameFolder.substr(0, gameFolder.size() - 1));
-    const std::vector<std::string>& own = GameFileNames();
-    if (inGameFolder && std::find(own.begin(), own.end(), UpperAscii(name)) != own.end()) return true;
+    if (NamesGameFile(files, gameFolder, files.IdOf(FolderOf(path)), FileNameOf(path))) return true;
     return target && Holds(gameFiles, *target);
 }
 
@@ -201,9 +226,9 @@ std::vector<FileId> GameFileIds(FileSystem& files, const std::string& gameFolder
     return ids;
 }
 
-OpenGuard GameFilesGuard(std::vector<FileId> ids, bool* refused) {
-    return [ids = std::move(ids), refused](const FileId& id) {
-        if (!Holds(ids, id)) return 0;
+OpenGuard GameFilesGuard(FileSystem& files, const std::string& gameFolder, std::vector<FileId> ids, bool* refused) {
+    return [&files, gameFolder, ids = std::move(ids), refused](const OpenedFile& f) {
+        if (!Holds(ids, f.id) && !NamesGameFile(files, gameFolder, f.folder, f.name)) return 0;
         *refused = true;
         return int(kIoAccessDenied);
     };

@@ -56,7 +56,8 @@ private:
 
 // Writes into the save saveName of the game folder with the guards; the caller holds the WriteLock.
 // Refuses a save that is one of the files in Backup (a hard link to a copy, a link into the folder): the
-// write would change the copy with it. Takes the copy (BackUpSave), lays the mark down and flushes it,
+// write would change the copy with it; and a save of more than one name (hard-linked to another save or to
+// any file), whose other names would change with it. Takes the copy (BackUpSave), lays the mark down and flushes it,
 // runs write, flushes `save` when it is still open, and removes the mark; while write runs, every open of
 // `save` refuses a file of Backup too. An IoError out of write or the flush becomes HalfWritten and the
 // mark stays; a refusal, a failed copy or mark throws GuardFailure before write runs. Returns the
@@ -67,7 +68,7 @@ std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const
 // The identities of the files in the game folder's Backup folder, the lock file and the marks included.
 std::vector<FileId> BackupIds(FileSystem& files, const std::string& gameFolder);
 // Throws GuardFailure when the save at savePath (open in save, when it is) is one of
-// the files in Backup.
+// the files in Backup, or, open, has more than one name.
 void RefuseLinkedSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                       const std::string& savePath, const RecordFile* save);
 
@@ -102,8 +103,10 @@ std::vector<FileId> GameFileIds(FileSystem& files, const std::string& gameFolder
 // Whether id is among ids.
 bool Holds(const std::vector<FileId>& ids, const FileId& id);
 // A guard for the opens of an export's file variables: refuses (code 5) a file of those identities, and
-// sets *refused when it does, so that the caller tells it as the refusal of a game file.
-OpenGuard GameFilesGuard(std::vector<FileId> ids, bool* refused);
+// one that the open found or made under a game file's name in the game folder or in Backup (the name the
+// system gave it, which may not be the one asked for), and sets *refused when it does, so that the caller
+// tells it as the refusal of a game file. files is what the folders are looked up in.
+OpenGuard GameFilesGuard(FileSystem& files, const std::string& gameFolder, std::vector<FileId> ids, bool* refused);
 // The refusal of an export onto such a file (Windows-1251).
 std::string GameFileRefusal(const std::string& path);
 

@@ -303,7 +303,7 @@ SaveWrite ItemsApplied(const Context& context, const JsonNode& doc, OpenSave& sa
             try {
                 row = RowOperand(rowName.text);
             } catch (const UsageError& e) {
-                RefuseAt(Join(place, "Row"), e.what());
+                RefuseAt(Join(place, "Row"), e.Text());
             }
             if (row.slot.has_value() != equipment)
                 RefuseAt(Join(place, "Row"), "\"" + row.name + "\" is no row of " + list);

@@ -556,12 +556,12 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         TellInterruptedWrites(context.gameFolder, err);
         return command->run(context);
     } catch (const UsageError& e) {
-        err << "tarvel: " << TerminalLines(e.what()) << "\n";
+        err << "tarvel: " << TerminalLines(e.Text()) << "\n";
         err << (command != nullptr ? "See: tarvel " + std::string(command->name) + " --help\n"
                                    : std::string("See: tarvel --help\n"));
         return kExitUsage;
     } catch (const Refusal& e) {
-        err << "tarvel: " << TerminalLines(e.what()) << "\n";
+        err << "tarvel: " << TerminalLines(e.Text()) << "\n";
         return kExitFailed;
     } catch (const GuardFailure& e) {
         err << "tarvel: " << TerminalLines(ReportText(e.English())) << "\n";

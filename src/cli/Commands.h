@@ -25,13 +25,23 @@ namespace tarvel::cli {
 // A wrong command line, found before any file is touched: exit status 2. The text is UTF-8.
 class UsageError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UsageError(const std::string& text) : std::runtime_error(text), text_(text) {}
+    // The whole text: a NUL byte in it (from a JSON text's \u0000) ends what() there.
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
 };
 // A file that could not be read or written, or files that refused the command: exit status 1. The text is
 // UTF-8 and is told as it is; it names the file.
 class Refusal : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Refusal(const std::string& text) : std::runtime_error(text), text_(text) {}
+    // The whole text, as UsageError's.
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
 };
 
 // The program's own texts are Windows-1251; the console's are UTF-8.

@@ -139,6 +139,13 @@ std::string GameFileRefused(const std::string& what) {
            "written.";
 }
 
+// Standard output is a file whose identity the system does not give.
+std::string OutputUnknown() {
+    return "standard output is a file that cannot be told apart from the game's files and their copies in "
+           "Backup (the system gives no identity for it), and an export never goes over them; nothing written. "
+           "Give the FILE instead of -.";
+}
+
 // "-" as the FILE of export and import: standard output and standard input.
 bool IsStandardStream(const std::string& path) { return path == "-"; }
 
@@ -264,9 +271,12 @@ int RunExport(const Context& context) {
     const std::vector<FileId> gameFiles = GameFileIds(PlatformReadOnlyFiles(), context.gameFolder);
     if (!toOutput && IsGameFile(PlatformReadOnlyFiles(), context.gameFolder, path, gameFiles))
         throw Refusal(GameFileRefused(path));
-    if (toOutput && !line.dryRun && context.out.rdbuf() == std::cout.rdbuf())
-        if (const std::optional<FileId> out = StandardOutputId(); out && Holds(gameFiles, *out))
-            throw Refusal(GameFileRefused("standard output"));
+    if (toOutput && !line.dryRun && context.out.rdbuf() == std::cout.rdbuf() && StandardOutputIsFile()) {
+        const std::optional<FileId> out = StandardOutputId();
+        // A file that cannot be told from the game's files is not written: it may be one.
+        if (!out) throw Refusal(OutputUnknown());
+        if (Holds(gameFiles, *out)) throw Refusal(GameFileRefused("standard output"));
+    }
 
     ConsoleDialogs dialogs(line.overwrite);
     bool written = false;
@@ -292,7 +302,8 @@ int RunExport(const Context& context) {
         }
     } else {
         bool refused = false;
-        GuardedFiles guarded(PlatformFiles(), GameFilesGuard(gameFiles, &refused));
+        GuardedFiles guarded(PlatformFiles(),
+                             GameFilesGuard(PlatformReadOnlyFiles(), context.gameFolder, gameFiles, &refused));
         OnFile(context, path, [&] { created = WriteItemFile(guarded, dialogs, record, *kind, path); });
         if (refused) throw Refusal(GameFileRefused(path));
         if (dialogs.Told()) throw Refusal(FileMessage(context, path, created) + "\nNothing written.");

@@ -321,6 +321,17 @@ TEST_F(Apply, RefusalsNameTheirPlaceInTheDocument) {
         {{"items", "1", "1", "--json"},
          [](json& d) { d["Equipment"][4]["Row"] = "swrd"; },
          "Equipment[4].Row: unknown row \"swrd\" (did you mean sword?); nothing written."},
+        // A NUL (\u0000) in a key or a text is shown escaped, and the refusal goes on after it.
+        {{"heroes", "1", "--json"},
+         [](json& d) { d["Heroes"][1][std::string("Mo\0ny", 5)] = 5; },
+         "Heroes[1].Mo\\x00ny: an unknown key; nothing written."},
+        {{"heroes", "1", "--json"},
+         [](json& d) { d["Heroes"][0]["ClassName"] = std::string("Ma\0g", 4); },
+         "Heroes[0].ClassName: no class is named \"Ma\\x00g\" (Храбрец, Купец, Охотник, Вождь, Воин); nothing "
+         "written."},
+        {{"items", "1", "1", "--json"},
+         [](json& d) { d["Equipment"][4]["Row"] = std::string("sw\0rd", 5); },
+         "Equipment[4].Row: unknown row \"sw\\x00rd\" (did you mean sword?); nothing written."},
         {{"items", "1", "1", "--json"},
          [](json& d) { d["Equipment"][5]["Row"] = "sword"; },
          "Equipment[5].Row: \"sword\" comes twice; nothing written."},

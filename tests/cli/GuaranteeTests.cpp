@@ -380,6 +380,61 @@ TEST_F(Guarantees, ASaveIsWholeOrAMarkNamesItsCopy) {
     }
 }
 
+// A save of more than one name: a write into it would change the other names' file too, with no copy nor
+// mark for it. Every write command refuses it before any byte moves, as a save linked into Backup.
+TEST_F(Guarantees, ASaveOfMoreThanOneNameIsNotWritten) {
+    fixtures::WriteAll(game / "TARVEL.SAV", fixtures::IndexOf({"Один", "Два"}));
+    const std::string second = game / "TARVEL.SA1";
+    struct Case {
+        const char* what;
+        std::string other;  // the save's second name
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"hero --set into a save hard-linked to another save", second, {"hero", "1", "1", "--set", "Money=99"}},
+        {"item --set into a save hard-linked to a file outside",
+         outside / "elsewhere",
+         {"item", "1", "1", "sword", "--set", "Byte2=7"}},
+        {"apply into a save hard-linked to another save", second, {"apply", "1", outside / "doc.json"}},
+        {"restore's own backup of a hard-linked save is no write into it: the save is replaced",
+         second,
+         {"restore", "1", "--original"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::Remove(game / "Backup");
+        fs::remove_all(fs::path(outside.Path()));
+        fs::create_directories(fs::path(outside.Path()));
+        fs::remove(fs::path(second));
+        fs::remove(fs::path(SavePath()));
+        fixtures::WriteAll(SavePath(), save);
+        const bool restore = c.args[0] == "restore";
+        if (restore) Writes(1);
+        const Bytes before = fixtures::ReadAll(SavePath());
+        CliResult doc = Run({"heroes", "1", "--json"});
+        ASSERT_EQ(doc.status, 0);
+        std::string text = doc.out;
+        text.replace(text.find("\"Money\": "), 9, "\"Money\": 1");
+        fixtures::WriteAll(outside / "doc.json", Bytes(text.begin(), text.end()));
+        fs::create_hard_link(fs::path(SavePath()), fs::path(c.other));
+        CliResult r = Run(c.args);
+        if (restore) {
+            // The other name keeps the bytes it had; the save is a file of its own again.
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(fixtures::ReadAll(c.other) == before);
+            EXPECT_EQ(fs::hard_link_count(fs::path(SavePath())), 1u);
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.err.find("has another name too (a hard link to another save or to any file)"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("Copy the file instead of linking it; nothing written"), std::string::npos) << r.err;
+        EXPECT_TRUE(fixtures::ReadAll(SavePath()) == before) << "the save's bytes stay";
+        EXPECT_TRUE(fixtures::ReadAll(c.other) == before) << "the other name's bytes stay";
+        EXPECT_TRUE(InterruptedWrites(PlatformFiles(), game.Path()).empty()) << "no mark stays";
+    }
+}
+
 // ---- G4: one writer at a time ---------------------------------------------------------------------------
 
 // The lock is a record lock of the lock file: another process, and another holder in this one, finds it
@@ -468,6 +523,10 @@ TEST_F(Guarantees, TheExitCodeAndTheMessagesAreHonest) {
         {"slots --json into a full disk", with({"slots", "--json"}), "/dev/null", "/dev/full",
          "standard output: not all of the output could be written"},
         {"backups into a full disk", with({"backups", "1"}), "/dev/null", "/dev/full",
+         "standard output: not all of the output could be written"},
+        {"slots into a full disk", with({"slots"}), "/dev/null", "/dev/full",
+         "standard output: not all of the output could be written"},
+        {"heroes --json into a full disk", with({"heroes", "1", "--json"}), "/dev/null", "/dev/full",
          "standard output: not all of the output could be written"},
         {"help into a full disk",
          {"--help"},

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "GameFolder.h"
 #include "IoCode.h"
@@ -430,6 +431,90 @@ TEST(Files, CreateNewTakesOnlyANameNobodyHas) {
     EXPECT_FALSE(fixtures::Exists(dir / "nowhere")) << "a link is never followed";
 }
 
+// A guard is told the file an open found, in the folder and by the name the system gave it, and how many
+// names it has; a file the open made goes again with the guard's refusal, and one that was there keeps its
+// bytes. A link that leads to no file makes none.
+TEST(Files, AGuardSeesWhatTheOpenFoundAndARefusedNewFileGoes) {
+    TempFolder dir;
+    FileSystem& files = PlatformFiles();
+    fixtures::WriteAll(dir / "there", {1, 2, 3});
+    fixtures::WriteAll(dir / "twice", {4, 5});
+    std::filesystem::create_hard_link(dir / "twice", dir / "second");
+    struct Case {
+        std::string name;
+        bool rewrite;  // else Reset
+        int verdict;   // the guard's
+        int result;
+        std::string seenName;  // "" for a guard not asked
+        bool created;
+        uint32_t links;
+        bool remains;  // a file stands at seenName afterwards
+    };
+    std::vector<Case> cases = {
+        {"new", true, kIoAccessDenied, kIoAccessDenied, "new", true, 1, false},
+        {"made", true, 0, 0, "made", true, 1, true},
+        {"there", true, kIoAccessDenied, kIoAccessDenied, "there", false, 1, true},
+        {"twice", false, 0, 0, "twice", false, 2, true},
+#ifdef _WIN32
+        // Windows drops the trailing dots and spaces of a name it makes.
+        {"dotted. .", true, kIoAccessDenied, kIoAccessDenied, "dotted", true, 1, false},
+#endif
+    };
+#ifndef _WIN32
+    ASSERT_EQ(symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str()), 0);
+    cases.push_back({"dangling", true, 0, kIoFileNotFound, "", false, 0, false});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<OpenedFile> seen;
+        auto f = files.NewFile();
+        f->GuardOpens([&](const OpenedFile& opened) {
+            seen = opened;
+            return c.verdict;
+        });
+        f->Assign(dir / c.name);
+        if (c.rewrite)
+            f->Rewrite(1);
+        else
+            f->Reset(1);
+        EXPECT_EQ(f->LastOpenResult(), c.result);
+        EXPECT_EQ(f->IsOpen(), c.result == 0);
+        CloseQuietly(*f);
+        if (c.seenName.empty()) {
+            EXPECT_FALSE(seen.has_value());
+            continue;
+        }
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(seen->name, c.seenName);
+        EXPECT_EQ(seen->folder, files.IdOf(dir.Path().substr(0, dir.Path().size() - 1)));
+        EXPECT_EQ(seen->created, c.created);
+        EXPECT_EQ(seen->links, c.links);
+        EXPECT_EQ(fixtures::Exists(dir / c.seenName), c.remains);
+    }
+    EXPECT_EQ(fixtures::ReadAll(dir / "there"), (Bytes{1, 2, 3})) << "a refused file is not emptied";
+    EXPECT_FALSE(fixtures::Exists(dir / "nowhere")) << "a link to no file makes none";
+}
+
+// One file has one number on its volume: an id whose volume cannot be told (0) is every file of its number.
+TEST(Files, AnIdOfAVolumeNotToldMatchesItsFileOnAnyVolume) {
+    struct Case {
+        FileId a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {{.volume = 7, .file = 5}, {.volume = 7, .file = 5}, true},
+        {{.volume = 7, .file = 5}, {.volume = 8, .file = 5}, false},
+        {{.volume = 7, .file = 5}, {.volume = 7, .file = 6}, false},
+        {{.volume = 0, .file = 5}, {.volume = 8, .file = 5}, true},
+        {{.volume = 7, .file = 5}, {.volume = 0, .file = 5}, true},
+        {{.volume = 0, .file = 5}, {.volume = 0, .file = 6}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a == c.b, c.same) << c.a.volume << ":" << c.a.file << " " << c.b.volume << ":" << c.b.file;
+        EXPECT_EQ(c.b == c.a, c.same);
+    }
+}
+
 TEST(Files, KindsOfPaths) {
     TempFolder dir;
     FileSystem& files = PlatformFiles();
@@ -442,6 +527,7 @@ TEST(Files, KindsOfPaths) {
     std::vector<Case> cases = {
         {dir / "file", PathKind::File},
         {dir / "folder", PathKind::Folder},
+        {dir / "folder/", PathKind::Folder},
         {dir / "missing", PathKind::Missing},
         {dir / "missing/below", PathKind::Missing},
     };

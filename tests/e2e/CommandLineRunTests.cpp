@@ -357,5 +357,60 @@ TEST(CommandLineRun, ScriptsGetTheSameAnswersAndBytesAsFromTheNativeTarvel) {
     fs::remove_all(fs::path(empty));
 }
 
+// What stands in the way of a write is told as it is: a save that another program holds open (as the
+// editor holds the save it shows) is no question of rights; a name that Windows makes into a save's, by a
+// folder's short name and a trailing dot, is a game file's.
+TEST(CommandLineRun, WhatStandsInTheWayOfAWriteIsToldAsItIs) {
+    const std::string game = "c:\\Program Files\\Ulmarc\\Tarvel\\";
+    struct Case {
+        const char* name;
+        std::function<std::string()> args;  // laid before the run, with a holder of the save when it needs one
+        bool held;                          // the save is held open meanwhile, sharing reads and writes
+        std::string err;                    // a part of standard error
+        std::string notErr;                 // and what it must not say
+    };
+    auto shortFolder = [&] {
+        wchar_t shortName[MAX_PATH];
+        const std::wstring wide(game.begin(), game.end());
+        const DWORD n = GetShortPathNameW(wide.c_str(), shortName, MAX_PATH);
+        EXPECT_GT(n, 0u);
+        EXPECT_EQ(std::wstring(shortName).find(L"Program Files"), std::wstring::npos) << "a short name";
+        std::string folder;
+        for (const wchar_t* c = shortName; *c != L'\0'; ++c) folder += char(*c);
+        return folder;
+    };
+    const Case cases[] = {
+        {"restore while another program holds the save open", [] { return std::string("restore 1 --original"); }, true,
+         "Another program holds the file: close it and try again.", "rights"},
+        {"export to a save's name in the game folder's short name, with a trailing dot",
+         [&] { return "export 1 1 ring1 \"" + shortFolder() + "TARVEL.SA4.\""; }, false,
+         "is one of the game's files or a copy of one in Backup, and an export never goes over them", "Exported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshGameFolder();
+        fixtures::WriteAll(game + "TARVEL.SAV", fixtures::IndexOf({"Один"}));
+        fixtures::WriteAll(game + "TARVEL.SA0", ThreeHeroes());
+        ASSERT_EQ(RunTarvel("hero 1 1 --set Money=1").exitCode, 0u);
+        const Bytes before = fixtures::ReadAll(game + "TARVEL.SA0");
+        const std::string args = c.args();
+        const std::wstring savePath = L"c:\\Program Files\\Ulmarc\\Tarvel\\TARVEL.SA0";
+        HANDLE holder =
+            c.held ? CreateFileW(savePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                   : INVALID_HANDLE_VALUE;
+        if (c.held) {
+            ASSERT_NE(holder, INVALID_HANDLE_VALUE) << GetLastError();
+        }
+        Outcome run = RunTarvel(args);
+        if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+        EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        EXPECT_EQ((run.out + run.err).find(c.notErr), std::string::npos) << run.out << run.err;
+        EXPECT_TRUE(fixtures::ReadAll(game + "TARVEL.SA0") == before) << "the save stays";
+        EXPECT_FALSE(fs::exists(fs::path(game + "TARVEL.SA4"))) << "no save is made";
+    }
+}
+
 }  // namespace
 }  // namespace tarvel::e2e

@@ -138,5 +138,39 @@ TEST(ExchangeRun, TypedEditsSurviveTheRealDialogsAndAMissingFileIsTold) {
     EXPECT_EQ(fixtures::ReadAll(game + "TARVEL.SA0"), expected);
 }
 
+// A name typed into the export dialog that Windows makes into a save's name, by trailing dots and spaces,
+// is refused as the save's: no save of an empty slot is made.
+TEST(ExchangeRun, AnExportToANameWindowsMakesASavesIsRefused) {
+    const std::string game = FreshGameFolder();
+    fixtures::WriteAll(game + "TARVEL.SAV", fixtures::IndexOf({"Обмен"}));
+    Bytes original = fixtures::SaveWithHeroes(3, 19);
+    fixtures::EquipHeroes(original, 3);
+    fixtures::WriteAll(game + "TARVEL.SA0", original);
+    const std::wstring folder = L"c:\\Program Files\\Ulmarc\\Tarvel\\";
+    for (const std::wstring& typed : {folder + L"TARVEL.SA4.", folder + L"TARVEL.SA4. . ."}) {
+        SCOPED_TRACE(std::string(typed.begin(), typed.end()));
+        std::filesystem::remove(game + "TARVEL.SA4");
+        EditorProcess editor;
+        ASSERT_NE(editor.MainWindow(), nullptr);
+        editor.Click(editor.Children(editor.MainWindow(), L"Button")[0].hwnd);
+        HWND hero = editor.VisibleWindow("Editing - " + Win1251FromUtf8("Обмен"));
+        ASSERT_NE(hero, nullptr);
+        editor.Click(editor.ControlAt(hero, L"Button", 272, 240));  // "&Items"
+        HWND items = editor.VisibleWindow("Items");
+        ASSERT_NE(items, nullptr);
+        editor.PostClick(editor.ControlAt(items, L"Button", 414, 216));  // "Export" of ring 1
+        ASSERT_TRUE(editor.AnswerFileDialog("Export Item", typed));
+        const std::string refusal = Win1251FromUtf8(" - файл игры или её копий, экспорт в него запрещён");
+        HWND told = editor.WaitForWindow([&](HWND h) {
+            for (const ChildWindow& label : editor.Children(h, L"Static"))
+                if (label.text.find(refusal) != std::string::npos) return true;
+            return false;
+        });
+        EXPECT_NE(told, nullptr) << "the refusal of a game file is told";
+        EXPECT_FALSE(std::filesystem::exists(game + "TARVEL.SA4")) << "no save of slot 5 is made";
+        EXPECT_EQ(fixtures::ReadAll(game + "TARVEL.SA0"), original);
+    }
+}
+
 }  // namespace
 }  // namespace tarvel::e2e

@@ -125,6 +125,7 @@ public:
     }
     bool IsOpen() const override { return inner_->IsOpen(); }
     std::optional<FileId> Id() const override { return inner_->Id(); }
+    std::optional<uint32_t> Links() const override { return inner_->Links(); }
     void GuardOpens(OpenGuard guard) override { inner_->GuardOpens(std::move(guard)); }
 
 private:

@@ -137,6 +137,10 @@ std::vector<Text> Texts() {
          [=] {
              return guard(Say(OwnText::SaveIsBackupFile, {save, Same(kGame + "TARVEL.SA9")}));
          }},
+        {"save-has-links", Where::Error,
+         [=] {
+             return guard(Say(OwnText::SaveHasLinks, {save, Same(kGame + "TARVEL.SA9")}));
+         }},
         {"mark-failed", Where::Error,
          [=] {
              return guard(Say(OwnText::MarkFailed, {save, io}));

@@ -287,7 +287,8 @@ void TItems::ExportClick(char letter) {
     }
     // The file that opens is checked again before its first byte, should a link be laid in between.
     bool refused = false;
-    GuardedFiles guarded(*Shared().files, GameFilesGuard(std::move(gameFiles), &refused));
+    GuardedFiles guarded(*Shared().files,
+                         GameFilesGuard(*Shared().files, Shared().gameFolder, std::move(gameFiles), &refused));
     WindowDialogs dialogs;
     WriteItemFile(guarded, dialogs, RecordOf(r), *kind, *path);
 }

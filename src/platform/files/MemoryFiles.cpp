@@ -106,7 +106,7 @@ private:
     // The guard sees the file before it is emptied.
     void Take(MemoryFiles::Entry& entry, bool empty) {
         if (guard_) {
-            if (int code = guard_(FileId{.volume = kMemoryVolume, .file = entry.id}); code != 0) {
+            if (int code = guard_({.id = FileId{.volume = kMemoryVolume, .file = entry.id}}); code != 0) {
                 lastOpen_ = code;
                 return;
             }

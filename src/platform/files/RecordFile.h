@@ -27,16 +27,33 @@ struct FileStamp {
 };
 
 // Which file a path leads to, links followed, or which one a file variable holds open: two paths of one
-// file have the same (device and inode; volume serial and file index on Windows).
+// file have the same (device and inode; volume serial and file index on Windows). Volume 0 is a volume
+// that cannot be told: Wine knows none for a file that a shell's redirection handed it, nor for a file on
+// a file system that no drive letter names. Such an id is the same file as every id of its file number,
+// since one file has one number on its volume: a match may be a file of another volume, never a miss.
 struct FileId {
     uint64_t volume = 0;
     uint64_t file = 0;
-    bool operator==(const FileId&) const = default;
+    bool operator==(const FileId& other) const {
+        return file == other.file && (volume == other.volume || volume == 0 || other.volume == 0);
+    }
 };
 
-// Told the identity of the file that an open found, before the file is emptied and before any byte of
-// it moves: 0 lets the open go on, another code closes the file again and is the open's result.
-using OpenGuard = std::function<int(const FileId&)>;
+// What an open found, told to a guard before the file is emptied and before any byte of it moves.
+struct OpenedFile {
+    FileId id;
+    uint32_t links = 1;  // its names in the file system: more than one for a hard-linked file
+    // The folder the file lies in and its name there, as the file system names the open file: on Windows
+    // after the system made its own of the name given (trailing dots and spaces gone, a drive-relative
+    // name put in its folder, links followed). No folder where the files layer has no folders.
+    std::optional<FileId> folder;
+    std::string name;
+    bool created = false;  // the open made the file: a refusal removes it again
+};
+
+// Told what an open found: 0 lets the open go on, another code closes the file again (removing it when
+// the open made it) and is the open's result.
+using OpenGuard = std::function<int(const OpenedFile&)>;
 
 class RecordFile {
 public:
@@ -83,6 +100,9 @@ public:
 
     // The identity of the file open now; none when closed, or when a files layer cannot tell.
     virtual std::optional<FileId> Id() const { return std::nullopt; }
+    // How many names the file open now has in the file system (hard links); none when closed, or when a
+    // files layer cannot tell.
+    virtual std::optional<uint32_t> Links() const { return std::nullopt; }
     // From now on every open of this variable (Reset, Rewrite, CreateNew) shows the file it found to
     // guard first, so that a link, a second name or another folder's file that leads to a file the
     // program must not write is refused before the first byte: a Rewrite then empties nothing. An empty
@@ -143,6 +163,10 @@ public:
     // Links followed; a missing file has exists false.
     virtual FileStamp StampOf(const std::string& path) = 0;
     virtual std::optional<FileId> IdOf(const std::string& path) = 0;
+    // The path as the system takes it when a file is opened or made by it: on Windows whole, on its drive,
+    // without the trailing dots and spaces that Windows drops ("C:TARVEL.SA4." in the game folder is
+    // "c:\...\TARVEL.SA4"). Elsewhere a name is what it says, and the path comes back as it is.
+    virtual std::string FullPathOf(const std::string& path) { return path; }
     // The names in a folder, without "." and ".."; nothing when it cannot be read.
     virtual std::vector<std::string> NamesIn(const std::string& folder) = 0;
     virtual int MakeFolder(const std::string& path) = 0;
@@ -171,6 +195,7 @@ public:
     PathKind KindOf(const std::string& path) override { return inner_->KindOf(path); }
     FileStamp StampOf(const std::string& path) override { return inner_->StampOf(path); }
     std::optional<FileId> IdOf(const std::string& path) override { return inner_->IdOf(path); }
+    std::string FullPathOf(const std::string& path) override { return inner_->FullPathOf(path); }
     std::vector<std::string> NamesIn(const std::string& folder) override { return inner_->NamesIn(folder); }
     int MakeFolder(const std::string& path) override { return inner_->MakeFolder(path); }
     int Remove(const std::string& path) override { return inner_->Remove(path); }
@@ -215,8 +240,9 @@ FileSystem& PlatformFiles();
 // that may only be read still opens, and a write raises the access error. Rewrite creates nothing and
 // fails with that error too.
 FileSystem& PlatformReadOnlyFiles();
-// The identity of the file that standard output writes into; none for a terminal, a pipe or when it
-// cannot be told: a shell's redirection into a file is found by it.
+// Whether standard output writes into a file on a disk (a shell's redirection into a file), and the
+// identity of that file: none for a terminal or a pipe, and none for a file whose identity cannot be told.
+bool StandardOutputIsFile();
 std::optional<FileId> StandardOutputId();
 
 }  // namespace tarvel

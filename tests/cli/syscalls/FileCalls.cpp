@@ -1,4 +1,4 @@
-// The test program's own open(2), fsync(2), link(2), rename(2) and unlink(2), in front of the C library's:
+// The test program's own open(2), openat(2), fsync(2), link(2), rename(2) and unlink(2), in front of the C library's:
 // each one goes straight to the system, and is noted while a trace runs. The C library's fortified open
 // is an inline wrapper of the same name; this file defines the function itself.
 #undef _FORTIFY_SOURCE
@@ -52,8 +52,11 @@ void Note(Fill&& fill) {
 
 int Result(long result) { return result < 0 ? errno : 0; }
 
-int Open(const char* path, int flags, mode_t mode) {
-    const long fd = syscall(SYS_openat, AT_FDCWD, path, flags, mode);
+void (*beforeOpen)(const char* path) = nullptr;
+
+int Open(int folder, const char* path, int flags, mode_t mode) {
+    if (beforeOpen != nullptr) beforeOpen(path);
+    const long fd = syscall(SYS_openat, folder, path, flags, mode);
     const int error = Result(fd);
     Note([&](FileCall& c) {
         c.call = Call::Open;
@@ -78,6 +81,8 @@ std::string NameOf(const std::string& path) {
 CallTrace::CallTrace() { TheTrace() = Trace{.on = true}; }
 CallTrace::~CallTrace() { TheTrace() = Trace{}; }
 const std::vector<FileCall>& CallTrace::Calls() const { return TheTrace().calls; }
+
+void SetBeforeOpen(void (*hook)(const char* path)) { beforeOpen = hook; }
 
 void NoteWrite(int fd) {
     struct stat st {};
@@ -123,7 +128,7 @@ extern "C" int open(const char* path, int flags, ...) {
     va_start(args, flags);
     const mode_t mode = tarvel::syscalls::ModeOf(flags, args);
     va_end(args);
-    return tarvel::syscalls::Open(path, flags, mode);
+    return tarvel::syscalls::Open(AT_FDCWD, path, flags, mode);
 }
 
 extern "C" int open64(const char* path, int flags, ...) {
@@ -131,7 +136,15 @@ extern "C" int open64(const char* path, int flags, ...) {
     va_start(args, flags);
     const mode_t mode = tarvel::syscalls::ModeOf(flags, args);
     va_end(args);
-    return tarvel::syscalls::Open(path, flags, mode);
+    return tarvel::syscalls::Open(AT_FDCWD, path, flags, mode);
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = tarvel::syscalls::ModeOf(flags, args);
+    va_end(args);
+    return tarvel::syscalls::Open(folder, path, flags, mode);
 }
 
 extern "C" int fsync(int fd) {

@@ -129,6 +129,12 @@ public:
         return IdOfStat(st);
     }
 
+    std::optional<uint32_t> Links() const override {
+        struct stat st {};
+        if (fd_ < 0 || fstat(fd_, &st) != 0) return std::nullopt;
+        return uint32_t(st.st_nlink);
+    }
+
 private:
     // Opened without waiting, so that a pipe with nobody at its other end does not hold the program;
     // anything but a regular file is closed again at once. With a guard the file is emptied only after
@@ -136,34 +142,73 @@ private:
     void OpenWith(int flags, uint32_t recordSize) {
         CloseQuietly();
         recordSize_ = recordSize == 0 ? 1 : recordSize;
-        const bool empties = (flags & O_TRUNC) != 0;
-        if (guard_) flags &= ~O_TRUNC;
-        fd_ = open(path_.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-        if (fd_ < 0) {
-            lastOpen_ = OpenFailureCode(path_, errno);
-            return;
-        }
-        struct stat st {};
-        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-            CloseQuietly();
-            lastOpen_ = kIoAccessDenied;
-            return;
-        }
         if (guard_) {
-            if (int code = guard_(IdOfStat(st)); code != 0) {
-                CloseQuietly();
-                lastOpen_ = code;
+            OpenGuarded(flags);
+        } else {
+            fd_ = open(path_.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+            if (fd_ < 0) {
+                lastOpen_ = OpenFailureCode(path_, errno);
                 return;
             }
-            if (empties && ftruncate(fd_, 0) != 0) {
-                lastOpen_ = CodeOf(errno);
+            struct stat st {};
+            if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
                 CloseQuietly();
+                lastOpen_ = kIoAccessDenied;
                 return;
             }
         }
+        if (fd_ < 0) return;
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         readingOnly_ = (flags & O_ACCMODE) == O_RDONLY;
         lastOpen_ = 0;
+    }
+
+    // The folder is opened once and the file opened or made in it, so that the folder the guard is told
+    // of is the one the file is in, whatever is laid at the folder's path meanwhile. A file is made only
+    // where no name stands (O_EXCL, which follows no link): a link that leads to no file makes none.
+    void OpenGuarded(int flags) {
+        const std::string name = FileNameOf(path_);
+        const int folder = open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0 || name.empty() || name == "." || name == "..") {
+            lastOpen_ = folder < 0 ? OpenFailureCode(path_, errno == ENOTDIR ? ENOENT : errno) : kIoInvalidFilename;
+            if (folder >= 0) close(folder);
+            return;
+        }
+        const bool empties = (flags & O_TRUNC) != 0;
+        flags &= ~O_TRUNC;
+        bool created = false;
+        if ((flags & O_CREAT) != 0) {
+            fd_ = openat(folder, name.c_str(), flags | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+            created = fd_ >= 0;
+            if (fd_ < 0 && errno == EEXIST && (flags & O_EXCL) == 0)
+                fd_ = openat(folder, name.c_str(), (flags & ~O_CREAT) | O_CLOEXEC | O_NONBLOCK);
+        } else {
+            fd_ = openat(folder, name.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+        }
+        struct stat st {
+        }, where{};
+        int code = 0;
+        if (fd_ < 0)
+            code = OpenFailureCode(path_, errno);
+        else if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || fstat(folder, &where) != 0)
+            code = kIoAccessDenied;
+        else
+            code = guard_({.id = IdOfStat(st),
+                           .links = uint32_t(st.st_nlink),
+                           .folder = IdOfStat(where),
+                           .name = name,
+                           .created = created});
+        if (code == 0 && empties && ftruncate(fd_, 0) != 0) code = CodeOf(errno);
+        if (code != 0) {
+            // What this open made goes again, and only it: the name must still lead to the same file.
+            struct stat there {};
+            if (created && fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                IdOfStat(there) == IdOfStat(st))
+                unlinkat(folder, name.c_str(), 0);
+            CloseQuietly();
+            lastOpen_ = code;
+        }
+        close(folder);
     }
 
     void RequireOpen() const {
@@ -315,6 +360,11 @@ FileSystem& PlatformFiles() {
 FileSystem& PlatformReadOnlyFiles() {
     static PosixFiles files(true);
     return files;
+}
+
+bool StandardOutputIsFile() {
+    struct stat st {};
+    return fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::optional<FileId> StandardOutputId() {

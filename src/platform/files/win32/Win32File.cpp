@@ -1,6 +1,11 @@
 // Record files over CreateFileW, SetFilePointerEx, ReadFile and WriteFile.
 
 #include <windows.h>
+#include <winioctl.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/files/IoError.h"
 #include "platform/files/RecordFile.h"
@@ -40,11 +45,86 @@ int CodeOf(DWORD err) {
     }
 }
 
+// The volume serial and file index; where Windows gives no volume for the handle (Wine's for a file that a
+// shell's redirection handed the program: GetFileInformationByHandle fails with error 6 there), the file's
+// number from FileIdInfo, with the volume it names, 0 when none.
 std::optional<FileId> IdOfHandle(HANDLE h) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
-    return FileId{.volume = info.dwVolumeSerialNumber,
-                  .file = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    if (GetFileInformationByHandle(h, &info))
+        return FileId{.volume = info.dwVolumeSerialNumber,
+                      .file = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    FILE_ID_INFO id{};
+    if (!GetFileInformationByHandleEx(h, FileIdInfo, &id, sizeof id)) return std::nullopt;
+    uint64_t file = 0;
+    for (int i = 7; i >= 0; --i) file = file << 8 | id.FileId.Identifier[i];
+    return FileId{.volume = id.VolumeSerialNumber, .file = file};
+}
+
+std::optional<uint32_t> LinksOfHandle(HANDLE h) {
+    FILE_STANDARD_INFO info{};
+    if (!GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info)) return std::nullopt;
+    return uint32_t(info.NumberOfLinks);
+}
+
+// The path of the open file as the system names it, links followed ("\\?\C:\...\TARVEL.SA0"); empty
+// when it cannot tell.
+std::string FinalPathOf(HANDLE h) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(h, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED);
+        if (n == 0) return {};
+        if (n < path.size()) {
+            path.resize(n);
+            return Utf8(path.c_str());
+        }
+        path.resize(n + 1);
+    }
+}
+
+std::optional<FileId> IdOfPath(const std::string& path) {
+    HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::optional<FileId> id = IdOfHandle(h);
+    CloseHandle(h);
+    return id;
+}
+
+// The folder of a final path, openable: a drive's root keeps its separator.
+std::string FolderOfFinal(const std::string& final) {
+    std::string folder = FolderOf(final);
+    if (!folder.empty() && folder.back() == ':') folder += '\\';
+    return folder;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    return CompareStringOrdinal(Wide(a).c_str(), -1, Wide(b).c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// Whether the open file is the one that stands at path itself, not one that a link there leads to: Wine
+// follows a link of the Unix file system without a word (the link shows as the file it leads to), but
+// the open file's final path then names the file led to, in its own folder.
+bool OpensItself(HANDLE h, const std::string& path) {
+    const std::string final = FinalPathOf(h);
+    if (final.empty()) return false;
+    // A drive's root is itself.
+    if (FileNameOf(final).empty()) return true;
+    wchar_t full[MAX_PATH * 4];
+    const DWORD n = GetFullPathNameW(Wide(path).c_str(), DWORD(std::size(full)), full, nullptr);
+    if (n == 0 || n >= std::size(full)) return false;
+    // A folder's path may end in a separator.
+    std::string whole = Utf8(full);
+    while (whole.size() > 3 && (whole.back() == '\\' || whole.back() == '/')) whole.pop_back();
+    // The name as the folder lists it: a short name's long one.
+    std::string name = FileNameOf(whole);
+    WIN32_FIND_DATAW found{};
+    if (HANDLE find = FindFirstFileW(Wide(whole).c_str(), &found); find != INVALID_HANDLE_VALUE) {
+        FindClose(find);
+        name = Utf8(found.cFileName);
+    }
+    if (!SameName(FileNameOf(final), name)) return false;
+    const std::optional<FileId> folder = IdOfPath(FolderOfFinal(whole));
+    return folder && folder == IdOfPath(FolderOfFinal(final));
 }
 
 class Win32File final : public RecordFile {
@@ -109,6 +189,11 @@ public:
         return IdOfHandle(handle_);
     }
 
+    std::optional<uint32_t> Links() const override {
+        if (handle_ == INVALID_HANDLE_VALUE) return std::nullopt;
+        return LinksOfHandle(handle_);
+    }
+
 private:
     // Only files on a disk are taken: a pipe, a console or another device is closed again at once. With
     // a guard the file is emptied only after the guard has seen it.
@@ -116,8 +201,7 @@ private:
         CloseQuietly();
         recordSize_ = recordSize == 0 ? 1 : recordSize;
         const DWORD access = forReading ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-        const bool empties = disposition == CREATE_ALWAYS;
-        if (guard_ && empties) disposition = OPEN_ALWAYS;
+        if (guard_) return OpenGuarded(disposition, access);
         handle_ = CreateFileW(Wide(path_).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle_ == INVALID_HANDLE_VALUE) {
@@ -129,19 +213,56 @@ private:
             lastOpen_ = kIoAccessDenied;
             return;
         }
-        if (guard_) {
-            const std::optional<FileId> id = IdOfHandle(handle_);
-            const int code = id ? guard_(*id) : kIoAccessDenied;
-            if (code != 0) {
-                CloseQuietly();
-                lastOpen_ = code;
-                return;
+        lastOpen_ = 0;
+    }
+
+    // A file is made only where no name stands (CREATE_NEW, which Wine refuses for a link that leads to no
+    // file as well), so that such a link makes none. The guard is told the folder and the name the file
+    // has now, as the system made them of the path; a file the open made and the guard refuses is removed
+    // through its own handle, so nothing else at its name goes.
+    void OpenGuarded(DWORD disposition, DWORD access) {
+        const bool empties = disposition == CREATE_ALWAYS;
+        const bool creates = disposition == CREATE_ALWAYS || disposition == CREATE_NEW;
+        bool created = false;
+        DWORD err = 0;
+        if (creates) {
+            handle_ = CreateFileW(Wide(path_).c_str(), access | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            created = handle_ != INVALID_HANDLE_VALUE;
+            err = GetLastError();
+        }
+        if (!created &&
+            (!creates || (disposition == CREATE_ALWAYS && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS)))) {
+            handle_ = CreateFileW(Wide(path_).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            err = GetLastError();
+        }
+        if (handle_ == INVALID_HANDLE_VALUE) {
+            lastOpen_ = CodeOf(err);
+            return;
+        }
+        int code = 0;
+        const std::optional<FileId> id = IdOfHandle(handle_);
+        const std::string final = FinalPathOf(handle_);
+        const std::optional<FileId> folder = final.empty() ? std::nullopt : IdOfPath(FolderOfFinal(final));
+        // What cannot be told is not let through.
+        if (GetFileType(handle_) != FILE_TYPE_DISK || !id || !folder)
+            code = kIoAccessDenied;
+        else
+            code = guard_({.id = *id,
+                           .links = LinksOfHandle(handle_).value_or(1),
+                           .folder = folder,
+                           .name = FileNameOf(final),
+                           .created = created});
+        if (code == 0 && empties && !created && !SetEndOfFile(handle_)) code = CodeOf(GetLastError());
+        if (code != 0) {
+            if (created) {
+                FILE_DISPOSITION_INFO gone{TRUE};
+                SetFileInformationByHandle(handle_, FileDispositionInfo, &gone, sizeof gone);
             }
-            if (empties && !SetEndOfFile(handle_)) {
-                lastOpen_ = CodeOf(GetLastError());
-                CloseQuietly();
-                return;
-            }
+            CloseQuietly();
+            lastOpen_ = code;
+            return;
         }
         lastOpen_ = 0;
     }
@@ -185,6 +306,32 @@ private:
 
 int Done(BOOL ok) { return ok ? 0 : CodeOf(GetLastError()); }
 
+// Whether the reparse point at path stands for another name: a symbolic link, or a junction to a folder
+// rather than the mount point of a volume ("\\??\\Volume{...}\\"). Wine's mount points carry no tag.
+bool StandsForAnotherName(const std::string& path) {
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(Wide(path).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return true;
+    FindClose(find);
+    if (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK) return true;
+    if (found.dwReserved0 != IO_REPARSE_TAG_MOUNT_POINT) return IsReparseTagNameSurrogate(found.dwReserved0);
+    HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return true;
+    // REPARSE_DATA_BUFFER's mount point part: tag, lengths, then the substitute name's offset and length.
+    std::vector<BYTE> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD got = 0;
+    const BOOL read =
+        DeviceIoControl(h, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(), DWORD(data.size()), &got, nullptr);
+    CloseHandle(h);
+    if (!read || got < 16) return true;
+    auto word = [&](size_t at) { return size_t(data[at] | data[at + 1] << 8); };
+    const size_t offset = 16 + word(8), length = word(10);
+    if (offset + length > got) return true;
+    const std::wstring target(reinterpret_cast<const wchar_t*>(data.data() + offset), length / 2);
+    return target.rfind(L"\\??\\Volume{", 0) != 0;
+}
+
 int64_t Ticks(FILETIME t) { return int64_t((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime); }
 
 class Win32Files final : public FileSystem {
@@ -192,15 +339,25 @@ public:
     explicit Win32Files(bool readOnly) : readOnly_(readOnly) {}
     std::unique_ptr<RecordFile> NewFile() override { return std::make_unique<Win32File>(readOnly_); }
 
+    // A reparse point is a link only when it stands for another name (a symbolic link, a junction); a
+    // mount point of a volume, which Wine makes of a Unix mount point too, is the folder it shows. A Unix
+    // link that Wine follows silently is found by the name of the file it opens.
     PathKind KindOf(const std::string& path) override {
         DWORD attributes = GetFileAttributesW(Wide(path).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             DWORD err = GetLastError();
             return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? PathKind::Missing : PathKind::Other;
         }
-        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::Link;
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && StandsForAnotherName(path)) return PathKind::Link;
         if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::Other;
+        HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            const bool itself = OpensItself(h, path);
+            CloseHandle(h);
+            if (!itself) return PathKind::Link;
+        }
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
         return PathKind::File;
     }
 
@@ -212,13 +369,18 @@ public:
                 .lastWrite = Ticks(data.ftLastWriteTime)};
     }
 
-    std::optional<FileId> IdOf(const std::string& path) override {
-        HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-        std::optional<FileId> id = IdOfHandle(h);
-        CloseHandle(h);
-        return id;
+    std::optional<FileId> IdOf(const std::string& path) override { return IdOfPath(path); }
+
+    std::string FullPathOf(const std::string& path) override {
+        if (path.empty()) return path;
+        const std::wstring wide = Wide(path);
+        const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+        if (n == 0) return path;
+        std::wstring full(n, L'\0');
+        const DWORD got = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+        if (got == 0 || got >= n) return path;
+        full.resize(got);
+        return Utf8(full.c_str());
     }
 
     std::vector<std::string> NamesIn(const std::string& folder) override {
@@ -249,20 +411,42 @@ public:
         return Done(MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH));
     }
 
-    // In one step, a file or a link at `to` replaced rather than followed.
+    // In one step, a file or a link at `to` replaced rather than followed. A file that another program
+    // holds open without letting it be deleted is not replaced, and the system says "access denied" for
+    // it: that is told as the sharing violation it is.
     int RenameOver(const std::string& from, const std::string& to) override {
         if (readOnly_) return kIoAccessDenied;
-        return Done(
-            MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+        const int code =
+            Done(MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+        if (code != kIoAccessDenied) return code;
+        HANDLE h = CreateFileW(Wide(to).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            return code;
+        }
+        return GetLastError() == ERROR_SHARING_VIOLATION ? int(kIoSharingViolation) : code;
     }
 
-    // A link at the lock file's name is not opened: its own handle would lock what it leads to.
+    // A link at the lock file's name is not opened: its own handle would lock what it leads to, and one
+    // that leads to no file would make one where it leads. The file is made only where no name stands;
+    // one that stands is taken only when it is the lock file itself.
     int TryLock(const std::string& path, std::unique_ptr<FileLock>& held) override {
         if (readOnly_) return kIoAccessDenied;
-        HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return CodeOf(GetLastError());
-        if (GetFileType(h) != FILE_TYPE_DISK || KindOf(path) != PathKind::File) {
+        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+        const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+        HANDLE h =
+            CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_NEW, flags, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD err = GetLastError();
+            if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) return CodeOf(err);
+            h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, flags,
+                            nullptr);
+            // A name that stands but opens no file, a link that leads nowhere, is told as the name that stands.
+            if (h == INVALID_HANDLE_VALUE)
+                return GetLastError() == ERROR_FILE_NOT_FOUND ? int(kIoFileExists) : CodeOf(GetLastError());
+        }
+        if (GetFileType(h) != FILE_TYPE_DISK || !OpensItself(h, path) || KindOf(path) != PathKind::File) {
             CloseHandle(h);
             return kIoAccessDenied;
         }
@@ -307,10 +491,14 @@ FileSystem& PlatformReadOnlyFiles() {
     return files;
 }
 
-std::optional<FileId> StandardOutputId() {
+bool StandardOutputIsFile() {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out == nullptr || out == INVALID_HANDLE_VALUE || GetFileType(out) != FILE_TYPE_DISK) return std::nullopt;
-    return IdOfHandle(out);
+    return out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) == FILE_TYPE_DISK;
+}
+
+std::optional<FileId> StandardOutputId() {
+    if (!StandardOutputIsFile()) return std::nullopt;
+    return IdOfHandle(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
 }  // namespace tarvel
