@@ -244,8 +244,8 @@ TEST_P(FilesContract, AGuardSeesTheFileBeforeAnOpenChangesIt) {
             std::vector<FileId> seen;
             auto f = NewFile();
             f->Assign(path);
-            f->GuardOpens([&](const FileId& id) {
-                seen.push_back(id);
+            f->GuardOpens([&](const OpenedFile& opened) {
+                seen.push_back(opened.id);
                 return refused ? kRefusal : 0;
             });
             c.run(*f);
