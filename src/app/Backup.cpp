@@ -29,9 +29,15 @@ bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
 
 Said Reason(int code) { return Same(IoErrorText(code)); }
 
-// The copy of each save taken in this run, by game folder and name.
-std::map<std::string, std::string>& BackedUp() {
-    static std::map<std::string, std::string> saves;
+// The copy that holds each save as this run last found it, by game folder and name, with the save's stamp
+// and identity then: while the save is still that file with that stamp, the copy still holds its bytes.
+struct Found {
+    std::string copy;
+    FileStamp stamp;
+    std::optional<FileId> id;
+};
+std::map<std::string, Found>& BackedUp() {
+    static std::map<std::string, Found> saves;
     return saves;
 }
 
@@ -246,11 +252,17 @@ std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const s
                        const BackupTime& now, const std::string& keep) {
     const std::string run = gameFolder + '\n' + UpperAscii(saveName);
     const std::string folder = BackupFolderOf(gameFolder);
-    if (auto done = BackedUp().find(run);
-        done != BackedUp().end() && files.KindOf(folder + done->second) == PathKind::File)
-        return done->second;
+    const std::string savePath = gameFolder + saveName;
+    // A save that changed since (another program's write, or this program's own) is copied again, so that
+    // the copy always holds the save as it is just before the write that follows.
+    const FileStamp stamp = files.StampOf(savePath);
+    const std::optional<FileId> id = files.IdOf(savePath);
+    if (auto done = BackedUp().find(run); done != BackedUp().end() && done->second.stamp == stamp &&
+                                          done->second.id == id && id &&
+                                          files.KindOf(folder + done->second.copy) == PathKind::File)
+        return done->second.copy;
     std::string made = CopyOnce(files, gameFolder, saveName, now, keep);
-    BackedUp()[run] = made;
+    BackedUp()[run] = {made, stamp, id};
     return made;
 }
 

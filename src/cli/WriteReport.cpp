@@ -57,15 +57,19 @@ std::string WriteSave(const Context& context, OpenSave& save, const SaveWrite& w
                       " was changed by another program after it was read; nothing written "
                       "(--force writes over it).");
     try {
-        // The copy is taken and flushed, the write marked while it runs, the save closed after its last byte.
+        // The copy is taken and flushed, the write marked while it runs, the save flushed and closed after
+        // its last byte.
         return BackupFolderOf(context.gameFolder) +
-               WriteGuarded(PlatformFiles(), context.gameFolder, save.saveName, *save.file, [&] {
-                   write.write(*save.file);
-                   if (save.file->IsOpen()) save.file->Close();
+               WriteGuarded(PlatformFiles(), context.gameFolder, save.saveName, *save.file, [&](RecordFile& file) {
+                   write.write(file);
+                   if (file.IsOpen()) file.Close();
                });
     } catch (const HalfWritten& e) {
         throw Refusal(FileMessage(context, save.path, e.Code()) +
                       "\nThe save may be partly written. Its copy from before the write: " + e.CopyPath() + ".");
+    } catch (const IoError& e) {
+        // It failed before its first byte.
+        throw Refusal(FileMessage(context, save.path, e.Code()) + "\nNothing was written into " + save.path + ".");
     } catch (const GuardFailure& e) {
         throw Refusal(ReportText(e.English()) + "\nNothing was written into " + save.path + ".");
     } catch (const std::runtime_error& e) {

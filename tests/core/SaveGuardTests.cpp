@@ -50,11 +50,15 @@ TEST_F(Guards, WhileTheSaveIsWrittenAMarkNamesItAndTheCopyFromBefore) {
     auto save = OpenSave();
     WriteLock lock(PlatformFiles(), game.Path(), "TARVEL.SA0");
     std::vector<InterruptedWrite> during;
-    const std::string copy = WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&] {
+    std::vector<InterruptedWrite> beforeTheFirstByte;
+    const std::string copy = WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&](RecordFile& file) {
+        file.Seek(100);
+        beforeTheFirstByte = InterruptedWrites(PlatformFiles(), game.Path());
+        file.WriteByte(0xEE);
         during = InterruptedWrites(PlatformFiles(), game.Path());
-        save->Seek(100);
-        save->WriteByte(0xEE);
+        file.WriteByte(0xEF);
     });
+    EXPECT_TRUE(beforeTheFirstByte.empty()) << "the mark comes with the first byte";
     ASSERT_EQ(during.size(), 1u);
     EXPECT_EQ(during[0].saveName, "TARVEL.SA0");
     EXPECT_EQ(during[0].copyName, copy);
@@ -69,9 +73,9 @@ TEST_F(Guards, AWriteThatFailsMidwaySaysTheSaveMayBeHalfWrittenAndKeepsTheMark) 
     std::string text;
     int code = 0;
     try {
-        WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&] {
-            save->Seek(10);
-            save->WriteByte(1);
+        WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&](RecordFile& file) {
+            file.Seek(10);
+            file.WriteByte(1);
             throw IoError(1005);
         });
     } catch (const HalfWritten& e) {
@@ -106,7 +110,7 @@ TEST_F(Guards, AFailedCopyWritesNothingAndLaysNoMark) {
     fixtures::WriteAll(game / "Backup", {1});
     auto save = OpenSave();
     bool wrote = false;
-    EXPECT_THROW(WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&] { wrote = true; }),
+    EXPECT_THROW(WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&](RecordFile&) { wrote = true; }),
                  std::runtime_error);
     EXPECT_FALSE(wrote);
     EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0"), original);

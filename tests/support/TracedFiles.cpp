@@ -85,8 +85,12 @@ public:
     void ResetForReading(uint32_t recordSize) override { Open(recordSize, false, false, true); }
     void Rewrite(uint32_t recordSize) override { Open(recordSize, true); }
     void CreateNew(uint32_t recordSize) override { Open(recordSize, true, true); }
-    // The tests do not make the disk wait for a flush; the platform's own is tested on its own.
-    void Flush() override {}
+    // The tests do not make the disk wait for a flush; the platform's own is tested on its own. Noted
+    // with the operations on paths, where its order among renames and removals shows.
+    void Flush() override {
+        if (state_->NextPath(PathOpKind::Flush, path_)) throw IoError(state_->pathFailCode);
+        if (!inner_->IsOpen()) throw IoError(kIoFileNotOpen);
+    }
 
     void Seek(uint32_t record) override {
         ++state_->counts.seeks;
@@ -383,6 +387,8 @@ const char* KindName(PathOpKind kind) {
             return "lock";
         case PathOpKind::LockHeld:
             return "lock held";
+        case PathOpKind::Flush:
+            return "flush";
     }
     return "?";
 }

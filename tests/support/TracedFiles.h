@@ -10,8 +10,9 @@
 //
 // What a test or a benchmark asks of it, since the start or the last Restart: the notes, the counts of each
 // kind, the positions of the seeks, the bytes of each file read and written; and at any time, the files
-// open now. A flush is neither counted nor passed on: the tests do not make the disk wait, and the
-// platform's own flush is tested on its own.
+// open now. A flush is not passed on (the tests do not make the disk wait, and the platform's own flush is
+// tested on its own), nor counted among the file operations: it is noted among the operations on paths,
+// by the file's path, so that the order of flushes, renames and removals can be seen, and can fail there.
 
 #include <cstdint>
 #include <memory>
@@ -69,7 +70,8 @@ struct FileRange {
 };
 
 // An operation on a path, as the files layer has them.
-enum class PathOpKind { Kind, Stamp, Id, Names, MakeFolder, Remove, RenameNew, RenameOver, TryLock, LockHeld };
+// Flush: a file variable's flush, by the path it is bound to.
+enum class PathOpKind { Kind, Stamp, Id, Names, MakeFolder, Remove, RenameNew, RenameOver, TryLock, LockHeld, Flush };
 
 struct PathOp {
     PathOpKind kind = PathOpKind::Kind;
@@ -101,7 +103,7 @@ public:
     int PathCount(PathOpKind kind) const;
     // The n-th operation of the kind from now on (n ≥ 1) fails: one that changes a path returns code and
     // changes nothing; a question answers as for a path that cannot be read (Other, no stamp, no
-    // identity, no names, no lock held). 0 fails none.
+    // identity, no names, no lock held); a flush raises IoError with code. 0 fails none.
     void FailPathAt(int n, int code, PathOpKind kind);
 
     // Operations counted since the start or the last Restart.

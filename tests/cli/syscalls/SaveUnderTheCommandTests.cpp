@@ -4,10 +4,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 
 #include "CliRun.h"
 #include "ItemTable.h"
@@ -151,6 +154,7 @@ Bytes FirstWrites(Bytes save, const std::vector<syscalls::Written>& writes, size
 
 // A write that fails after some bytes of the save went in says that the save may be half-written and
 // names the copy from before the write; the mark of the write stays, and the copy is the save as it was.
+// One that fails at its first byte says only its error and leaves no mark.
 TEST(SaveUnderTheCommand, AWriteThatFailsMidwayNamesTheCopyFromBeforeIt) {
     const Bytes original = ThreeHeroes();
     const Bytes ring = RingFile(original);
@@ -182,6 +186,14 @@ TEST(SaveUnderTheCommand, AWriteThatFailsMidwayNamesTheCopyFromBeforeIt) {
             }
             EXPECT_EQ(failed, 1) << "the write stops at its first failure";
             EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            if (wentIn == 0) {
+                // Not a byte went in: the error alone, and no mark.
+                EXPECT_TRUE(InterruptedWrites(PlatformFiles(), game.Path()).empty());
+                EXPECT_EQ(r.err, "tarvel: " + save + ": Disk full.\nNothing was written into " + save + ".\n");
+                EXPECT_EQ(fixtures::ReadAll(save), original);
+                continue;
+            }
             const std::vector<InterruptedWrite> marks = InterruptedWrites(PlatformFiles(), game.Path());
             ASSERT_EQ(marks.size(), 1u) << "the mark of the write stays";
             EXPECT_EQ(marks[0].saveName, "TARVEL.SA0");
@@ -196,6 +208,104 @@ TEST(SaveUnderTheCommand, AWriteThatFailsMidwayNamesTheCopyFromBeforeIt) {
             EXPECT_EQ(fixtures::ReadAll(save), FirstWrites(original, writes, wentIn));
         }
     }
+}
+
+// Each write command's save reaches the disk before the mark of its write goes: one fsync of the save,
+// after its last byte and before the mark is unlinked.
+TEST(SaveUnderTheCommand, TheSaveIsFlushedOnceBeforeItsMarkGoes) {
+    const Bytes original = ThreeHeroes();
+    const Bytes ring = RingFile(original);
+    for (const WriteCommand& command : kWrites) {
+        SCOPED_TRACE(command.what);
+        fixtures::TempFolder game;
+        Prepare(game, original);
+        const std::string save = SaveOf(game, 1);
+        struct stat st {};
+        ASSERT_EQ(::stat(save.c_str(), &st), 0);
+        std::vector<syscalls::Written> writes;
+        std::vector<syscalls::CallNote> calls;
+        {
+            syscalls::WatchedSave watch(save);
+            syscalls::NoteCalls(true);
+            const CliResult r = RunCommand(game, command, ring);
+            calls = syscalls::NotedCalls();
+            syscalls::NoteCalls(false);
+            ASSERT_EQ(r.status, 0) << r.err;
+            writes = watch.Writes();
+        }
+        ASSERT_FALSE(writes.empty());
+        std::vector<size_t> flushes, markGoes;
+        for (size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].call == syscalls::Call::Fsync && calls[i].inode == st.st_ino) flushes.push_back(i);
+            if (calls[i].call == syscalls::Call::Unlink && calls[i].path.ends_with(kMarkSuffix)) markGoes.push_back(i);
+        }
+        ASSERT_EQ(flushes.size(), 1u) << "the save is flushed, once";
+        ASSERT_EQ(markGoes.size(), 1u);
+        EXPECT_LT(flushes[0], markGoes[0]) << "the save is on the disk before its mark goes";
+        EXPECT_NE(fixtures::ReadAll(save), original);
+    }
+}
+
+// A restore ended at any of its calls leaves the save as it was or the copy put back whole. What it left
+// behind goes with the next write of any command: its file in the making in the game folder, and the mark
+// of the write cut short that it put right when it got past its rename. A write cut short is told only
+// while the save may really be cut short.
+TEST(SaveUnderTheCommand, ARestoreEndedAnywhereLeavesAWholeSaveAndTellsOnlyAWriteReallyCutShort) {
+    const Bytes original = ThreeHeroes();
+    const syscalls::Call kinds[] = {syscalls::Call::Rename, syscalls::Call::Unlink, syscalls::Call::Fsync,
+                                    syscalls::Call::Close, syscalls::Call::Ftruncate};
+    int runs = 0;
+    for (syscalls::Call kind : kinds) {
+        for (int n = 1; n <= 60; ++n) {
+            SCOPED_TRACE(std::string("restore ended at ") + syscalls::CallName(kind) + " " + std::to_string(n));
+            // A save cut short in the middle of a write, its mark naming the copy from before it.
+            fixtures::TempFolder game;
+            Prepare(game, original);
+            const std::string save = SaveOf(game, 1);
+            {
+                syscalls::WatchedSave watch(save);
+                watch.FailWritesAfter(60);  // hero 1 written whole, hero 2 in part
+                ASSERT_EQ(RunCliOn(game.Path(), {"hero", "1", "1", "--set", "Money=4242"}).status, 1);
+            }
+            const std::vector<InterruptedWrite> marks = InterruptedWrites(PlatformFiles(), game.Path());
+            ASSERT_EQ(marks.size(), 1u);
+            const Bytes torn = fixtures::ReadAll(save);
+            ASSERT_NE(torn, original);
+
+            const pid_t pid = fork();
+            if (pid == 0) {
+                syscalls::EndAtCall(kind, n);
+                const CliResult r = RunCliOn(game.Path(), {"restore", "1", marks[0].copyName});
+                syscalls::EndAtCall(kind, 0);
+                _exit(r.status);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            ASSERT_TRUE(exit == 0 || exit == 137) << exit;
+            ++runs;
+
+            const Bytes now = fixtures::ReadAll(save);
+            EXPECT_TRUE(now == torn || now == original) << "the old save or the copy put back, whole";
+            const bool cutShort = now == torn;
+            EXPECT_EQ(InterruptedWrites(PlatformFiles(), game.Path()).size(), cutShort ? 1u : 0u);
+            const CliResult slots = RunCliOn(game.Path(), {"slots"});
+            EXPECT_EQ(slots.err.find("was cut short") != std::string::npos, cutShort) << slots.err;
+
+            // The next write, of another command, clears what the restore left.
+            ASSERT_EQ(RunCliOn(game.Path(), {"hero", "1", "2", "--set", "Money=7"}).status, 0);
+            for (const char* folder : {"", "Backup"})
+                for (const auto& e : fs::directory_iterator(fs::path(game / folder))) {
+                    const std::string name = e.path().filename().string();
+                    EXPECT_FALSE(name.ends_with(".partial")) << folder << "/" << name;
+                    if (!cutShort) {
+                        EXPECT_FALSE(name.ends_with(kMarkSuffix)) << name;
+                    }
+                }
+            if (exit == 0) break;  // the restore ran through: no later call to end it at
+        }
+    }
+    std::cout << "[restore ended] " << runs << " runs\n";
 }
 
 }  // namespace

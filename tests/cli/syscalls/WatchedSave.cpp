@@ -1,5 +1,6 @@
 #include "WatchedSave.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -28,6 +29,28 @@ struct AllWrites {
     int failFrom = 0;
     int endAt = 0;
 };
+
+// The other calls: an end at one of them, and their notes.
+struct OtherCalls {
+    bool ending = false;
+    Call endCall = Call::Fsync;
+    int endAt = 0;
+    int count = 0;
+    bool noting = false;
+    std::vector<CallNote> notes;
+};
+
+OtherCalls& TheCalls() {
+    static OtherCalls calls;
+    return calls;
+}
+
+bool RegularFile(int fd, ino_t* inode) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    *inode = st.st_ino;
+    return true;
+}
 
 AllWrites& TheWrites() {
     static AllWrites writes;
@@ -63,13 +86,57 @@ WatchedSave::~WatchedSave() { TheWatch() = Watch{}; }
 void WatchedSave::AfterFirstRead(std::function<void()> change) { TheWatch().afterFirstRead = std::move(change); }
 void WatchedSave::FailWritesAfter(int writes) { TheWatch().failAfter = writes; }
 void FailAllWritesFrom(int n) { TheWrites() = AllWrites{.failFrom = n}; }
-void EndAtWrite(int n) { TheWrites() = AllWrites{.endAt = n}; }
+void EndAtWrite(int n) {
+    TheWrites() = AllWrites{.endAt = n};
+    TheCalls().ending = false;
+}
+
+const char* CallName(Call call) {
+    switch (call) {
+        case Call::Fsync:
+            return "fsync";
+        case Call::Rename:
+            return "rename";
+        case Call::Unlink:
+            return "unlink";
+        case Call::Close:
+            return "close";
+        case Call::Ftruncate:
+            return "ftruncate";
+    }
+    return "?";
+}
+
+void EndAtCall(Call call, int n) {
+    OtherCalls& c = TheCalls();
+    c.ending = n > 0;
+    c.endCall = call;
+    c.endAt = n;
+    c.count = 0;
+    TheWrites().endAt = 0;
+}
+
+void NoteCalls(bool on) {
+    TheCalls().noting = on;
+    TheCalls().notes.clear();
+}
+const std::vector<CallNote>& NotedCalls() { return TheCalls().notes; }
+
+// One call of a kind: ends the process when it is the one to end at, and notes it.
+void Calling(Call call, const char* path, const char* to, ino_t inode) {
+    OtherCalls& c = TheCalls();
+    if (c.ending && call == c.endCall && ++c.count >= c.endAt) _exit(137);
+    if (c.noting) c.notes.push_back({call, path != nullptr ? path : "", to != nullptr ? to : "", inode});
+}
 
 const std::vector<Written>& WatchedSave::Writes() const { return TheWatch().writes; }
 int WatchedSave::FailedWrites() const { return TheWatch().failed; }
 
 }  // namespace tarvel::syscalls
 
+using tarvel::syscalls::Call;
+using tarvel::syscalls::Calling;
+using tarvel::syscalls::RegularFile;
 using tarvel::syscalls::TheWatch;
 using tarvel::syscalls::TheWrites;
 using tarvel::syscalls::Watched;
@@ -117,4 +184,33 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
         w.writes.push_back({at, std::vector<uint8_t>(bytes, bytes + n)});
     }
     return n;
+}
+
+// fsync(2), rename(2), unlink(2), close(2) and ftruncate(2): the program's own and the C++ library's.
+extern "C" int fsync(int fd) {
+    ino_t inode = 0;
+    if (RegularFile(fd, &inode)) Calling(Call::Fsync, nullptr, nullptr, inode);
+    return int(syscall(SYS_fsync, fd));
+}
+
+extern "C" int close(int fd) {
+    ino_t inode = 0;
+    if (RegularFile(fd, &inode)) Calling(Call::Close, nullptr, nullptr, inode);
+    return int(syscall(SYS_close, fd));
+}
+
+extern "C" int ftruncate(int fd, off_t length) {
+    ino_t inode = 0;
+    if (RegularFile(fd, &inode)) Calling(Call::Ftruncate, nullptr, nullptr, inode);
+    return int(syscall(SYS_ftruncate, fd, length));
+}
+
+extern "C" int rename(const char* from, const char* to) {
+    Calling(Call::Rename, from, to, 0);
+    return int(syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
+}
+
+extern "C" int unlink(const char* path) {
+    Calling(Call::Unlink, path, nullptr, 0);
+    return int(syscall(SYS_unlinkat, AT_FDCWD, path, 0));
 }

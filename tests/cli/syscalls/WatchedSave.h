@@ -3,7 +3,8 @@
 // stand between the command line and one file on the disk: note the command's writes into a save,
 // let another program change the save once the command has begun to read it, or make the save's writes
 // fail after some of its bytes as a full disk does. Every other file, and the watched one while no watch
-// is set, goes straight to the system.
+// is set, goes straight to the system. fsync(2), rename(2), unlink(2), close(2) and ftruncate(2) are
+// defined here too, so that a command can be ended at any of them, and their order seen.
 
 #include <sys/types.h>
 
@@ -42,5 +43,22 @@ public:
 // killed there (exit status 137, nothing flushed). 0 stops either.
 void FailAllWritesFrom(int n);
 void EndAtWrite(int n);
+
+// The calls besides write(2) where the order of a restore's and a mark's steps matters.
+enum class Call { Fsync, Rename, Unlink, Close, Ftruncate };
+const char* CallName(Call call);
+// At the n-th call of the kind from the call on (n ≥ 1; of a regular file for fsync, close and ftruncate)
+// the process ends at once, before the call is made (exit status 137). 0 stops it; so does EndAtWrite.
+void EndAtCall(Call call, int n);
+
+// One call noted: the path for unlink and rename (and the new name), the file's inode for the others.
+struct CallNote {
+    Call call = Call::Fsync;
+    std::string path, to;
+    ino_t inode = 0;
+};
+// From the call on, notes every call of those kinds in order (true), or stops and forgets them (false).
+void NoteCalls(bool on);
+const std::vector<CallNote>& NotedCalls();
 
 }  // namespace tarvel::syscalls
