@@ -2,7 +2,8 @@
 // (hero and item --set, import, export inside and outside the folder, restore of any copy, diff, backups)
 // and of moves against them (a save replaced by a link or a hard link to a copy or to a file outside, links,
 // pipes, folders and odd names among the copies, a save changed behind the program's back, the lock held by
-// another holder, a disk that fills up at any write, a command ended at any write). After every step the
+// another holder, a disk that fills up at any write, a command ended at any write, fsync, rename, unlink,
+// close or ftruncate). After every step the
 // test checks against its own model:
 // G1 every copy the program made holds the bytes it was made with, and the original, the newest and the
 //    copy a restore was asked for stay;
@@ -168,13 +169,22 @@ private:
         int status = 0;
         std::string err;
         std::optional<Bytes> whole;  // the save as the command makes it, when the run was cut short
-        if (fault < 12 && run.slot != 0) {
-            // A full disk or an end at a write: in a process of its own.
-            const bool end = fault < 6;
+        if (fault < 20 && run.slot != 0) {
+            // A full disk, or an end at a write or at a call where the order of a restore's and a mark's
+            // steps matters: in a process of its own.
+            const bool end = fault < 6 || fault >= 12;
             const int at = 1 + Pick(12);
-            Note(what + (end ? "ended at write " : "disk full from write ") + std::to_string(at));
+            std::optional<syscalls::Call> call;
+            if (fault >= 12) {
+                const syscalls::Call calls[] = {syscalls::Call::Fsync, syscalls::Call::Rename, syscalls::Call::Unlink,
+                                                syscalls::Call::Close, syscalls::Call::Ftruncate};
+                call = calls[Pick(5)];
+                Note(what + "ended at " + syscalls::CallName(*call) + " " + std::to_string(at));
+            } else {
+                Note(what + (end ? "ended at write " : "disk full from write ") + std::to_string(at));
+            }
             whole = Whole(args, run.slot);
-            status = InChild(args, end ? 0 : at, end ? at : 0);
+            status = InChild(args, end ? 0 : at, end ? at : 0, call);
             if (end && status == 137) {
                 // Killed: the lock went with it; a restore's leftovers are the next one's to clear.
                 CheckCut(run.slot, savesBefore[size_t(run.slot)], whole, copiesBefore);
@@ -244,14 +254,20 @@ private:
         }
     }
 
-    // Runs the command in a child process whose writes fail or end as told; its exit status.
-    int InChild(const std::vector<std::string>& args, int failFrom, int endAt) {
+    // Runs the command in a child process whose writes fail or end as told, or that ends at the endAt-th
+    // call of a kind; its exit status.
+    int InChild(const std::vector<std::string>& args, int failFrom, int endAt,
+                std::optional<syscalls::Call> call = std::nullopt) {
         pid_t pid = fork();
         if (pid == 0) {
             syscalls::FailAllWritesFrom(failFrom);
-            if (endAt > 0) syscalls::EndAtWrite(endAt);
+            if (call)
+                syscalls::EndAtCall(*call, endAt);
+            else if (endAt > 0)
+                syscalls::EndAtWrite(endAt);
             CliResult r = RunCli(args);
             syscalls::FailAllWritesFrom(0);
+            if (call) syscalls::EndAtCall(*call, 0);
             _exit(r.status);
         }
         int status = 0;
