@@ -190,7 +190,11 @@ TEST(SaveUnderTheCommand, AWriteThatFailsMidwayNamesTheCopyFromBeforeIt) {
             if (wentIn == 0) {
                 // Not a byte went in: the error alone, and no mark.
                 EXPECT_TRUE(InterruptedWrites(PlatformFiles(), game.Path()).empty());
-                EXPECT_EQ(r.err, "tarvel: " + save + ": Disk full.\nNothing was written into " + save + ".\n");
+                std::string alone = "tarvel: " + save;
+                alone += ": Disk full.\nNothing was written into ";
+                alone += save;
+                alone += ".\n";
+                EXPECT_EQ(r.err, alone);
                 EXPECT_EQ(fixtures::ReadAll(save), original);
                 continue;
             }
