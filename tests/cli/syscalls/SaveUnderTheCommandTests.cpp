@@ -92,8 +92,9 @@ CliResult RunCommand(const fixtures::TempFolder& game, const WriteCommand& comma
         args, command.input != nullptr ? std::string(command.input) : std::string(ring.begin(), ring.end()));
 }
 
-// The save changes on the disk between the command's read and its write: the command refuses and writes
-// nothing, unless --force, which writes over the change.
+// The save changes on the disk between the command's read and its write, in place or by another file
+// renamed over it: the command refuses and writes nothing, unless --force, which writes over the change
+// into the file at the save's path.
 TEST(SaveUnderTheCommand, AChangeBetweenTheReadAndTheWriteIsNotWrittenOverWithoutForce) {
     const Bytes original = ThreeHeroes();
     const Bytes ring = RingFile(original);
@@ -108,40 +109,53 @@ TEST(SaveUnderTheCommand, AChangeBetweenTheReadAndTheWriteIsNotWrittenOverWithou
         const Bytes forced = fixtures::ReadAll(SaveOf(alone, 1));
         ASSERT_NE(forced, changed) << command.what << " changes the save";
 
-        for (bool force : {false, true}) {
-            SCOPED_TRACE(std::string(command.what) + (force ? " --force" : ""));
-            fixtures::TempFolder game;
-            Prepare(game, original);
-            const std::string save = SaveOf(game, 1);
-            bool changedOnDisk = false;
-            CliResult r;
-            {
-                syscalls::WatchedSave watch(save);
-                watch.AfterFirstRead([&] {
-                    ChangeInPlace(save, kGamesOwnByte, changed[kGamesOwnByte]);
-                    changedOnDisk = true;
-                });
-                r = RunCommand(game, command, ring,
-                               force ? std::vector<std::string>{"--force"} : std::vector<std::string>{});
+        for (const bool renames : {false, true})
+            for (const bool force : {false, true}) {
+                SCOPED_TRACE(std::string(command.what) + (renames ? ", renamed over" : ", written in place") +
+                             (force ? " --force" : ""));
+                fixtures::TempFolder game;
+                Prepare(game, original);
+                const std::string save = SaveOf(game, 1);
+                bool changedOnDisk = false;
+                CliResult r;
+                {
+                    syscalls::WatchedSave watch(save);
+                    watch.AfterFirstRead([&] {
+                        if (renames) {
+                            // Another file of the same size and last-write time: only the file tells.
+                            fixtures::WriteAll(game / "theirs", changed);
+                            fs::last_write_time(fs::path(game / "theirs"), fs::last_write_time(fs::path(save)));
+                            fs::rename(fs::path(save), fs::path(game / "away"));
+                            fs::rename(fs::path(game / "theirs"), fs::path(save));
+                        } else {
+                            ChangeInPlace(save, kGamesOwnByte, changed[kGamesOwnByte]);
+                        }
+                        changedOnDisk = true;
+                    });
+                    r = RunCommand(game, command, ring,
+                                   force ? std::vector<std::string>{"--force"} : std::vector<std::string>{});
+                }
+                ASSERT_TRUE(changedOnDisk) << "the command read the save";
+                EXPECT_TRUE(InterruptedWrites(PlatformFiles(), game.Path()).empty());
+                if (!force) {
+                    EXPECT_EQ(r.status, 1);
+                    EXPECT_EQ(r.err, "tarvel: " + save +
+                                         " was changed by another program after it was read; nothing written "
+                                         "(--force writes over it).\n");
+                    EXPECT_EQ(fixtures::ReadAll(save), changed) << "the other program's save stays as it left it";
+                    EXPECT_TRUE(BackupFiles(game).empty()) << "no copy taken";
+                } else {
+                    EXPECT_EQ(r.status, 0) << r.err;
+                    EXPECT_EQ(fixtures::ReadAll(save), forced);
+                    // The copy from before the write holds the save as the other program left it.
+                    const std::vector<std::string> copies = BackupFiles(game);
+                    ASSERT_EQ(copies.size(), 1u);
+                    EXPECT_EQ(fixtures::ReadAll(game / ("Backup/" + copies[0])), changed);
+                }
+                if (renames) {
+                    EXPECT_EQ(fixtures::ReadAll(game / "away"), original) << "the file renamed away is not written";
+                }
             }
-            ASSERT_TRUE(changedOnDisk) << "the command read the save";
-            EXPECT_TRUE(InterruptedWrites(PlatformFiles(), game.Path()).empty());
-            if (!force) {
-                EXPECT_EQ(r.status, 1);
-                EXPECT_EQ(r.err, "tarvel: " + save +
-                                     " was changed by another program after it was read; nothing written "
-                                     "(--force writes over it).\n");
-                EXPECT_EQ(fixtures::ReadAll(save), changed) << "the other program's save stays as it left it";
-                EXPECT_TRUE(BackupFiles(game).empty()) << "no copy taken";
-            } else {
-                EXPECT_EQ(r.status, 0) << r.err;
-                EXPECT_EQ(fixtures::ReadAll(save), forced);
-                // The copy from before the write holds the save as the other program left it.
-                const std::vector<std::string> copies = BackupFiles(game);
-                ASSERT_EQ(copies.size(), 1u);
-                EXPECT_EQ(fixtures::ReadAll(game / ("Backup/" + copies[0])), changed);
-            }
-        }
     }
 }
 
