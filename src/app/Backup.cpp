@@ -297,6 +297,10 @@ namespace {
 
 std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                      const BackupTime& now, const std::string& keep) {
+    // A copy's name holds the year in four digits: a clock outside them would name a copy that no listing
+    // finds again, so nothing is copied, nor written, until the clock is set right.
+    if (now.year < 1 || now.year > 9999)
+        Fail(saveName, Say(OwnText::BackupClockOutOfRange, {Same(std::to_string(now.year))}));
     PrepareBackupFolder(files, gameFolder, saveName);
     const std::string folder = BackupFolderOf(gameFolder);
     // One listing: the leftovers it names are removed, and pruning looks in it only for marks.
@@ -365,10 +369,12 @@ BackupTime LocalTimeNow() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
 #ifdef _WIN32
-    localtime_s(&local, &now);
+    const bool converted = localtime_s(&local, &now) == 0;
 #else
-    localtime_r(&now, &local);
+    const bool converted = localtime_r(&now, &local) != nullptr;
 #endif
+    // A time the C library cannot convert (Windows' stops at the year 3000) is year 0: no copy is named by it.
+    if (!converted) return {};
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 

@@ -70,12 +70,13 @@ void PrepareBackupFolder(FileSystem& files, const std::string& gameFolder, const
 // the copy to the disk. Returns the name of the copy that holds the save as it is now, just before the
 // write: the new one, or the newest one when the save is the same. A later call of the run copies again
 // only when the save is no longer the file with the stamp it had then (another program wrote it, or
-// replaced it, or the program's own write changed it); otherwise it returns that name again. The first
-// copy of a save becomes its original; the copies beyond the newest 20 are removed (never the original,
-// the one just made, one that a mark of an interrupted write names, nor the copy named by keep, which the
-// running command is to put back). Throws GuardFailure with the reason (no room, no rights, a link) when
-// the copy cannot be made; then nothing must be written into the save, and the folder holds no part of
-// the failed copy.
+// replaced it, or the program's own write changed it); otherwise it returns that name again. A clock
+// outside the years 1 to 9999, which a copy's name cannot hold, copies nothing. The first copy of a save
+// becomes its original; the copies beyond the newest 20 are removed (never the original, the one just
+// made, one that a mark of an interrupted write names, nor the copy named by keep, which the running
+// command is to put back). Throws GuardFailure with the reason (no room, no rights, a link, the clock)
+// when the copy cannot be made; then nothing must be written into the save, and the folder holds no part
+// of the failed copy.
 std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                        const BackupTime& now, const std::string& keep = {});
 std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,

@@ -200,6 +200,40 @@ TEST_F(Backups, ASaveThatChangedSinceTheRunsCopyIsCopiedAgain) {
         << "a new run finds the save in the newest copy";
 }
 
+// A copy's name holds the year in four digits: a clock outside the years 1 to 9999 copies nothing and says
+// why, so that nothing is written either; within them the copy is named, listed and found again.
+TEST_F(Backups, AClockOutsideTheYearsANameHoldsCopiesNothing) {
+    struct Case {
+        int year;
+        const char* name;  // the copy's name; none: refused
+    };
+    const Case cases[] = {
+        {10000, nullptr},
+        {12345, nullptr},
+        {0, nullptr},
+        {-1, nullptr},
+        {9999, "TARVEL.SA0.original-99991231-235959"},
+        {1, "TARVEL.SA0.original-00010101-000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.year);
+        std::filesystem::remove_all(game / "Backup");
+        const BackupTime time = c.year == 9999 ? At(9999, 12, 31, 23, 59, 59) : At(c.year, 1, 1, 0, 0, 0);
+        std::string named;
+        const std::optional<std::string> error = ErrorOf([&] { named = BackUp("TARVEL.SA0", time); });
+        if (c.name == nullptr) {
+            EXPECT_EQ(error, "Backup of TARVEL.SA0 failed: the computer's clock reads the year " +
+                                 std::to_string(c.year) +
+                                 ", and a copy's name holds only the years 1 to 9999: set the clock right");
+            EXPECT_FALSE(fixtures::Exists(game / "Backup")) << "nothing copied, not even the folder made";
+            continue;
+        }
+        EXPECT_EQ(error, std::nullopt);
+        EXPECT_EQ(named, c.name);
+        EXPECT_EQ(Listed("TARVEL.SA0"), std::vector<std::string>{c.name}) << "the listing finds it";
+    }
+}
+
 TEST_F(Backups, EachRunCopiesButTheSameBytesOnlyOnce) {
     EXPECT_EQ(BackUp("TARVEL.SA0", At(2026, 1, 1, 10, 0, 0)), "TARVEL.SA0.original-20260101-100000");
     EXPECT_EQ(BackUp("TARVEL.SA0", At(2026, 1, 1, 10, 1, 0)), "TARVEL.SA0.original-20260101-100000")
