@@ -29,9 +29,15 @@ bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
 
 Said Reason(int code) { return Same(IoErrorText(code)); }
 
-// The copy of each save taken in this run, by game folder and name.
-std::map<std::string, std::string>& BackedUp() {
-    static std::map<std::string, std::string> saves;
+// The copy that holds each save as this run last found it, by game folder and name, with the save's stamp
+// and identity then: while the save is still that file with that stamp, the copy still holds its bytes.
+struct Found {
+    std::string copy;
+    FileStamp stamp;
+    std::optional<FileId> id;
+};
+std::map<std::string, Found>& BackedUp() {
+    static std::map<std::string, Found> saves;
     return saves;
 }
 
@@ -246,11 +252,17 @@ std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const s
                        const BackupTime& now, const std::string& keep) {
     const std::string run = gameFolder + '\n' + UpperAscii(saveName);
     const std::string folder = BackupFolderOf(gameFolder);
-    if (auto done = BackedUp().find(run);
-        done != BackedUp().end() && files.KindOf(folder + done->second) == PathKind::File)
-        return done->second;
+    const std::string savePath = gameFolder + saveName;
+    // A save that changed since (another program's write, or this program's own) is copied again, so that
+    // the copy always holds the save as it is just before the write that follows.
+    const FileStamp stamp = files.StampOf(savePath);
+    const std::optional<FileId> id = files.IdOf(savePath);
+    if (auto done = BackedUp().find(run); done != BackedUp().end() && done->second.stamp == stamp &&
+                                          done->second.id == id && id &&
+                                          files.KindOf(folder + done->second.copy) == PathKind::File)
+        return done->second.copy;
     std::string made = CopyOnce(files, gameFolder, saveName, now, keep);
-    BackedUp()[run] = made;
+    BackedUp()[run] = {made, stamp, id};
     return made;
 }
 
@@ -285,6 +297,10 @@ namespace {
 
 std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                      const BackupTime& now, const std::string& keep) {
+    // A copy's name holds the year in four digits: a clock outside them would name a copy that no listing
+    // finds again, so nothing is copied, nor written, until the clock is set right.
+    if (now.year < 1 || now.year > 9999)
+        Fail(saveName, Say(OwnText::BackupClockOutOfRange, {Same(std::to_string(now.year))}));
     PrepareBackupFolder(files, gameFolder, saveName);
     const std::string folder = BackupFolderOf(gameFolder);
     // One listing: the leftovers it names are removed, and pruning looks in it only for marks.
@@ -353,10 +369,12 @@ BackupTime LocalTimeNow() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
 #ifdef _WIN32
-    localtime_s(&local, &now);
+    const bool converted = localtime_s(&local, &now) == 0;
 #else
-    localtime_r(&now, &local);
+    const bool converted = localtime_r(&now, &local) != nullptr;
 #endif
+    // A time the C library cannot convert (Windows' stops at the year 3000) is year 0: no copy is named by it.
+    if (!converted) return {};
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Copies of a save taken before the editor first writes into it in a run, in the folder "Backup" inside
-// the game folder. The first copy ever taken of a save, the save as the editor first found it, is kept for
+// Copies of a save taken before the editor writes into it, in the folder "Backup" inside the game
+// folder. The first copy ever taken of a save, the save as the editor first found it, is kept for
 // good as "TARVEL.SA0.original-20261216-093015"; beside it the 20 newest copies,
 // "TARVEL.SA0.0007-20261216-093015": a number that only grows, then the local time. The number orders them,
 // so a clock set back never makes a new copy look old. A copy identical to the newest one is not made
@@ -66,14 +66,17 @@ std::vector<std::string> BackupCopiesOf(FileSystem& files, const std::string& ga
 // ("Backup of TARVEL.SA0 failed: ...") when it is a file or a link.
 void PrepareBackupFolder(FileSystem& files, const std::string& gameFolder, const std::string& saveName);
 
-// Before the first write of this run into the save saveName of the game folder: copies it into the
-// Backup folder and flushes the copy to the disk. Returns the name of the copy that holds the save as it
-// was before the run's first write: the new one, or the newest one when the save is the same; later calls
-// of the run for the same save return that name again and copy nothing. The first copy of a save becomes its original;
-// the copies beyond the newest 20 are removed (never the original, the one just made, one that a mark of an
-// interrupted write names, nor the copy named by keep, which the running command is to put back). Throws
-// GuardFailure with the reason (no room, no rights, a link) when the copy cannot be made; then nothing must
-// be written into the save, and the folder holds no part of the failed copy.
+// Before a write into the save saveName of the game folder: copies it into the Backup folder and flushes
+// the copy to the disk. Returns the name of the copy that holds the save as it is now, just before the
+// write: the new one, or the newest one when the save is the same. A later call of the run copies again
+// only when the save is no longer the file with the stamp it had then (another program wrote it, or
+// replaced it, or the program's own write changed it); otherwise it returns that name again. A clock
+// outside the years 1 to 9999, which a copy's name cannot hold, copies nothing. The first copy of a save
+// becomes its original; the copies beyond the newest 20 are removed (never the original, the one just
+// made, one that a mark of an interrupted write names, nor the copy named by keep, which the running
+// command is to put back). Throws GuardFailure with the reason (no room, no rights, a link, the clock)
+// when the copy cannot be made; then nothing must be written into the save, and the folder holds no part
+// of the failed copy.
 std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                        const BackupTime& now, const std::string& keep = {});
 std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
@@ -87,7 +90,7 @@ std::string CreatePartial(RecordFile& file, const std::string& folder, const std
 // files of exactly the form CreatePartial gives, of any save. The caller holds the write lock.
 void RemoveLeftovers(FileSystem& files, const std::string& folder);
 
-// Forgets which saves this run has backed up (a new run: each command of the command line, and tests).
+// Forgets the copies this run has found its saves in (a new run: each command of the command line, and tests).
 void ResetBackups();
 
 // The local time now.

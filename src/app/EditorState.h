@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/GameFiles.h"
@@ -35,9 +36,14 @@ struct EditorState {
     // Set when the last refresh of the slot chooser stopped in the middle of the index: the slot names may
     // then hold a name read only in part, untranslated.
     bool slotNamesPartial = false;
-    // The open save's size and last-write time as each window last read it (or as the program's own
-    // write left it), by window.
-    std::map<std::string, FileStamp> readStamps;
+    // The open save as each window last read it (or as the program's own write left it), by window: the
+    // file at the save's path, its size and last-write time.
+    struct SaveSeen {
+        FileStamp stamp;
+        std::optional<FileId> id;
+        bool operator==(const SaveSeen&) const = default;
+    };
+    std::map<std::string, SaveSeen> readStamps;
 };
 
 // The state of this run.

@@ -14,7 +14,7 @@ struct Row {
 };
 
 // By OwnText, in its order.
-constexpr std::array<Row, 16> kOwnTexts = {{
+constexpr std::array<Row, 17> kOwnTexts = {{
     {OwnText::BackupFailed, "Резервная копия %1 не сделана: %2", "Backup of %1 failed: %2"},
     {OwnText::BackupCannotReadSave, "сохранение не читается (%1)", "cannot read the save (%1)"},
     {OwnText::BackupCannotWriteCopy, "копия не записывается в %1 (%2)", "cannot write the copy into %1 (%2)"},
@@ -43,6 +43,10 @@ constexpr std::array<Row, 16> kOwnTexts = {{
      "Скопируйте файл вместо ссылки; ничего не записано",
      "%1: %2 has another name too (a hard link to another save or to any file): writing it would change that "
      "file with it. Copy the file instead of linking it; nothing written"},
+    {OwnText::BackupClockOutOfRange,
+     "часы компьютера показывают год %1, а имя копии держит годы от 1 до 9999: поставьте часы верно",
+     "the computer's clock reads the year %1, and a copy's name holds only the years 1 to 9999: set the clock "
+     "right"},
 }};
 
 constexpr bool InOrder() {

@@ -38,6 +38,7 @@ enum class OwnText {
     BackupNumbersRunOut,     // %1 the Backup folder, %2 the copy of the last number
     SaveIsBackupFile,        // %1 the save, %2 its path
     SaveHasLinks,            // %1 the save, %2 its path
+    BackupClockOutOfRange,   // %1 the year the clock reads
 };
 
 // The text with %1, %2, ... replaced by the arguments, in both languages.

@@ -20,20 +20,29 @@ std::string CopyPath(const std::string& gameFolder, const std::string& copyName)
     return BackupFolderOf(gameFolder) + copyName;
 }
 
-// The mark names the save and the copy by its own name, and says so inside for a player who opens it.
-void LayMark(FileSystem& files, const std::string& markPath, const std::string& saveName, const std::string& copy) {
+// What a mark says after the copy's name: the file its write goes into, "; the save's file: 2049:1234567".
+constexpr const char* kMarkFileWords = "; the save's file: ";
+
+std::string IdText(const FileId& id) { return std::to_string(id.volume) + ":" + std::to_string(id.file); }
+
+// The mark names the save and the copy by its own name, and says so inside for a player who opens it,
+// with the file the write goes into. Whether this call laid it: false when it was there already.
+bool LayMark(FileSystem& files, const std::string& markPath, const std::string& saveName, const std::string& copy,
+             const std::optional<FileId>& written) {
     auto mark = files.NewFile();
     mark->Assign(markPath);
     mark->CreateNew(1);
     const int code = mark->LastOpenResult();
     // The same copy named by a mark that is there already: the earlier write was cut short before it
     // changed the save, and the one mark tells of both.
-    if (code == kIoFileExists && files.KindOf(markPath) == PathKind::File) return;
+    if (code == kIoFileExists && files.KindOf(markPath) == PathKind::File) return false;
     auto failed = [&](const std::string& why) {
         return GuardFailure(Say(OwnText::MarkFailed, {Same(saveName), Same(why)}));
     };
     if (code != 0) throw failed(IoErrorText(code));
-    const std::string text = "Writing " + saveName + "; the copy from before: " + copy + "\r\n";
+    std::string text = "Writing " + saveName + "; the copy from before: " + copy;
+    if (written) text += kMarkFileWords + IdText(*written);
+    text += "\r\n";
     try {
         mark->Write({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
         mark->Flush();
@@ -43,6 +52,78 @@ void LayMark(FileSystem& files, const std::string& markPath, const std::string& 
         files.Remove(markPath);
         throw failed(e.what());
     }
+    return true;
+}
+
+// The file a mark's write went into, as the mark says; none when it does not say or cannot be read.
+std::optional<FileId> MarkedFile(FileSystem& files, const std::string& markPath) {
+    const uint64_t size = files.StampOf(markPath).size;
+    if (size == 0 || size > 4096) return std::nullopt;
+    auto mark = files.NewFile();
+    mark->Assign(markPath);
+    mark->ResetForReading(1);
+    if (mark->LastOpenResult() != 0) return std::nullopt;
+    std::string text(size_t(size), '\0');
+    try {
+        mark->Read({reinterpret_cast<uint8_t*>(text.data()), text.size()});
+        mark->Close();
+    } catch (const IoError&) {
+        CloseQuietly(*mark);
+        return std::nullopt;
+    }
+    const size_t at = text.find(kMarkFileWords);
+    if (at == std::string::npos) return std::nullopt;
+    FileId id;
+    uint64_t* part = &id.volume;
+    bool digits = false;
+    for (size_t i = at + std::string(kMarkFileWords).size(); i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (*part > (UINT64_MAX - 9) / 10) return std::nullopt;
+            *part = *part * 10 + uint64_t(c - '0');
+            digits = true;
+        } else if (c == ':' && part == &id.volume && digits) {
+            part = &id.file;
+            digits = false;
+        } else {
+            break;
+        }
+    }
+    if (part != &id.file || !digits) return std::nullopt;
+    return id;
+}
+
+// A mark of the Backup folder, and whether its write in fact finished: the mark names the file the write
+// went into, and the save is another file now.
+struct FoundMark {
+    InterruptedWrite write;
+    bool finished = false;
+};
+
+std::vector<FoundMark> MarksIn(FileSystem& files, const std::string& gameFolder) {
+    std::vector<FoundMark> found;
+    const std::string folder = BackupFolderOf(gameFolder);
+    if (files.KindOf(folder.substr(0, folder.size() - 1)) != PathKind::Folder) return found;
+    bool atWork = false;
+    bool asked = false;
+    for (const std::string& name : files.NamesIn(folder)) {
+        if (!name.ends_with(kMarkSuffix)) continue;
+        const std::string save = SaveNameOfCopy(name);
+        if (save.empty() || files.KindOf(folder + name) != PathKind::File) continue;
+        if (!asked) {
+            atWork = files.LockHeld(folder + kLockFileName);
+            asked = true;
+        }
+        FoundMark mark{{save, name.substr(0, name.size() - std::string(kMarkSuffix).size()), atWork}};
+        if (const std::optional<FileId> written = MarkedFile(files, folder + name)) {
+            const std::optional<FileId> now = files.IdOf(gameFolder + save);
+            mark.finished = now && *now != *written;
+        }
+        found.push_back(mark);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const FoundMark& a, const FoundMark& b) { return a.write.copyName < b.write.copyName; });
+    return found;
 }
 
 // Why the lock of the saves cannot be had: the lock file cannot be taken at all, or another holds it.
@@ -70,18 +151,105 @@ GuardFailure LockHeld(const std::string& saveName, const std::string& path) {
     return GuardFailure(Say(OwnText::LockHeld, {Same(saveName), Same(path)}));
 }
 
-// While a write runs, an open of the save refuses a file of Backup and a file of more than one name;
-// the guard goes with the write.
+// While a write runs, an open of the save refuses a file of Backup, a file of more than one name, and any
+// file but the one at the save's path when the write began; the guard goes with the write.
 struct GuardedSave {
     RecordFile& save;
-    GuardedSave(RecordFile& file, std::vector<FileId> ids) : save(file) {
-        save.GuardOpens([ids = std::move(ids)](const OpenedFile& f) {
-            return Holds(ids, f.id) || f.links > 1 ? int(kIoAccessDenied) : 0;
+    GuardedSave(RecordFile& file, std::vector<FileId> ids, std::optional<FileId> target) : save(file) {
+        save.GuardOpens([ids = std::move(ids), target](const OpenedFile& f) {
+            return Holds(ids, f.id) || f.links > 1 || (target && f.id != *target) ? int(kIoAccessDenied) : 0;
         });
     }
     ~GuardedSave() { save.GuardOpens({}); }
     GuardedSave(const GuardedSave&) = delete;
     GuardedSave& operator=(const GuardedSave&) = delete;
+};
+
+// The save as a write sees it: every operation goes to the save itself. Just before the first byte the
+// mark is laid down, so that a write that fails before it leaves none; a close flushes what was written
+// first, and Finish flushes the rest, once, before the mark goes. Every open finds the same file (the
+// guard above), so one flush of any of its handles takes all that was written to the disk.
+class MarkedSave final : public RecordFile {
+public:
+    MarkedSave(FileSystem& files, RecordFile& save, std::string markPath, std::string saveName, std::string copy)
+        : files_(files),
+          save_(save),
+          markPath_(std::move(markPath)),
+          saveName_(std::move(saveName)),
+          copy_(std::move(copy)) {
+        path_ = save.Path();
+    }
+
+    void Assign(const std::string& path) override {
+        path_ = path;
+        save_.Assign(path);
+    }
+    void Reset(uint32_t recordSize) override {
+        save_.Reset(recordSize);
+        lastOpen_ = save_.LastOpenResult();
+    }
+    void ResetForReading(uint32_t recordSize) override {
+        save_.ResetForReading(recordSize);
+        lastOpen_ = save_.LastOpenResult();
+    }
+    void Rewrite(uint32_t recordSize) override {
+        Mark();
+        mayHaveWritten_ = true;  // it empties the save
+        save_.Rewrite(recordSize);
+        lastOpen_ = save_.LastOpenResult();
+        dirty_ = true;
+    }
+    void Seek(uint32_t record) override { save_.Seek(record); }
+    void Read(std::span<uint8_t> record) override { save_.Read(record); }
+    void Write(std::span<const uint8_t> record) override {
+        if (!save_.IsOpen()) throw IoError(kIoFileNotOpen);  // as the save itself would: nothing is written
+        Mark();
+        // A write of more than one byte that fails may have written some of them; one byte fails whole.
+        if (record.size() > 1) mayHaveWritten_ = true;
+        save_.Write(record);
+        mayHaveWritten_ = true;
+        dirty_ = true;
+    }
+    void Close() override {
+        if (dirty_ && save_.IsOpen()) {
+            save_.Flush();
+            dirty_ = false;
+        }
+        save_.Close();
+    }
+    void Flush() override {
+        save_.Flush();
+        dirty_ = false;
+    }
+    bool IsOpen() const override { return save_.IsOpen(); }
+    std::optional<FileId> Id() const override { return save_.Id(); }
+    void GuardOpens(OpenGuard guard) override { save_.GuardOpens(std::move(guard)); }
+
+    // After the write: what is still unflushed goes to the disk.
+    void Finish() {
+        if (dirty_ && save_.IsOpen()) Flush();
+    }
+    bool MayHaveWritten() const { return mayHaveWritten_; }
+    // The mark goes: after the flush of a finished write, or when no byte was written.
+    void Unmark() {
+        if (marked_ && (laid_ || mayHaveWritten_)) files_.Remove(markPath_);
+        marked_ = false;
+    }
+
+private:
+    void Mark() {
+        if (marked_) return;
+        laid_ = LayMark(files_, markPath_, saveName_, copy_, save_.Id());
+        marked_ = true;
+    }
+
+    FileSystem& files_;
+    RecordFile& save_;
+    std::string markPath_, saveName_, copy_;
+    bool marked_ = false;          // the mark is there
+    bool laid_ = false;            // this write laid it (it was not there from an earlier one)
+    bool mayHaveWritten_ = false;  // a byte of the save may have changed
+    bool dirty_ = false;           // written since the last flush
 };
 
 }  // namespace
@@ -123,16 +291,23 @@ void RefuseLinkedSave(FileSystem& files, const std::string& gameFolder, const st
 }
 
 std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
-                         RecordFile& save, const std::function<void()>& write) {
+                         RecordFile& save, const std::function<void(RecordFile&)>& write) {
+    RemoveLeftovers(files, gameFolder);
+    ClearFinishedMarks(files, gameFolder);
     RefuseLinkedSave(files, gameFolder, saveName, save.Path(), &save);
     std::string copy = BackUpSave(files, gameFolder, saveName);
     const std::string markPath = BackupFolderOf(gameFolder) + copy + kMarkSuffix;
-    LayMark(files, markPath, saveName, copy);
-    GuardedSave guarded(save, BackupIds(files, gameFolder));
+    GuardedSave guarded(save, BackupIds(files, gameFolder), files.IdOf(save.Path()));
+    MarkedSave marked(files, save, markPath, saveName, copy);
     try {
-        write();
-        if (save.IsOpen()) save.Flush();
+        write(marked);
+        marked.Finish();
     } catch (const IoError& e) {
+        if (!marked.MayHaveWritten()) {
+            // Not a byte written: the error alone is the report, and the mark goes with the write.
+            marked.Unmark();
+            throw;
+        }
         throw HalfWritten(
             e.Code(),
             ReportText(e.what()) + " " +
@@ -140,29 +315,20 @@ std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const
                                 " может быть записано не полностью. Копия до записи: " + CopyPath(gameFolder, copy)),
             CopyPath(gameFolder, copy));
     }
-    files.Remove(markPath);
+    marked.Unmark();
     return copy;
 }
 
 std::vector<InterruptedWrite> InterruptedWrites(FileSystem& files, const std::string& gameFolder) {
     std::vector<InterruptedWrite> found;
-    const std::string folder = BackupFolderOf(gameFolder);
-    if (files.KindOf(folder.substr(0, folder.size() - 1)) != PathKind::Folder) return found;
-    bool atWork = false;
-    bool asked = false;
-    for (const std::string& name : files.NamesIn(folder)) {
-        if (!name.ends_with(kMarkSuffix)) continue;
-        const std::string save = SaveNameOfCopy(name);
-        if (save.empty() || files.KindOf(folder + name) != PathKind::File) continue;
-        if (!asked) {
-            atWork = files.LockHeld(folder + kLockFileName);
-            asked = true;
-        }
-        found.push_back({save, name.substr(0, name.size() - std::string(kMarkSuffix).size()), atWork});
-    }
-    std::sort(found.begin(), found.end(),
-              [](const InterruptedWrite& a, const InterruptedWrite& b) { return a.copyName < b.copyName; });
+    for (const FoundMark& m : MarksIn(files, gameFolder))
+        if (!m.finished) found.push_back(m.write);
     return found;
+}
+
+void ClearFinishedMarks(FileSystem& files, const std::string& gameFolder) {
+    for (const FoundMark& m : MarksIn(files, gameFolder))
+        if (m.finished) files.Remove(BackupFolderOf(gameFolder) + m.write.copyName + kMarkSuffix);
 }
 
 std::string InterruptedWritesText(const std::vector<InterruptedWrite>& writes, const std::string& gameFolder) {
@@ -178,8 +344,9 @@ std::string InterruptedWritesText(const std::vector<InterruptedWrite>& writes, c
 }
 
 void ClearMarks(FileSystem& files, const std::string& gameFolder, const std::string& saveName) {
-    for (const InterruptedWrite& w : InterruptedWrites(files, gameFolder))
-        if (w.saveName == UpperAscii(saveName)) files.Remove(BackupFolderOf(gameFolder) + w.copyName + kMarkSuffix);
+    for (const FoundMark& m : MarksIn(files, gameFolder))
+        if (m.write.saveName == UpperAscii(saveName))
+            files.Remove(BackupFolderOf(gameFolder) + m.write.copyName + kMarkSuffix);
 }
 
 namespace {
@@ -238,37 +405,62 @@ std::string GameFileRefusal(const std::string& path) {
     return Win1251FromUtf8("Файл " + path + " - файл игры или её копий, экспорт в него запрещён");
 }
 
+namespace {
+
+// The save at its path now, as a window's note keeps it.
+EditorState::SaveSeen SeenNow() {
+    EditorState& s = Shared();
+    const std::string& path = s.saveFile->Path();
+    return {s.files->StampOf(path), s.files->IdOf(path)};
+}
+
+}  // namespace
+
 void NoteRead(const std::string& reader) {
     EditorState& s = Shared();
-    s.readStamps[reader] = s.files->StampOf(s.saveFile->Path());
+    EditorState::SaveSeen seen = SeenNow();
+    // The file the window reads is the one open, whatever lies at the path by now.
+    if (s.saveFile->IsOpen())
+        if (std::optional<FileId> id = s.saveFile->Id()) seen.id = id;
+    s.readStamps[reader] = seen;
 }
 
 bool ChangedSinceRead(const std::string& reader) {
     EditorState& s = Shared();
     auto it = s.readStamps.find(reader);
-    return it != s.readStamps.end() && s.files->StampOf(s.saveFile->Path()) != it->second;
+    return it != s.readStamps.end() && SeenNow() != it->second;
 }
 
-void WriteOpenSaveGuarded(const std::string& reader, const std::function<void()>& write) {
+bool WriteOpenSaveGuarded(const std::string& reader, const std::function<bool()>& ask,
+                          const std::function<void(RecordFile&)>& write) {
     EditorState& s = Shared();
-    const std::string path = s.saveFile->Path();
+    RecordFile& save = *s.saveFile;
+    const std::string path = save.Path();
     const std::string saveName = FileNameOf(path);
+    // Another writer's change, made while this Save waited for the lock, is seen too.
     WriteLock lock(*s.files, s.gameFolder, saveName);
-    const FileStamp before = s.files->StampOf(path);
+    if (ChangedSinceRead(reader) && !ask()) return false;
+    const EditorState::SaveSeen before = SeenNow();
+    // A save replaced since it was opened (another program renamed a file over it): the write goes into
+    // the file at the path, never into the one that is gone.
+    if (!save.IsOpen() || (before.id && save.Id() != before.id)) {
+        save.Reset(1);
+        if (const int code = save.LastOpenResult(); code != 0) throw IoError(code);
+    }
     // Whatever happens to the write, the writer and the readers that saw the save as it was before it
     // now see the program's own change, not another program's.
     struct Carry {
         EditorState& s;
-        const std::string& path;
         const std::string& writer;
-        const FileStamp& before;
+        const EditorState::SaveSeen& before;
         ~Carry() {
-            const FileStamp after = s.files->StampOf(path);
-            for (auto& [reader, stamp] : s.readStamps)
-                if (stamp == before || reader == writer) stamp = after;
+            const EditorState::SaveSeen after = SeenNow();
+            for (auto& [reader, seen] : s.readStamps)
+                if (seen == before || reader == writer) seen = after;
         }
-    } carry{s, path, reader, before};
-    WriteGuarded(*s.files, s.gameFolder, saveName, *s.saveFile, write);
+    } carry{s, reader, before};
+    WriteGuarded(*s.files, s.gameFolder, saveName, save, write);
+    return true;
 }
 
 }  // namespace tarvel

@@ -3,9 +3,11 @@
 // - one writer at a time: a lock file in the Backup folder, held for a whole read-modify-write (the save
 //   itself is never locked, so the game is never kept out of it);
 // - a copy of the save, flushed to the disk, before its first byte is overwritten;
-// - a mark beside the copies while the save is being written, "<copy>.writing", removed after the last
-//   byte; a mark that is still there tells of a write that was cut short, and names the copy from before it;
-// - a save that changed on disk since it was read is told apart by its size and last-write time.
+// - a mark beside the copies while the save is being written, "<copy>.writing", laid just before the first
+//   byte and removed once the last one is flushed; a mark that is still there tells of a write that was cut
+//   short, names the copy from before it, and inside, the file the write went into;
+// - a save that changed on disk since it was read is told apart by the file at its path, its size and
+//   last-write time.
 
 #include <chrono>
 #include <functional>
@@ -55,15 +57,19 @@ private:
 };
 
 // Writes into the save saveName of the game folder with the guards; the caller holds the WriteLock.
-// Refuses a save that is one of the files in Backup (a hard link to a copy, a link into the folder): the
-// write would change the copy with it; and a save of more than one name (hard-linked to another save or to
-// any file), whose other names would change with it. Takes the copy (BackUpSave), lays the mark down and flushes it,
-// runs write, flushes `save` when it is still open, and removes the mark; while write runs, every open of
-// `save` refuses a file of Backup too. An IoError out of write or the flush becomes HalfWritten and the
-// mark stays; a refusal, a failed copy or mark throws GuardFailure before write runs. Returns the
-// name of the copy.
+// Removes first what writes that were cut short left behind: a restore's files in the making in the game
+// folder, and the marks of writes that in fact finished. Refuses a save that is one of the files in Backup
+// (a hard link to a copy, a link into the folder): the write would change the copy with it; and a save of
+// more than one name (hard-linked to another save or to any file), whose other names would change with it.
+// Takes the copy (BackUpSave), then runs write on `save` as seen through the guards: the mark is laid down
+// and flushed just before the first byte, so that a write that fails before any byte (a save that does not
+// open, a seek that fails) leaves no mark and its IoError goes out as it is; the save is flushed before it
+// is closed and after write, once for what was written, and the mark removed after that. While write runs,
+// every open of the save refuses a file of Backup, and a file other than the one at the save's path when
+// the write began. An IoError after the first byte becomes HalfWritten and the mark stays; a refusal, a
+// failed copy or mark throws GuardFailure before any byte. Returns the name of the copy.
 std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
-                         RecordFile& save, const std::function<void()>& write);
+                         RecordFile& save, const std::function<void(RecordFile&)>& write);
 
 // The identities of the files in the game folder's Backup folder, the lock file and the marks included.
 std::vector<FileId> BackupIds(FileSystem& files, const std::string& gameFolder);
@@ -81,7 +87,9 @@ struct InterruptedWrite {
     bool writerAtWork = false;
 };
 
-// The marks in the game folder's Backup folder, by save and copy.
+// The marks in the game folder's Backup folder, by save and copy, but for those of writes that in fact
+// finished: a mark names the file that its write went into, and a save that is another file now was put
+// in place whole (a restore killed after its rename, before it removed the mark).
 std::vector<InterruptedWrite> InterruptedWrites(FileSystem& files, const std::string& gameFolder);
 // What the player is told of them (Windows-1251), for a message box, which wraps: which saves may be
 // half-written and where the copies are, by their whole paths, each save and copy on lines of their own.
@@ -89,6 +97,8 @@ std::vector<InterruptedWrite> InterruptedWrites(FileSystem& files, const std::st
 std::string InterruptedWritesText(const std::vector<InterruptedWrite>& writes, const std::string& gameFolder);
 // Removes the marks of one save, once a copy has been put back.
 void ClearMarks(FileSystem& files, const std::string& gameFolder, const std::string& saveName);
+// Removes the marks of writes that in fact finished, of any save; the caller holds the WriteLock.
+void ClearFinishedMarks(FileSystem& files, const std::string& gameFolder);
 
 // Whether path is one of the game's own files, which an export must never write over: the slot index, a
 // save of the game folder (also one not there yet) or a file inside the Backup folder. Paths that lead to
@@ -110,12 +120,18 @@ OpenGuard GameFilesGuard(FileSystem& files, const std::string& gameFolder, std::
 // The refusal of an export onto such a file (Windows-1251).
 std::string GameFileRefusal(const std::string& path);
 
-// The windows' reads of the open save: each window notes the save's stamp when it reads it, and asks
-// before its Save whether the save changed since. The program's own writes carry the notes along.
+// The windows' reads of the open save: each window notes the save's stamp and the file it read when it
+// reads it. The program's own writes carry the notes along.
 void NoteRead(const std::string& reader);
+// Whether the save at its path is another file than the window `reader` read, or the same file changed.
 bool ChangedSinceRead(const std::string& reader);
-// Runs write on the open save of the windows with the lock and the guards, for the window `reader`;
-// afterwards its note and those of the readers that were up to date take the program's own change in.
-void WriteOpenSaveGuarded(const std::string& reader, const std::function<void()>& write);
+// A Save of the window `reader` on the open save of the windows: takes the lock (waiting for another
+// writer), and only then compares the save with what the window read; a save changed or replaced since
+// is written over only when ask says yes. The write then goes into the file at the save's path now (the
+// open save is opened there anew when it is another one) with the guards. Afterwards the window's note
+// and those of the readers that were up to date take the program's own change in. False when ask said
+// no: nothing is written then.
+bool WriteOpenSaveGuarded(const std::string& reader, const std::function<bool()>& ask,
+                          const std::function<void(RecordFile&)>& write);
 
 }  // namespace tarvel

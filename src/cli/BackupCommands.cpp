@@ -162,7 +162,10 @@ int RunRestore(const Context& context) {
     // A dry run writes nothing, not even the lock.
     std::optional<WriteLock> lock;
     if (!line.dryRun) lock.emplace(Files(), gameFolder, SaveFileName(slot));
-    if (lock) RemoveLeftovers(Files(), gameFolder);
+    if (lock) {
+        RemoveLeftovers(Files(), gameFolder);
+        ClearFinishedMarks(Files(), gameFolder);
+    }
     const std::string savePath = GamePath(context, SaveFileName(slot));
     const std::string saveName = FileNameOf(savePath);
     // Only a slot that the index names holds a save; the save itself need not read (it may be the one

@@ -51,21 +51,35 @@ bool ChangesBytes(const Context& context, OpenSave& save, const SaveWrite& write
 
 // The write for real, behind the backup and the guards; the backup's path.
 std::string WriteSave(const Context& context, OpenSave& save, const SaveWrite& write) {
-    // Another program's change since the read is not written over unless asked to.
-    if (!context.line.force && PlatformFiles().StampOf(save.path) != save.stamp)
+    // Another program's change since the read is not written over unless asked to: the save written in
+    // place, or another file renamed over it.
+    FileSystem& files = PlatformFiles();
+    const std::optional<FileId> read = save.file->IsOpen() ? save.file->Id() : std::nullopt;
+    const bool replaced = read && files.IdOf(save.path) != read;
+    if (!context.line.force && (replaced || files.StampOf(save.path) != save.stamp))
         throw Refusal(save.path +
                       " was changed by another program after it was read; nothing written "
                       "(--force writes over it).");
+    // Written over, it is the file now at the save's path that is written, never the one renamed away.
+    if (replaced) {
+        save.file->Reset(1);
+        if (const int code = save.file->LastOpenResult(); code != 0)
+            throw Refusal(FileMessage(context, save.path, code) + "\nNothing was written into " + save.path + ".");
+    }
     try {
-        // The copy is taken and flushed, the write marked while it runs, the save closed after its last byte.
+        // The copy is taken and flushed, the write marked while it runs, the save flushed and closed after
+        // its last byte.
         return BackupFolderOf(context.gameFolder) +
-               WriteGuarded(PlatformFiles(), context.gameFolder, save.saveName, *save.file, [&] {
-                   write.write(*save.file);
-                   if (save.file->IsOpen()) save.file->Close();
+               WriteGuarded(PlatformFiles(), context.gameFolder, save.saveName, *save.file, [&](RecordFile& file) {
+                   write.write(file);
+                   if (file.IsOpen()) file.Close();
                });
     } catch (const HalfWritten& e) {
         throw Refusal(FileMessage(context, save.path, e.Code()) +
                       "\nThe save may be partly written. Its copy from before the write: " + e.CopyPath() + ".");
+    } catch (const IoError& e) {
+        // It failed before its first byte.
+        throw Refusal(FileMessage(context, save.path, e.Code()) + "\nNothing was written into " + save.path + ".");
     } catch (const GuardFailure& e) {
         throw Refusal(ReportText(e.English()) + "\nNothing was written into " + save.path + ".");
     } catch (const std::runtime_error& e) {

@@ -170,14 +170,68 @@ TEST_F(Backups, WithoutAGivenTimeTheClockNamesTheCopy) {
     EXPECT_EQ(fixtures::ReadAll(InBackup(names[0])), save0);
 }
 
-TEST_F(Backups, OnlyTheFirstWriteOfARunIntoASaveIsCopied) {
+// Within a run the copy holds the save as it is just before each write: the save untouched since, the same
+// copy, nothing copied; changed since (another program's write, the run's own, or another file renamed over
+// it with the same size and time), a new copy.
+TEST_F(Backups, ASaveThatChangedSinceTheRunsCopyIsCopiedAgain) {
     const std::string first = BackUp("TARVEL.SA0", At(2026, 1, 1, 10, 0, 0));
-    fixtures::WriteAll(game / "TARVEL.SA0", fixtures::Background(fixtures::kSaveFileSize, 9));
-    EXPECT_EQ(BackUpSave(PlatformFiles(), game.Path(), "TARVEL.SA0", At(2026, 1, 1, 10, 5, 0)), first)
-        << "the copy from before the run's first write";
+    EXPECT_EQ(BackUpSave(PlatformFiles(), game.Path(), "TARVEL.SA0", At(2026, 1, 1, 10, 1, 0)), first)
+        << "the save as it was: the same copy";
     EXPECT_EQ(Names(), std::vector<std::string>{first});
+
+    const Bytes edited = fixtures::Background(fixtures::kSaveFileSize, 9);
+    fixtures::WriteAll(game / "TARVEL.SA0", edited);
+    EXPECT_EQ(BackUpSave(PlatformFiles(), game.Path(), "TARVEL.SA0", At(2026, 1, 1, 10, 5, 0)),
+              "TARVEL.SA0.0001-20260101-100500")
+        << "the copy of the save just before the next write";
     EXPECT_EQ(fixtures::ReadAll(InBackup(first)), save0);
-    EXPECT_EQ(BackUp("TARVEL.SA0", At(2026, 1, 1, 10, 6, 0)), "TARVEL.SA0.0001-20260101-100600") << "a new run";
+    EXPECT_EQ(fixtures::ReadAll(InBackup("TARVEL.SA0.0001-20260101-100500")), edited);
+
+    // Another file of the same size and last-write time renamed over the save.
+    const Bytes theirs = fixtures::Background(fixtures::kSaveFileSize, 10);
+    const auto time = std::filesystem::last_write_time(game / "TARVEL.SA0");
+    fixtures::WriteAll(game / "theirs", theirs);
+    std::filesystem::last_write_time(game / "theirs", time);
+    std::filesystem::rename(game / "theirs", game / "TARVEL.SA0");
+    EXPECT_EQ(BackUpSave(PlatformFiles(), game.Path(), "TARVEL.SA0", At(2026, 1, 1, 10, 6, 0)),
+              "TARVEL.SA0.0002-20260101-100600");
+    EXPECT_EQ(fixtures::ReadAll(InBackup("TARVEL.SA0.0002-20260101-100600")), theirs);
+    EXPECT_EQ(BackUp("TARVEL.SA0", At(2026, 1, 1, 10, 7, 0)), "TARVEL.SA0.0002-20260101-100600")
+        << "a new run finds the save in the newest copy";
+}
+
+// A copy's name holds the year in four digits: a clock outside the years 1 to 9999 copies nothing and says
+// why, so that nothing is written either; within them the copy is named, listed and found again.
+TEST_F(Backups, AClockOutsideTheYearsANameHoldsCopiesNothing) {
+    struct Case {
+        int year;
+        const char* name;  // the copy's name; none: refused
+    };
+    const Case cases[] = {
+        {10000, nullptr},
+        {12345, nullptr},
+        {0, nullptr},
+        {-1, nullptr},
+        {9999, "TARVEL.SA0.original-99991231-235959"},
+        {1, "TARVEL.SA0.original-00010101-000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.year);
+        std::filesystem::remove_all(game / "Backup");
+        const BackupTime time = c.year == 9999 ? At(9999, 12, 31, 23, 59, 59) : At(c.year, 1, 1, 0, 0, 0);
+        std::string named;
+        const std::optional<std::string> error = ErrorOf([&] { named = BackUp("TARVEL.SA0", time); });
+        if (c.name == nullptr) {
+            EXPECT_EQ(error, "Backup of TARVEL.SA0 failed: the computer's clock reads the year " +
+                                 std::to_string(c.year) +
+                                 ", and a copy's name holds only the years 1 to 9999: set the clock right");
+            EXPECT_FALSE(fixtures::Exists(game / "Backup")) << "nothing copied, not even the folder made";
+            continue;
+        }
+        EXPECT_EQ(error, std::nullopt);
+        EXPECT_EQ(named, c.name);
+        EXPECT_EQ(Listed("TARVEL.SA0"), std::vector<std::string>{c.name}) << "the listing finds it";
+    }
 }
 
 TEST_F(Backups, EachRunCopiesButTheSameBytesOnlyOnce) {

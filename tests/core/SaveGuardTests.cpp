@@ -56,11 +56,15 @@ TEST_F(Guards, WhileTheSaveIsWrittenAMarkNamesItAndTheCopyFromBefore) {
     auto save = OpenSave();
     WriteLock lock(PlatformFiles(), game.Path(), "TARVEL.SA0");
     std::vector<InterruptedWrite> during;
-    const std::string copy = WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&] {
+    std::vector<InterruptedWrite> beforeTheFirstByte;
+    const std::string copy = WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&](RecordFile& file) {
+        file.Seek(100);
+        beforeTheFirstByte = InterruptedWrites(PlatformFiles(), game.Path());
+        file.WriteByte(0xEE);
         during = InterruptedWrites(PlatformFiles(), game.Path());
-        save->Seek(100);
-        save->WriteByte(0xEE);
+        file.WriteByte(0xEF);
     });
+    EXPECT_TRUE(beforeTheFirstByte.empty()) << "the mark comes with the first byte";
     ASSERT_EQ(during.size(), 1u);
     EXPECT_EQ(during[0].saveName, "TARVEL.SA0");
     EXPECT_EQ(during[0].copyName, copy);
@@ -75,9 +79,9 @@ TEST_F(Guards, AWriteThatFailsMidwaySaysTheSaveMayBeHalfWrittenAndKeepsTheMark) 
     std::string text;
     int code = 0;
     try {
-        WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&] {
-            save->Seek(10);
-            save->WriteByte(1);
+        WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&](RecordFile& file) {
+            file.Seek(10);
+            file.WriteByte(1);
             throw IoError(1005);
         });
     } catch (const HalfWritten& e) {
@@ -112,7 +116,7 @@ TEST_F(Guards, AFailedCopyWritesNothingAndLaysNoMark) {
     fixtures::WriteAll(game / "Backup", {1});
     auto save = OpenSave();
     bool wrote = false;
-    EXPECT_THROW(WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&] { wrote = true; }),
+    EXPECT_THROW(WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&](RecordFile&) { wrote = true; }),
                  std::runtime_error);
     EXPECT_FALSE(wrote);
     EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0"), original);
@@ -236,11 +240,11 @@ TEST_F(Guards, EachFileIsOnTheDiskBeforeAnythingReliesOnIt) {
     ASSERT_EQ(save->LastOpenResult(), 0);
     WriteLock lock(files, game.Path(), "TARVEL.SA0");
     files.Restart();
-    const std::string copy = WriteGuarded(files, game.Path(), "TARVEL.SA0", *save, [&] {
-        save->Seek(100);
-        save->WriteByte(0xEE);
-        save->Seek(200);
-        save->WriteByte(0xEF);
+    const std::string copy = WriteGuarded(files, game.Path(), "TARVEL.SA0", *save, [&](RecordFile& f) {
+        f.Seek(100);
+        f.WriteByte(0xEE);
+        f.Seek(200);
+        f.WriteByte(0xEF);
     });
     std::string partial;
     for (const fixtures::PathOp& op : files.PathLog())
@@ -311,7 +315,10 @@ TEST_F(Guards, WhileTheSaveIsWrittenAnOpenRefusesTheFilesOfBackup) {
                 Bytes before, after;
                 int result = 0;
                 bool opened = true;
-                WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&] {
+                WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&](RecordFile& f) {
+                    // The write's first byte lays its mark.
+                    f.Seek(100);
+                    f.WriteByte(original[100]);
                     const std::vector<InterruptedWrite> marks = InterruptedWrites(PlatformFiles(), game.Path());
                     ASSERT_EQ(marks.size(), 1u);
                     laid = Backup(marks[0].copyName + (toMark ? kMarkSuffix : ""));
@@ -372,10 +379,10 @@ TEST_F(Guards, AMarksNameTakenByAnythingButAMarkRefusesTheWrite) {
         bool wrote = false;
         std::string refusal;
         try {
-            WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&] {
+            WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&](RecordFile& f) {
+                f.Seek(100);
+                f.WriteByte(0xEE);
                 wrote = true;
-                save->Seek(100);
-                save->WriteByte(0xEE);
             });
         } catch (const GuardFailure& e) {
             refusal = e.English();

@@ -1,6 +1,7 @@
 // "&Save" of the real exe's hero editor and item editor on a save that became read-only while the window
 // was open: the copy before the write only reads the save, so it is taken, and the Save goes on to the
-// write, which meets the save as the files convention has it.
+// write, which meets the save as the files convention has it: failing before its first byte, it tells its
+// error alone and leaves no mark.
 
 #include <gtest/gtest.h>
 
@@ -124,8 +125,8 @@ TEST(ReadOnlySaveRun, SaveCopiesTheSaveAndTellsWhatTheWriteMeets) {
             HWND box = ErrorBox(editor);
             ASSERT_NE(box, nullptr) << "the Save tells of its failure";
             const std::string text = TextOf(GetDlgItem(box, 0xFFFF));
-            EXPECT_EQ(text.rfind(c.report, 0), 0u) << Utf8FromWin1251(text);
-            EXPECT_EQ(text.find("Backup"), text.find("Backup\\")) << "no failed backup: " << Utf8FromWin1251(text);
+            // Not a byte was written: the error alone, no word of a save written in part.
+            EXPECT_EQ(text, c.report) << Utf8FromWin1251(text);
             PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
             Sleep(300);
             EXPECT_TRUE(IsWindowVisible(window)) << "the window stays open";
@@ -134,7 +135,10 @@ TEST(ReadOnlySaveRun, SaveCopiesTheSaveAndTellsWhatTheWriteMeets) {
         const std::map<std::string, Bytes> copies = BackupCopies(game);
         ASSERT_FALSE(copies.empty()) << "the copy was taken";
         bool copied = false;
-        for (const auto& [name, bytes] : copies) copied = copied || (!name.ends_with(".writing") && bytes == original);
+        for (const auto& [name, bytes] : copies) {
+            copied = copied || (!name.ends_with(".writing") && bytes == original);
+            EXPECT_FALSE(name.ends_with(".writing")) << "no mark stays: " << name;
+        }
         EXPECT_TRUE(copied);
     }
 }

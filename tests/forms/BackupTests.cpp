@@ -64,23 +64,27 @@ protected:
     Bytes original0, original1;
 };
 
-TEST_F(BackupOnSave, EachSaveIsCopiedOnceARunBeforeItsFirstWrite) {
+// Each write finds the save as it is just before it in a copy: a new one when the save changed since the
+// newest copy (the program's own earlier Save changes it too), none when the newest holds it already.
+TEST_F(BackupOnSave, EachWriteFindsTheSaveInACopyTakenJustBeforeIt) {
     Start();
     OpenSlot(TarvelEdit->Button01);
     ASSERT_TRUE(hl::Type(SaveEdit->MoneyX, "4321"));
     SaveHeroes();
-    ASSERT_NE(OnDisk(1), original0);
+    const Bytes afterFirst = OnDisk(1);
+    ASSERT_NE(afterFirst, original0);
     EXPECT_EQ(CopiesOf("TARVEL.SA0"), std::vector<Bytes>{original0});
 
     OpenSlot(TarvelEdit->Button01);
     ASSERT_TRUE(hl::Type(SaveEdit->MoneyX, "5"));
     ASSERT_TRUE(hl::Click(SaveEdit->Button1));
-    ASSERT_TRUE(hl::Click(Items->Button26));  // the item editor's "&Save"
-    SaveHeroes();
+    ASSERT_TRUE(hl::Click(Items->Button26));  // the item editor's "&Save": the save as the first Save left it
+    SaveHeroes();                             // the items wrote the same bytes: the newest copy holds them
     OpenSlot(TarvelEdit->Button02);
     SaveHeroes();
-    EXPECT_EQ(Copies().size(), 2u);
-    EXPECT_EQ(CopiesOf("TARVEL.SA0"), std::vector<Bytes>{original0}) << "later writes of the run take no copy";
+    EXPECT_EQ(Copies().size(), 3u);
+    EXPECT_EQ(CopiesOf("TARVEL.SA0"), (std::vector<Bytes>{afterFirst, original0}))
+        << "the later writes of the run find the save in a copy of it as the first one left it";
     EXPECT_EQ(CopiesOf("TARVEL.SA1"), std::vector<Bytes>{original1});
     EXPECT_TRUE(hl::Errors().empty());
 
@@ -90,10 +94,10 @@ TEST_F(BackupOnSave, EachSaveIsCopiedOnceARunBeforeItsFirstWrite) {
     OpenSlot(TarvelEdit->Button01);
     SaveHeroes();
     std::vector<Bytes> copies = CopiesOf("TARVEL.SA0");
-    ASSERT_EQ(copies.size(), 2u);
-    EXPECT_EQ(copies, (std::vector<Bytes>{afterRun, original0}))
-        << "the first copy is the original, the next one is numbered";
-    EXPECT_EQ(Copies().size(), 3u);
+    ASSERT_EQ(copies.size(), 3u);
+    EXPECT_EQ(copies, (std::vector<Bytes>{afterFirst, afterRun, original0}))
+        << "the first copy is the original, the next ones are numbered";
+    EXPECT_EQ(Copies().size(), 4u);
     EXPECT_TRUE(hl::Errors().empty());
 }
 

@@ -339,6 +339,18 @@ TEST_F(FaultInjection, HeroSave) {
                 EXPECT_EQ(OnDisk(), saved) << "the next try writes every hero";
             }
             EXPECT_FALSE(SaveEdit->Visible());
+        } else if (NothingWritten(clean, op)) {
+            // Before the first byte: a reopen that fails leaves the save closed, and the seek after it is
+            // what fails; the error alone is told, and no mark stays.
+            const int told = op.kind == FileOpKind::Open ? kIoFileNotOpen : code;
+            EXPECT_EQ(hl::Errors(), std::vector<std::string>{Told(told)});
+            EXPECT_EQ(OnDisk(), save);
+            EXPECT_FALSE(MarkLeft());
+            ASSERT_TRUE(SaveEdit->Visible()) << "the window stays open for another try";
+            ASSERT_TRUE(hl::Click(SaveEdit->Save));
+            EXPECT_EQ(OnDisk(), saved) << "the next try writes every hero";
+            EXPECT_FALSE(SaveEdit->Visible());
+            EXPECT_EQ(hl::Errors().size(), 1u);
         } else if (!OnIndex(op)) {
             // A reopen that fails leaves the save closed: the seek after it is what fails.
             const int told = op.kind == FileOpKind::Open ? kIoFileNotOpen : code;

@@ -133,19 +133,44 @@ protected:
         return {Told(code)};
     }
 
-    // A Save's operations before the mark of its write is laid down take the copy: their failure stops
-    // the Save before it writes, with the backup's report, or passes unseen where the copy does without
-    // (the newest copy, which the save is compared with). The later ones write the save: their failure
-    // says that the save may be half-written and where the copy from before the write is.
+    // A Save's operations up to its first byte take the copy and lay the mark down just before that byte:
+    // their failure stops the Save before it writes, with the backup's report, or passes unseen where the
+    // copy does without (the newest copy, which the save is compared with, and the closes of what it
+    // read). Among them, the Save's own operations on the save (a reopen, a seek, that first write) write
+    // not a byte when they fail: the report is the error alone, and no mark stays. The later ones write
+    // the save: their failure says that the save may be half-written and where the copy from before the
+    // write is.
     static const FileOp* MarkOf(const std::vector<FileOp>& clean) {
         const FileOp* mark = nullptr;
         for (const FileOp& op : clean)
             if (op.path.size() > 8 && op.path.ends_with(kMarkSuffix)) mark = &op;
         return mark;
     }
-    static bool TakesTheCopy(const std::vector<FileOp>& clean, const FileOp& op) {
-        const FileOp* mark = MarkOf(clean);
-        return mark != nullptr && op.number <= mark->number;
+    static int CopyEnd(const std::vector<FileOp>& clean) {
+        int end = 0;
+        for (const FileOp& op : clean)
+            if (op.path.find(".partial") != std::string::npos) end = op.number;
+        return end;
+    }
+    static const FileOp* FirstWriteOn(const std::vector<FileOp>& clean, const std::string& save) {
+        for (const FileOp& op : clean)
+            if (op.kind == FileOpKind::Write && op.path == save) return &op;
+        return nullptr;
+    }
+    bool NothingWritten(const std::vector<FileOp>& clean, const FileOp& op) const {
+        const FileOp* first = FirstWriteOn(clean, SavePath(1));
+        return first != nullptr && op.path == SavePath(1) && op.kind != FileOpKind::Close &&
+               op.number > CopyEnd(clean) && op.number <= first->number;
+    }
+    bool TakesTheCopy(const std::vector<FileOp>& clean, const FileOp& op) const {
+        const FileOp* first = FirstWriteOn(clean, SavePath(1));
+        return first != nullptr && op.number <= first->number && !NothingWritten(clean, op);
+    }
+    // No mark is left in Backup.
+    bool MarkLeft() const {
+        for (const std::string& name : BackupNow())
+            if (name.ends_with(kMarkSuffix)) return true;
+        return false;
     }
     std::string HalfWrittenReport(const std::vector<FileOp>& clean, int code) const {
         const std::string copy =

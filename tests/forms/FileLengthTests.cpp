@@ -40,11 +40,12 @@ protected:
         return read;
     }
 
-    // Every byte is the one it was, unless the editor owns it and has read it; the length is the same.
-    void OnlyOwnedBytesItReadChanged(const Bytes& before, const std::function<bool(size_t)>& owned) {
+    // Every byte is the one it was, unless the editor owns it and has read it (read: what the window read,
+    // before its Save's copy reads the whole save); the length is the same.
+    void OnlyOwnedBytesItReadChanged(const Bytes& before, const std::function<bool(size_t)>& owned,
+                                     const std::set<uint64_t>& read) {
         const Bytes after = OnDisk();
         ASSERT_EQ(after.size(), before.size()) << "the save keeps its length";
-        const std::set<uint64_t> read = BytesRead(SavePath(1));
         int wrong = 0;
         constexpr size_t kBlock = 4096;  // equal blocks are passed over whole
         for (size_t i = 0; i < after.size() && wrong < 5; ++i) {
@@ -94,10 +95,11 @@ TEST_F(FileLengths, SavesEndingAnywhereInTheHeroBlock) {
         ASSERT_TRUE(hl::Click(TarvelEdit->Button01));
         ASSERT_TRUE(SaveEdit->Visible());
         EXPECT_EQ(hl::Errors(), length < needed ? std::vector<std::string>{kShort} : std::vector<std::string>{});
+        const std::set<uint64_t> read = BytesRead(SavePath(1));
         ASSERT_TRUE(hl::Click(SaveEdit->Save));
         EXPECT_FALSE(SaveEdit->Visible()) << "writing the heroes read cannot fail";
         EXPECT_EQ(hl::Errors().size(), length < needed ? 1u : 0u);
-        ASSERT_NO_FATAL_FAILURE(OnlyOwnedBytesItReadChanged(save, owned));
+        ASSERT_NO_FATAL_FAILURE(OnlyOwnedBytesItReadChanged(save, owned, read));
         // The heroes read whole were written (offset 78 comes back as zeros); the others were not.
         const Bytes after = OnDisk();
         for (int n = 1; n <= 4; ++n) {
@@ -164,6 +166,8 @@ TEST_F(FileLengths, SavesEndingAnywhereInAnItemRecord) {
             ASSERT_TRUE(hl::Click(SaveEdit->Button1));
             ASSERT_TRUE(Items->Visible());
             EXPECT_EQ(hl::Errors(), length < needed ? std::vector<std::string>{kShort} : std::vector<std::string>{});
+            // What the item editor read; the Save's copy reads the whole save after it.
+            const std::set<uint64_t> read = BytesRead(SavePath(1));
             // Something typed into every row, then "&Save".
             for (char row : std::string("AHPSWXLRGIBEV")) {
                 ASSERT_TRUE(hl::Type(Items->Cell(row, 7), "4242"));
@@ -175,8 +179,7 @@ TEST_F(FileLengths, SavesEndingAnywhereInAnItemRecord) {
             }
             ASSERT_TRUE(hl::Click(SaveEdit->Cancel));
             EXPECT_EQ(hl::Errors().size(), length < needed ? 1u : 0u);
-            ASSERT_NO_FATAL_FAILURE(OnlyOwnedBytesItReadChanged(save, owned));
-            const std::set<uint64_t> read = BytesRead(SavePath(1));
+            ASSERT_NO_FATAL_FAILURE(OnlyOwnedBytesItReadChanged(save, owned, read));
             const size_t swordAt = fixtures::ItemStart(sword);
             const bool swordRead = read.count(swordAt) != 0 && read.count(swordAt + 15) != 0;
             if (swordRead) {

@@ -211,6 +211,15 @@ TEST_F(ItemFaults, ItemSave) {
                 ASSERT_TRUE(command());
                 EXPECT_EQ(OnDisk(), saved);
             }
+        } else if (NothingWritten(clean, op)) {
+            // Before the first byte: the error alone, and no mark.
+            EXPECT_EQ(hl::Errors(), std::vector<std::string>{Told(code)});
+            EXPECT_EQ(OnDisk(), save);
+            EXPECT_FALSE(MarkLeft());
+            ASSERT_TRUE(Items->Visible()) << "the window stays open";
+            ASSERT_TRUE(command());
+            EXPECT_EQ(OnDisk(), saved);
+            EXPECT_EQ(hl::Errors().size(), 1u);
         } else if (!OnIndex(op)) {
             EXPECT_EQ(hl::Errors(), std::vector<std::string>{HalfWrittenReport(clean, code)});
             ASSERT_TRUE(Items->Visible()) << "the window stays open";

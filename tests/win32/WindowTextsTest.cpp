@@ -133,6 +133,11 @@ std::vector<Text> Texts() {
              return guard(
                  Say(OwnText::BackupFailed, {save, Say(OwnText::BackupNumbersRunOut, {folder, Same(kLongestCopy)})}));
          }},
+        {"backup-clock-out-of-range", Where::Error,
+         [=] {
+             return guard(
+                 Say(OwnText::BackupFailed, {save, Say(OwnText::BackupClockOutOfRange, {Same("-2147481748")})}));
+         }},
         {"save-is-backup-file", Where::Error,
          [=] {
              return guard(Say(OwnText::SaveIsBackupFile, {save, Same(kGame + "TARVEL.SA9")}));

@@ -278,14 +278,15 @@ void TSaveEdit::CharPosClick() {
 }
 
 void TSaveEdit::SaveClick() {
-    RecordFile& save = *Shared().saveFile;
     const int count = readInOpening_ == Shared().saveOpenings ? std::min(heroCount_, heroesRead_) : 0;
     if (count >= 1) {
         // No leaves the window as it is, with its edits.
-        if (ChangedSinceRead(kHeroReader) && !AskYesNo(Win1251FromUtf8(kChangedOnDiskQuestion))) return;
-        WriteOpenSaveGuarded(kHeroReader, [&] {
-            for (int n = 1; n <= count; ++n) SaveCharacter(save, n, Heroes().heroTable[n]);
-        });
+        const bool written = WriteOpenSaveGuarded(
+            kHeroReader, [] { return AskYesNo(Win1251FromUtf8(kChangedOnDiskQuestion)); },
+            [&](RecordFile& file) {
+                for (int n = 1; n <= count; ++n) SaveCharacter(file, n, Heroes().heroTable[n]);
+            });
+        if (!written) return;
     }
     Close();
 }

@@ -238,12 +238,14 @@ void TItems::InventoryItemClick() { ShowItems(); }
 // Writes the items back; then names the rows whose changes have no place in the save to go to: rows
 // without an item of their own, and after a read that stopped short, rows it did not reach.
 void TItems::Button26Click() {
-    // No leaves the window as it is, with its edits.
-    if (ChangedSinceRead(kItemReader) && !AskYesNo(Win1251FromUtf8(kChangedOnDiskQuestion))) return;
     const int inventoryMax = InventoryItem.Max();
-    WriteOpenSaveGuarded(kItemReader, [this, inventoryMax] {
-        SaveItems(*Shared().saveFile, ItemsModel(), inventoryMax, [this] { ShowItems(); });
-    });
+    // No leaves the window as it is, with its edits.
+    const bool written = WriteOpenSaveGuarded(
+        kItemReader, [] { return AskYesNo(Win1251FromUtf8(kChangedOnDiskQuestion)); },
+        [this, inventoryMax](RecordFile& file) {
+            SaveItems(file, ItemsModel(), inventoryMax, [this] { ShowItems(); });
+        });
+    if (!written) return;
     const std::string message = RowsNotSavedText(RowsNotSaved(ItemsModel(), inventoryMax));
     Close();
     if (!message.empty()) TellPlayer(message);

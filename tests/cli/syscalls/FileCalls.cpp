@@ -5,6 +5,8 @@
 
 #include "FileCalls.h"
 
+#include "WatchedSave.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -148,6 +150,7 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
 }
 
 extern "C" int fsync(int fd) {
+    tarvel::syscalls::BeforeCallOn(tarvel::syscalls::EndCall::Fsync, fd);
     const long r = syscall(SYS_fsync, fd);
     const int error = tarvel::syscalls::Result(r);
     Note([&](FileCall& c) {
@@ -171,6 +174,7 @@ extern "C" int link(const char* from, const char* to) noexcept {
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {
+    tarvel::syscalls::BeforeCallOn(tarvel::syscalls::EndCall::Rename, from, to);
     const long r = syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0);
     const int error = tarvel::syscalls::Result(r);
     Note([&](FileCall& c) {
@@ -183,6 +187,7 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 }
 
 extern "C" int unlink(const char* path) noexcept {
+    tarvel::syscalls::BeforeCallOn(tarvel::syscalls::EndCall::Unlink, path, nullptr);
     const long r = syscall(SYS_unlinkat, AT_FDCWD, path, 0);
     const int error = tarvel::syscalls::Result(r);
     Note([&](FileCall& c) {

@@ -5,10 +5,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 
 #include "CliRun.h"
 #include "FileCalls.h"
@@ -94,8 +97,9 @@ CliResult RunCommand(const fixtures::TempFolder& game, const WriteCommand& comma
         args, command.input != nullptr ? std::string(command.input) : std::string(ring.begin(), ring.end()));
 }
 
-// The save changes on the disk between the command's read and its write: the command refuses and writes
-// nothing, unless --force, which writes over the change.
+// The save changes on the disk between the command's read and its write, in place or by another file
+// renamed over it: the command refuses and writes nothing, unless --force, which writes over the change
+// into the file at the save's path.
 TEST(SaveUnderTheCommand, AChangeBetweenTheReadAndTheWriteIsNotWrittenOverWithoutForce) {
     const Bytes original = ThreeHeroes();
     const Bytes ring = RingFile(original);
@@ -110,40 +114,53 @@ TEST(SaveUnderTheCommand, AChangeBetweenTheReadAndTheWriteIsNotWrittenOverWithou
         const Bytes forced = fixtures::ReadAll(SaveOf(alone, 1));
         ASSERT_NE(forced, changed) << command.what << " changes the save";
 
-        for (bool force : {false, true}) {
-            SCOPED_TRACE(std::string(command.what) + (force ? " --force" : ""));
-            fixtures::TempFolder game;
-            Prepare(game, original);
-            const std::string save = SaveOf(game, 1);
-            bool changedOnDisk = false;
-            CliResult r;
-            {
-                syscalls::WatchedSave watch(save);
-                watch.AfterFirstRead([&] {
-                    ChangeInPlace(save, kGamesOwnByte, changed[kGamesOwnByte]);
-                    changedOnDisk = true;
-                });
-                r = RunCommand(game, command, ring,
-                               force ? std::vector<std::string>{"--force"} : std::vector<std::string>{});
+        for (const bool renames : {false, true})
+            for (const bool force : {false, true}) {
+                SCOPED_TRACE(std::string(command.what) + (renames ? ", renamed over" : ", written in place") +
+                             (force ? " --force" : ""));
+                fixtures::TempFolder game;
+                Prepare(game, original);
+                const std::string save = SaveOf(game, 1);
+                bool changedOnDisk = false;
+                CliResult r;
+                {
+                    syscalls::WatchedSave watch(save);
+                    watch.AfterFirstRead([&] {
+                        if (renames) {
+                            // Another file of the same size and last-write time: only the file tells.
+                            fixtures::WriteAll(game / "theirs", changed);
+                            fs::last_write_time(fs::path(game / "theirs"), fs::last_write_time(fs::path(save)));
+                            fs::rename(fs::path(save), fs::path(game / "away"));
+                            fs::rename(fs::path(game / "theirs"), fs::path(save));
+                        } else {
+                            ChangeInPlace(save, kGamesOwnByte, changed[kGamesOwnByte]);
+                        }
+                        changedOnDisk = true;
+                    });
+                    r = RunCommand(game, command, ring,
+                                   force ? std::vector<std::string>{"--force"} : std::vector<std::string>{});
+                }
+                ASSERT_TRUE(changedOnDisk) << "the command read the save";
+                EXPECT_TRUE(InterruptedWrites(PlatformFiles(), game.Path()).empty());
+                if (!force) {
+                    EXPECT_EQ(r.status, 1);
+                    EXPECT_EQ(r.err, "tarvel: " + save +
+                                         " was changed by another program after it was read; nothing written "
+                                         "(--force writes over it).\n");
+                    EXPECT_EQ(fixtures::ReadAll(save), changed) << "the other program's save stays as it left it";
+                    EXPECT_TRUE(BackupFiles(game).empty()) << "no copy taken";
+                } else {
+                    EXPECT_EQ(r.status, 0) << r.err;
+                    EXPECT_EQ(fixtures::ReadAll(save), forced);
+                    // The copy from before the write holds the save as the other program left it.
+                    const std::vector<std::string> copies = BackupFiles(game);
+                    ASSERT_EQ(copies.size(), 1u);
+                    EXPECT_EQ(fixtures::ReadAll(game / ("Backup/" + copies[0])), changed);
+                }
+                if (renames) {
+                    EXPECT_EQ(fixtures::ReadAll(game / "away"), original) << "the file renamed away is not written";
+                }
             }
-            ASSERT_TRUE(changedOnDisk) << "the command read the save";
-            EXPECT_TRUE(InterruptedWrites(PlatformFiles(), game.Path()).empty());
-            if (!force) {
-                EXPECT_EQ(r.status, 1);
-                EXPECT_EQ(r.err, "tarvel: " + save +
-                                     " was changed by another program after it was read; nothing written "
-                                     "(--force writes over it).\n");
-                EXPECT_EQ(fixtures::ReadAll(save), changed) << "the other program's save stays as it left it";
-                EXPECT_TRUE(BackupFiles(game).empty()) << "no copy taken";
-            } else {
-                EXPECT_EQ(r.status, 0) << r.err;
-                EXPECT_EQ(fixtures::ReadAll(save), forced);
-                // The copy from before the write holds the save as the other program left it.
-                const std::vector<std::string> copies = BackupFiles(game);
-                ASSERT_EQ(copies.size(), 1u);
-                EXPECT_EQ(fixtures::ReadAll(game / ("Backup/" + copies[0])), changed);
-            }
-        }
     }
 }
 
@@ -156,6 +173,7 @@ Bytes FirstWrites(Bytes save, const std::vector<syscalls::Written>& writes, size
 
 // A write that fails after some bytes of the save went in says that the save may be half-written and
 // names the copy from before the write; the mark of the write stays, and the copy is the save as it was.
+// One that fails at its first byte says only its error and leaves no mark.
 TEST(SaveUnderTheCommand, AWriteThatFailsMidwayNamesTheCopyFromBeforeIt) {
     const Bytes original = ThreeHeroes();
     const Bytes ring = RingFile(original);
@@ -187,6 +205,18 @@ TEST(SaveUnderTheCommand, AWriteThatFailsMidwayNamesTheCopyFromBeforeIt) {
             }
             EXPECT_EQ(failed, 1) << "the write stops at its first failure";
             EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            if (wentIn == 0) {
+                // Not a byte went in: the error alone, and no mark.
+                EXPECT_TRUE(InterruptedWrites(PlatformFiles(), game.Path()).empty());
+                std::string alone = "tarvel: " + save;
+                alone += ": Disk full.\nNothing was written into ";
+                alone += save;
+                alone += ".\n";
+                EXPECT_EQ(r.err, alone);
+                EXPECT_EQ(fixtures::ReadAll(save), original);
+                continue;
+            }
             const std::vector<InterruptedWrite> marks = InterruptedWrites(PlatformFiles(), game.Path());
             ASSERT_EQ(marks.size(), 1u) << "the mark of the write stays";
             EXPECT_EQ(marks[0].saveName, "TARVEL.SA0");
@@ -306,6 +336,10 @@ const Relies kMarkBeforeSave = {
             if (c.call == Call::Open && c.forWriting && c.path.ends_with(kMarkSuffix)) return NameOf(c.path);
         return std::string("the mark, which the command never made");
     }};
+const Relies kSaveBeforeMarkGoes = {
+    "the mark goes only once the save is on the disk",
+    [](const FileCall& c) { return c.call == Call::Unlink && c.path.ends_with(kMarkSuffix); },
+    [](const FileCall&, const std::vector<FileCall>&) { return std::string("TARVEL.SA0"); }};
 const Relies kRestoredInPlace = {
     "a restore's file takes the save's place only once it is on the disk",
     [](const FileCall& c) { return c.call == Call::Rename && NameOf(c.to) == "TARVEL.SA0"; },
@@ -320,7 +354,7 @@ TEST(OnTheDisk, EachFileIsFlushedBeforeAnythingCountsOnIt) {
         std::vector<const Relies*> relies;
     };
     std::vector<Case> cases;
-    for (const WriteCommand& w : kWrites) cases.push_back({w, {&kCopyNamed, &kMarkBeforeSave}});
+    for (const WriteCommand& w : kWrites) cases.push_back({w, {&kCopyNamed, &kMarkBeforeSave, &kSaveBeforeMarkGoes}});
     cases.push_back({{"restore", {"restore", "1", "--original"}}, {&kCopyNamed, &kRestoredInPlace}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command.what);
@@ -401,6 +435,105 @@ TEST(SaveUnderTheCommand, ADryRunOpensNothingForWriting) {
         }
         EXPECT_GT(readsOfTheSave, 0) << course;
     }
+}
+
+// Each write command's save reaches the disk before the mark of its write goes: one fsync of the save,
+// after its last byte and before the mark is unlinked.
+TEST(SaveUnderTheCommand, TheSaveIsFlushedOnceBeforeItsMarkGoes) {
+    const Bytes original = ThreeHeroes();
+    const Bytes ring = RingFile(original);
+    for (const WriteCommand& command : kWrites) {
+        SCOPED_TRACE(command.what);
+        fixtures::TempFolder game;
+        Prepare(game, original);
+        const std::string save = SaveOf(game, 1);
+        struct stat st {};
+        ASSERT_EQ(::stat(save.c_str(), &st), 0);
+        std::vector<syscalls::Written> writes;
+        std::vector<syscalls::CallNote> calls;
+        {
+            syscalls::WatchedSave watch(save);
+            syscalls::NoteCalls(true);
+            const CliResult r = RunCommand(game, command, ring);
+            calls = syscalls::NotedCalls();
+            syscalls::NoteCalls(false);
+            ASSERT_EQ(r.status, 0) << r.err;
+            writes = watch.Writes();
+        }
+        ASSERT_FALSE(writes.empty());
+        std::vector<size_t> flushes, markGoes;
+        for (size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].call == syscalls::EndCall::Fsync && calls[i].inode == st.st_ino) flushes.push_back(i);
+            if (calls[i].call == syscalls::EndCall::Unlink && calls[i].path.ends_with(kMarkSuffix))
+                markGoes.push_back(i);
+        }
+        ASSERT_EQ(flushes.size(), 1u) << "the save is flushed, once";
+        ASSERT_EQ(markGoes.size(), 1u);
+        EXPECT_LT(flushes[0], markGoes[0]) << "the save is on the disk before its mark goes";
+        EXPECT_NE(fixtures::ReadAll(save), original);
+    }
+}
+
+// A restore ended at any of its calls leaves the save as it was or the copy put back whole. What it left
+// behind goes with the next write of any command: its file in the making in the game folder, and the mark
+// of the write cut short that it put right when it got past its rename. A write cut short is told only
+// while the save may really be cut short.
+TEST(SaveUnderTheCommand, ARestoreEndedAnywhereLeavesAWholeSaveAndTellsOnlyAWriteReallyCutShort) {
+    const Bytes original = ThreeHeroes();
+    const syscalls::EndCall kinds[] = {syscalls::EndCall::Rename, syscalls::EndCall::Unlink, syscalls::EndCall::Fsync,
+                                       syscalls::EndCall::Close, syscalls::EndCall::Ftruncate};
+    int runs = 0;
+    for (syscalls::EndCall kind : kinds) {
+        for (int n = 1; n <= 60; ++n) {
+            SCOPED_TRACE(std::string("restore ended at ") + syscalls::CallName(kind) + " " + std::to_string(n));
+            // A save cut short in the middle of a write, its mark naming the copy from before it.
+            fixtures::TempFolder game;
+            Prepare(game, original);
+            const std::string save = SaveOf(game, 1);
+            {
+                syscalls::WatchedSave watch(save);
+                watch.FailWritesAfter(60);  // hero 1 written whole, hero 2 in part
+                ASSERT_EQ(RunCliOn(game.Path(), {"hero", "1", "1", "--set", "Money=4242"}).status, 1);
+            }
+            const std::vector<InterruptedWrite> marks = InterruptedWrites(PlatformFiles(), game.Path());
+            ASSERT_EQ(marks.size(), 1u);
+            const Bytes torn = fixtures::ReadAll(save);
+            ASSERT_NE(torn, original);
+
+            const pid_t pid = fork();
+            if (pid == 0) {
+                syscalls::EndAtCall(kind, n);
+                const CliResult r = RunCliOn(game.Path(), {"restore", "1", marks[0].copyName});
+                syscalls::EndAtCall(kind, 0);
+                _exit(r.status);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            ASSERT_TRUE(exit == 0 || exit == 137) << exit;
+            ++runs;
+
+            const Bytes now = fixtures::ReadAll(save);
+            EXPECT_TRUE(now == torn || now == original) << "the old save or the copy put back, whole";
+            const bool cutShort = now == torn;
+            EXPECT_EQ(InterruptedWrites(PlatformFiles(), game.Path()).size(), cutShort ? 1u : 0u);
+            const CliResult slots = RunCliOn(game.Path(), {"slots"});
+            EXPECT_EQ(slots.err.find("was cut short") != std::string::npos, cutShort) << slots.err;
+
+            // The next write, of another command, clears what the restore left.
+            ASSERT_EQ(RunCliOn(game.Path(), {"hero", "1", "2", "--set", "Money=7"}).status, 0);
+            for (const char* folder : {"", "Backup"})
+                for (const auto& e : fs::directory_iterator(fs::path(game / folder))) {
+                    const std::string name = e.path().filename().string();
+                    EXPECT_FALSE(name.ends_with(".partial")) << folder << "/" << name;
+                    if (!cutShort) {
+                        EXPECT_FALSE(name.ends_with(kMarkSuffix)) << name;
+                    }
+                }
+            if (exit == 0) break;  // the restore ran through: no later call to end it at
+        }
+    }
+    std::cout << "[restore ended] " << runs << " runs\n";
 }
 
 }  // namespace

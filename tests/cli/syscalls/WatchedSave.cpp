@@ -1,5 +1,6 @@
 #include "WatchedSave.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -30,6 +31,28 @@ struct AllWrites {
     int failFrom = 0;
     int endAt = 0;
 };
+
+// The other calls: an end at one of them, and their notes.
+struct OtherCalls {
+    bool ending = false;
+    EndCall endCall = EndCall::Fsync;
+    int endAt = 0;
+    int count = 0;
+    bool noting = false;
+    std::vector<CallNote> notes;
+};
+
+OtherCalls& TheCalls() {
+    static OtherCalls calls;
+    return calls;
+}
+
+bool RegularFile(int fd, ino_t* inode) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    *inode = st.st_ino;
+    return true;
+}
 
 AllWrites& TheWrites() {
     static AllWrites writes;
@@ -65,13 +88,63 @@ WatchedSave::~WatchedSave() { TheWatch() = Watch{}; }
 void WatchedSave::AfterFirstRead(std::function<void()> change) { TheWatch().afterFirstRead = std::move(change); }
 void WatchedSave::FailWritesAfter(int writes) { TheWatch().failAfter = writes; }
 void FailAllWritesFrom(int n) { TheWrites() = AllWrites{.failFrom = n}; }
-void EndAtWrite(int n) { TheWrites() = AllWrites{.endAt = n}; }
+void EndAtWrite(int n) {
+    TheWrites() = AllWrites{.endAt = n};
+    TheCalls().ending = false;
+}
+
+const char* CallName(EndCall call) {
+    switch (call) {
+        case EndCall::Fsync:
+            return "fsync";
+        case EndCall::Rename:
+            return "rename";
+        case EndCall::Unlink:
+            return "unlink";
+        case EndCall::Close:
+            return "close";
+        case EndCall::Ftruncate:
+            return "ftruncate";
+    }
+    return "?";
+}
+
+void EndAtCall(EndCall call, int n) {
+    OtherCalls& c = TheCalls();
+    c.ending = n > 0;
+    c.endCall = call;
+    c.endAt = n;
+    c.count = 0;
+    TheWrites().endAt = 0;
+}
+
+void NoteCalls(bool on) {
+    TheCalls().noting = on;
+    TheCalls().notes.clear();
+}
+const std::vector<CallNote>& NotedCalls() { return TheCalls().notes; }
+
+// One call of a kind: ends the process when it is the one to end at, and notes it.
+void Calling(EndCall call, const char* path, const char* to, ino_t inode) {
+    OtherCalls& c = TheCalls();
+    if (c.ending && call == c.endCall && ++c.count >= c.endAt) _exit(137);
+    if (c.noting) c.notes.push_back({call, path != nullptr ? path : "", to != nullptr ? to : "", inode});
+}
+
+void BeforeCallOn(EndCall call, int fd) {
+    ino_t inode = 0;
+    if (RegularFile(fd, &inode)) Calling(call, nullptr, nullptr, inode);
+}
+void BeforeCallOn(EndCall call, const char* path, const char* to) { Calling(call, path, to, 0); }
 
 const std::vector<Written>& WatchedSave::Writes() const { return TheWatch().writes; }
 int WatchedSave::FailedWrites() const { return TheWatch().failed; }
 
 }  // namespace tarvel::syscalls
 
+using tarvel::syscalls::Calling;
+using tarvel::syscalls::EndCall;
+using tarvel::syscalls::RegularFile;
 using tarvel::syscalls::TheWatch;
 using tarvel::syscalls::TheWrites;
 using tarvel::syscalls::Watched;
@@ -120,4 +193,17 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
         w.writes.push_back({at, std::vector<uint8_t>(bytes, bytes + n)});
     }
     return n;
+}
+
+// close(2) and ftruncate(2): the program's own and the C++ library's.
+extern "C" int close(int fd) {
+    ino_t inode = 0;
+    if (RegularFile(fd, &inode)) Calling(EndCall::Close, nullptr, nullptr, inode);
+    return int(syscall(SYS_close, fd));
+}
+
+extern "C" int ftruncate(int fd, off_t length) {
+    ino_t inode = 0;
+    if (RegularFile(fd, &inode)) Calling(EndCall::Ftruncate, nullptr, nullptr, inode);
+    return int(syscall(SYS_ftruncate, fd, length));
 }
