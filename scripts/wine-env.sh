@@ -135,8 +135,9 @@ _wine_env_make_prefix() {
         "$TARVEL_WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1 ||
         return 1
     # The title bar's boxes are glyphs of Wine's own Marlett face (Debian's fonts-wine, in Wine's data
-    # folder). Wine started by the path of wine64, as where no 32-bit code runs, does not look into that
-    # folder (measured: the boxes show as the letters "0", "1", "r"); named by its path, the face is found.
+    # folder). Measured where no 32-bit code runs, with Wine started as wine64 by its path: Wine does not
+    # look into that folder, and the boxes show as the letters "0", "1", "r"; named by its path in the
+    # prefix's list of fonts, the face is found. Where Wine finds it by itself this changes nothing.
     local marlett=/usr/share/wine/fonts/marlett.ttf
     if [ -f "$marlett" ]; then
         "$TARVEL_WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'Marlett (TrueType)' \
