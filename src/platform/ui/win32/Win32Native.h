@@ -42,6 +42,9 @@ struct AppNative {
     // From the program's minimise until it is back: whatever brings the main form back (the task bar,
     // another program's ShowWindow or SetForegroundWindow) brings the others back with it.
     bool minimized = false;
+    // While the program comes back from its minimise and the form that was active becomes active again:
+    // that is no activation from another form, whichever of our windows the system activated first.
+    bool restoring = false;
 };
 
 struct FormNative {
