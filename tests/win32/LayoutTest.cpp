@@ -251,14 +251,21 @@ TEST(Layout, LabelWithoutAWidthIsAsWideAsItsCaption) {
     DesignForm& form = app.CreateForm<DesignForm>();
     HWND label = Hwnd(form.label);
     auto captionWidth = [&] { return testing::TextWidthIn(label, testing::TextOf(label)); };
+    // As wide as its caption's letters reach: their advances and the column that a hinted last letter may
+    // draw beyond them, so that no column of them is cut.
+    auto wholeWidth = [&](LONG width) {
+        EXPECT_GE(width, captionWidth());
+        EXPECT_LE(width, captionWidth() + 2);
+        EXPECT_EQ(testing::InkedColumnsPainted(label), testing::InkedColumnsOfText(label, testing::TextOf(label)));
+    };
     RECT rc;
     GetClientRect(label, &rc);
     EXPECT_GT(rc.right, 0);
-    EXPECT_EQ(rc.right, captionWidth());
+    wholeWidth(rc.right);
     LONG before = rc.right;
     form.label.SetCaption("Gold & experience");  // '&' is shown as it is
     GetClientRect(label, &rc);
-    EXPECT_EQ(rc.right, captionWidth());
+    wholeWidth(rc.right);
     EXPECT_GT(rc.right, before);
     EXPECT_TRUE(GetWindowLongW(label, GWL_STYLE) & SS_NOPREFIX);
 }

@@ -15,6 +15,7 @@
 #include "ToolkitDriver.h"
 #include "WindowDesigns.h"
 #include "WindowProbes.h"
+#include "items/windows/ItemsEdit.h"
 #include "platform/text/CodePage.h"
 #include "platform/ui/Application.h"
 
@@ -141,6 +142,7 @@ protected:
             CheckControl(*form, c, controls);
         }
         CheckTexts(d, controls);
+        CheckComboBoxes(d, controls);
         CheckTabOrder(hwnd, d, controls);
         if (!d.focus.empty()) {
             EXPECT_EQ(form->Native()->focusOnActivate, Hwnd(*controls[d.focus]));
@@ -228,7 +230,9 @@ protected:
             GetClientRect(hwnd, &client);
             int room = client.right - (c.kind == Kind::Button ? 2 * GetSystemMetrics(SM_CXEDGE) : 0);
             EXPECT_LE(TextWidthIn(hwnd, text), room) << "the text is cut";
-            if (c.kind != Kind::Label || c.width) continue;
+            if (c.kind != Kind::Label) continue;
+            EXPECT_EQ(InkedColumnsPainted(hwnd), InkedColumnsOfText(hwnd, text)) << "a column of its letters is cut";
+            if (c.width) continue;
             RECT rc = RectOnParent(hwnd);
             for (const ControlDesign& other : d.controls) {
                 if (other.name == c.name) continue;
@@ -236,6 +240,37 @@ protected:
                 int middle = (rc.top + rc.bottom) / 2;  // of the label's line
                 bool sameLine = o.top <= middle && middle < o.bottom;
                 EXPECT_FALSE(sameLine && rc.left < o.right && o.left < rc.right) << "runs under " << other.name;
+            }
+        }
+    }
+
+    // Each entry of a combo box shows whole in its field, beside its arrow, not under it.
+    void CheckComboBoxes(const FormDesign& d, std::map<std::string, ui::Control*>& controls) {
+        for (const ControlDesign& c : d.controls) {
+            if (c.kind != Kind::ComboBox) continue;
+            SCOPED_TRACE(c.name);
+            HWND combo = Hwnd(*controls[c.name]);
+            COMBOBOXINFO info{};
+            info.cbSize = sizeof info;
+            ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+            EXPECT_LE(info.rcItem.right, info.rcButton.left) << "the field ends where the arrow begins";
+            RECT field;
+            GetClientRect(info.hwndItem, &field);
+            LRESULT margins = SendMessageW(info.hwndItem, EM_GETMARGINS, 0, 0);
+            int room = field.right - LOWORD(margins) - HIWORD(margins);
+            // The tests' screen has 120 dpi, whatever the program lays its windows out for: the system
+            // draws the arrow at its width for 120, and on a screen of the dpi tested draws it narrower.
+            int arrow = info.rcButton.right - info.rcButton.left;
+            HDC screen = GetDC(nullptr);
+            room += arrow - MulDiv(arrow, GetParam(), GetDeviceCaps(screen, LOGPIXELSX));
+            ReleaseDC(nullptr, screen);
+            LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+            ASSERT_GT(count, 0);
+            for (LRESULT i = 0; i < count; ++i) {
+                std::wstring entry(size_t(SendMessageW(combo, CB_GETLBTEXTLEN, WPARAM(i), 0)) + 1, L'\0');
+                entry.resize(size_t(SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(entry.data()))));
+                SCOPED_TRACE(std::string(entry.begin(), entry.end()));
+                EXPECT_LE(TextWidthIn(info.hwndItem, entry), room) << "the entry is cut or runs under the arrow";
             }
         }
     }
@@ -271,6 +306,34 @@ protected:
 
 TEST_P(WindowLayout, EveryWindowFollowsItsDesign) {
     for (const FormDesign& d : WindowDesigns()) CheckForm(d);
+}
+
+// The inventory row's label reads its entry's number: for every entry a save can hold it stays whole and
+// ends before the first edit of its row, in the design's size of its font as long as that holds it.
+TEST_P(WindowLayout, TheInventoryCaptionStaysOffItsRowsEditForEveryEntry) {
+    HWND label = Hwnd(Items->RowLabel('V'));
+    HWND firstEdit = Hwnd(Items->Cell('V', 1));
+    ASSERT_EQ(Items->InventoryItem.Max(), 32) << "the most a save holds";
+    const LOGFONTW design = FontOf(Hwnd(Items->RowLabel('A')));
+    for (int entry = 1; entry <= 32; ++entry) {
+        SCOPED_TRACE(entry);
+        Items->InventoryItem.SetPosition(entry);
+        Items->InventoryItemClick();
+        std::wstring caption = TextOf(label);
+        ASSERT_EQ(caption, Wide("Инвентарь " + std::to_string(entry)));
+        EXPECT_LE(RectOnParent(label).right, RectOnParent(firstEdit).left) << "reaches into V1";
+        RECT client;
+        GetClientRect(label, &client);
+        EXPECT_LE(TextWidthIn(label, caption), client.right) << "the caption is cut";
+        EXPECT_EQ(InkedColumnsPainted(label), InkedColumnsOfText(label, caption)) << "a column of it is cut";
+        LOGFONTW lf = FontOf(label);
+        EXPECT_EQ(std::wstring(lf.lfFaceName), std::wstring(design.lfFaceName));
+        if (entry < 10) {
+            EXPECT_EQ(lf.lfHeight, design.lfHeight) << "the design's size where it holds the caption";
+        } else {
+            EXPECT_GE(-lf.lfHeight * 8 * 120, 7 * 17 * GetParam()) << "at least seven eighths of the design's 17";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, WindowLayout, ::testing::Values(96, 120),

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace tarvel::ui::testing {
@@ -47,6 +48,101 @@ int TextWidthIn(HWND control, const std::wstring& text) {
     SelectObject(dc, old);
     ReleaseDC(control, dc);
     return int(size.cx);
+}
+
+int TextWidthInFont(HWND control, HFONT font, const std::wstring& text) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return int(size.cx);
+}
+
+namespace {
+
+// A bitmap to paint into and read back.
+class Canvas {
+public:
+    Canvas(int width, int height) : width_(width), height_(height) {
+        HDC screen = GetDC(nullptr);
+        dc_ = CreateCompatibleDC(screen);
+        bitmap_ = CreateCompatibleBitmap(screen, width, height);
+        old_ = SelectObject(dc_, bitmap_);
+        ReleaseDC(nullptr, screen);
+    }
+    ~Canvas() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    HDC Dc() const { return dc_; }
+    // The colour most pixels have.
+    COLORREF Background() const {
+        std::map<COLORREF, int> counts;
+        for (int x = 0; x < width_; ++x)
+            for (int y = 0; y < height_; ++y) ++counts[GetPixel(dc_, x, y)];
+        auto most = counts.begin();
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            if (it->second > most->second) most = it;
+        return most->first;
+    }
+    int InkedColumns(COLORREF background) const {
+        int inked = 0;
+        for (int x = 0; x < width_; ++x)
+            for (int y = 0; y < height_; ++y)
+                if (GetPixel(dc_, x, y) != background) {
+                    ++inked;
+                    break;
+                }
+        return inked;
+    }
+
+private:
+    int width_, height_;
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ old_;
+};
+
+COLORREF PaintedBackground(HWND control) {
+    RECT rc;
+    GetClientRect(control, &rc);
+    Canvas canvas(rc.right, rc.bottom);
+    SendMessageW(control, WM_PRINTCLIENT, WPARAM(canvas.Dc()), PRF_CLIENT | PRF_ERASEBKGND);
+    return canvas.Background();
+}
+
+}  // namespace
+
+int InkedColumnsPainted(HWND control) {
+    RECT rc;
+    GetClientRect(control, &rc);
+    Canvas canvas(rc.right, rc.bottom);
+    SendMessageW(control, WM_PRINTCLIENT, WPARAM(canvas.Dc()), PRF_CLIENT | PRF_ERASEBKGND);
+    return canvas.InkedColumns(canvas.Background());
+}
+
+int InkedColumnsOfText(HWND control, const std::wstring& text) {
+    HFONT font = HFONT(SendMessageW(control, WM_GETFONT, 0, 0));
+    const int margin = 20;
+    RECT rc;
+    GetClientRect(control, &rc);
+    Canvas canvas(TextWidthInFont(control, font, text) + 2 * margin, rc.bottom + 2 * margin);
+    COLORREF background = PaintedBackground(control);
+    HBRUSH brush = CreateSolidBrush(background);
+    RECT all{0, 0, TextWidthInFont(control, font, text) + 2 * margin, rc.bottom + 2 * margin};
+    FillRect(canvas.Dc(), &all, brush);
+    DeleteObject(brush);
+    HGDIOBJ old = SelectObject(canvas.Dc(), font);
+    SetBkMode(canvas.Dc(), TRANSPARENT);
+    SetTextColor(canvas.Dc(), GetSysColor(COLOR_WINDOWTEXT));
+    TextOutW(canvas.Dc(), margin, margin, text.c_str(), int(text.size()));
+    SelectObject(canvas.Dc(), old);
+    return canvas.InkedColumns(background);
 }
 
 bool FaceInstalled(const std::wstring& face) {

@@ -13,6 +13,15 @@ LOGFONTW LogFontOf(HFONT font);
 inline LOGFONTW FontOf(HWND hwnd) { return LogFontOf(HFONT(SendMessageW(hwnd, WM_GETFONT, 0, 0))); }
 // The width of the text in the control's own font (WM_GETFONT), in pixels.
 int TextWidthIn(HWND control, const std::wstring& text);
+// The width of the text in the font, in pixels.
+int TextWidthInFont(HWND control, HFONT font, const std::wstring& text);
+// How many columns of the control's client area its own painting puts ink into: pixels of another colour
+// than its background, the colour most of it is painted in.
+int InkedColumnsPainted(HWND control);
+// How many columns the text's ink covers when it is drawn on one line in the control's font, in the
+// control's background colour, where nothing cuts it: with InkedColumnsPainted, whether a control shows all
+// of its text.
+int InkedColumnsOfText(HWND control, const std::wstring& text);
 // Whether the face is installed on the system, in any character set.
 bool FaceInstalled(const std::wstring& face);
 // The face the font draws with: the one the system picked for what the font asks.

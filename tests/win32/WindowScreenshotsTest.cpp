@@ -1,5 +1,5 @@
 // Pictures of the three main windows at 96 and 120 dpi, on the demo game folder, for a reader to look at:
-// build/win64/screenshots/<window>-<dpi>dpi.bmp.
+// build/win64/screenshots/<window>-<dpi>dpi.bmp; the item editor also at the last entry of a full pack.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "NamedControls.h"
 #include "ToolkitDriver.h"
 #include "WindowProbes.h"
+#include "items/windows/ItemsEdit.h"
 #include "platform/ui/Application.h"
 
 namespace tarvel {
@@ -51,6 +52,20 @@ TEST_P(Screenshots, OfTheThreeMainWindows) {
     SaveEdit->Button1Click();
     PumpUntilIdle();
     take(*Items, "item-editor");
+
+    // The hero of slot 10 carries 30 entries: the item editor pages to the last of them.
+    Items->Button1Click();
+    SaveEdit->CancelClick();
+    PumpUntilIdle();
+    TarvelEdit->SlotButtonClick(10);
+    PumpUntilIdle();
+    SaveEdit->Button1Click();
+    PumpUntilIdle();
+    ASSERT_TRUE(Items->Visible());
+    ASSERT_EQ(Items->InventoryItem.Max(), 30);
+    Items->InventoryItem.SetPosition(30);
+    Items->InventoryItemClick();
+    take(*Items, "item-editor-entry-30");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, Screenshots, ::testing::Values(96, 120),

@@ -1,12 +1,16 @@
 // Every text the program itself puts into the message window, the question window or a message box, with
 // the longest names it can carry, held to its window on the real backend at 96 and 120 dpi: a text for a
 // window's one-line label shows whole on it (its width in the label's own font within the label), and one
-// that goes where it may not fit shows whole in a box that wraps. One table: a new text is added to it.
-// Each text is also photographed as it shows: build/win64/screenshots/text-<name>-<dpi>dpi.bmp.
+// that goes where it may not fit shows whole in a box that wraps. The messages the program composes from
+// the game's own names (every pair of kind names, one row not saved, a refused export, a path of ordinary
+// length) stand on the message window's line at both: the box is for what no design foresaw. One table: a
+// new text is added to it. Each text, and the widest of each family, is also photographed as it shows:
+// build/win64/screenshots/text-<name>-<dpi>dpi.bmp.
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +23,14 @@
 #include "app/EditorState.h"
 #include "app/OwnTexts.h"
 #include "app/SaveGuard.h"
+#include "app/windows/Fonts.h"
 #include "exchange/format/ItemExchange.h"
+#include "items/format/ItemEdit.h"
 #include "platform/files/IoError.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/ReportText.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/win32/Win32Native.h"
 #include "shell/windows/InfoShow.h"
 #include "shell/windows/YNShow.h"
 
@@ -63,6 +70,64 @@ struct Text {
     std::function<std::string()> text;  // Windows-1251
 };
 
+// A family of texts for the message window's line, all of which must stand on it.
+struct Family {
+    const char* name;
+    std::function<std::vector<std::string>()> texts;  // Windows-1251
+};
+
+// A path of a player's own of ordinary length, for the sentences that carry one: they show it whole.
+const std::string kOrdinaryPath = "C:\\Users\\Игрок\\Documents\\Меч.tvx";
+
+std::vector<Family> Families() {
+    auto info = [](std::string_view t) { return OKWin->Info.Fits(t); };
+    // The kinds an exchange file may hold, and those a slot wants: an item of one where the other is wanted.
+    auto kindMismatches = [] {
+        std::vector<std::string> kinds, texts;
+        for (int code = 0; code < 256; ++code)
+            if (std::optional<std::string> kind = KindOfTypeCode(uint8_t(code))) kinds.push_back(*kind);
+        for (const std::string& stored : kinds)
+            for (int slot = 0; slot < kEquipmentCount; ++slot)
+                if (std::string_view wanted = KindNameOfSlot(EquipmentSlot(slot)); wanted != stored)
+                    texts.push_back(KindMismatchText(stored, wanted));
+        return texts;
+    };
+    auto oneRowNotSaved = [] {
+        std::vector<std::string> texts;
+        for (bool empty : {true, false}) {
+            for (int slot = 0; slot < kEquipmentCount; ++slot)
+                texts.push_back(RowsNotSavedText({{.slot = EquipmentSlot(slot), .empty = empty}}));
+            for (int entry = 1; entry <= kInventorySize; ++entry)
+                texts.push_back(RowsNotSavedText({{.entry = entry, .empty = empty}}));
+        }
+        return texts;
+    };
+    auto unexportable = [] {
+        std::vector<std::string> texts;
+        for (int code = 0; code < 256; ++code)
+            if (!KindOfTypeCode(uint8_t(code))) texts.push_back(UnexportableText(uint8_t(code)));
+        return texts;
+    };
+    return {
+        {"kind-mismatch-every-pair", kindMismatches},
+        {"rows-not-saved-every-row", oneRowNotSaved},
+        {"unexportable-every-code", unexportable},
+        {"import-into-empty", [] { return std::vector<std::string>{W(kEmptyRowImport)}; }},
+        {"creation-ordinary-path",
+         [=] {
+             std::string text = SentenceWithPath(W("Ошибка при создании Файла "), W(kOrdinaryPath), "!", info);
+             EXPECT_EQ(text, W("Ошибка при создании Файла " + kOrdinaryPath + "!")) << "the path whole";
+             return std::vector<std::string>{text};
+         }},
+        {"open-failed-ordinary-path",
+         [=] {
+             std::string text = SentenceWithPath(W("Не удалось открыть файл "), W(kOrdinaryPath), "", info);
+             EXPECT_EQ(text, W("Не удалось открыть файл " + kOrdinaryPath)) << "the path whole";
+             return std::vector<std::string>{text};
+         }},
+    };
+}
+
 std::vector<Text> Texts() {
     auto question = [](std::string_view t) { return YNWin->Info.Fits(t); };
     auto info = [](std::string_view t) { return OKWin->Info.Fits(t); };
@@ -79,6 +144,13 @@ std::vector<Text> Texts() {
         {"changed-on-disk", Where::Question, [] { return W(kChangedOnDiskQuestion); }},
         {"overwrite-deep-path", Where::Question,
          [=] { return SentenceWithPath(W("Файл "), W(kDeepPath), W(" существует, записать наверх?"), question); }},
+        {"overwrite-ordinary-path", Where::Question,
+         [=] {
+             std::string text =
+                 SentenceWithPath(W("Файл "), W(kOrdinaryPath), W(" существует, записать наверх?"), question);
+             EXPECT_EQ(text, W("Файл " + kOrdinaryPath + " существует, записать наверх?")) << "the path whole";
+             return text;
+         }},
         {"overwrite-long-name", Where::Asked,
          [=] {
              return SentenceWithPath(W("Файл "),
@@ -89,12 +161,9 @@ std::vector<Text> Texts() {
          [=] { return SentenceWithPath(W("Ошибка при создании Файла "), W(kDeepPath), "!", info); }},
         {"open-failed-deep-path", Where::Message,
          [=] { return SentenceWithPath(W("Не удалось открыть файл "), W(kDeepPath), "", info); }},
-        {"kind-mismatch", Where::Message,
-         [] { return W("В данном файле находятся данные для Bracelet, а нужны - Amulet"); }},
+        // A file of another program's making may name any kind of 20 characters.
         {"kind-mismatch-20-wide-characters", Where::Message,
-         [] { return W("В данном файле находятся данные для ") + std::string(20, 'W') + W(", а нужны - Bracelet"); }},
-        {"type-code", Where::Message, [] { return W("Этот предмет нельзя экспортировать: код типа 255"); }},
-        {"import-into-empty", Where::Message, [] { return W("Слот пуст: сюда нельзя импортировать предмет"); }},
+         [] { return KindMismatchText(std::string(20, 'W'), "Bracelet"); }},
         {"game-file", Where::Message, [] { return GameFileRefusal(kGame + "Backup\\" + kLongestCopy); }},
         {"rows-not-saved-one", Where::Message, [] { return W("Пустые слоты не сохранены: Браслет 2"); }},
         {"rows-not-saved-all", Where::Message,
@@ -287,6 +356,39 @@ TEST_P(WindowTexts, EachShowsWholeInItsWindow) {
                 EXPECT_EQ(InBox(t.name, [&] { app.ShowNotice(text); }), Wide(text));
                 break;
         }
+    }
+}
+
+TEST_P(WindowTexts, TheMessagesOfTheGamesOwnNamesStandOnTheMessageWindowsLine) {
+    // The widest of a family by the label's design font, to be shown and photographed.
+    HFONT design = ui::win32::FontFor(kTimes17, nullptr);
+    auto width = [&](const std::string& text) {
+        return ui::testing::TextWidthInFont(Hwnd(OKWin->Info), design, Wide(text));
+    };
+    for (const Family& f : Families()) {
+        SCOPED_TRACE(f.name);
+        const std::vector<std::string> texts = f.texts();
+        ASSERT_FALSE(texts.empty());
+        const std::string* widest = &texts.front();
+        for (const std::string& text : texts) {
+            EXPECT_TRUE(ShowsWhole(OKWin->Info, text)) << Utf8FromWin1251(text);
+            if (width(text) > width(*widest)) widest = &text;
+        }
+        SCOPED_TRACE(Utf8FromWin1251(*widest));
+        TellPlayer(*widest);
+        PumpUntilIdle();
+        EXPECT_EQ(ui::testing::FindThreadDialog(), nullptr) << "no box";
+        ASSERT_TRUE(OKWin->Visible());
+        EXPECT_EQ(OKWin->Info.Caption(), *widest);
+        HWND info = Hwnd(OKWin->Info);
+        RECT rc;
+        GetClientRect(info, &rc);
+        EXPECT_LE(ui::testing::TextWidthIn(info, Wide(*widest)), rc.right) << "in the font it is drawn in";
+        EXPECT_EQ(ui::testing::InkedColumnsPainted(info), ui::testing::InkedColumnsOfText(info, Wide(*widest)))
+            << "every column of its letters on the screen";
+        Photograph(Hwnd(*OKWin), f.name);
+        OKWin->Button1Click();
+        PumpUntilIdle();
     }
 }
 

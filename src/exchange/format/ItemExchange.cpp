@@ -210,6 +210,11 @@ std::optional<std::string> KindWrittenBy(std::optional<EquipmentSlot> slot, cons
 
 std::string_view KindWantedBy(std::optional<EquipmentSlot> slot) { return slot ? KindNameOfSlot(*slot) : kAnyKind; }
 
+std::string KindMismatchText(std::string_view storedKind, std::string_view wantedKind) {
+    return Win1251FromUtf8("В данном файле находятся данные для ") + std::string(storedKind) +
+           Win1251FromUtf8(", а нужны - ") + std::string(wantedKind);
+}
+
 bool BringsItem(const ItemRecord& item) {
     return item.Byte1 != 0 || item.Byte2 != 0 || item.Byte3 != 0 || item.Byte4 != 0;
 }
@@ -274,8 +279,7 @@ ItemRecord ReadItemFile(FileSystem& files, Dialogs& dialogs, std::string_view wa
     if (TakesKind(record, wantedKind)) {
         result = ItemOf(record, fileOffset);
     } else {
-        dialogs.ShowInfo(Win1251FromUtf8("В данном файле находятся данные для ") + StoredKindText(record) +
-                         Win1251FromUtf8(", а нужны - ") + std::string(wantedKind));
+        dialogs.ShowInfo(KindMismatchText(StoredKindText(record), wantedKind));
     }
     file->Close();
     return result;

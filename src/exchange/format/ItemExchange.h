@@ -76,6 +76,8 @@ std::string_view KindNameOfSlot(EquipmentSlot slot);
 // The kind an inventory entry is written for, by its type code (Byte1); codes 10 and above 12 have none,
 // and such an entry is not written at all.
 std::optional<std::string> KindOfTypeCode(uint8_t typeCode);
+// What the player is told when a file holds an item of another kind than the one wanted (Windows-1251).
+std::string KindMismatchText(std::string_view storedKind, std::string_view wantedKind);
 // The kind a row of the item editor writes: its slot's, or an inventory entry's by its type code.
 std::optional<std::string> KindWrittenBy(std::optional<EquipmentSlot> slot, const ItemRecord& item);
 // The kind a row wants: its slot's; an inventory entry takes an item of any kind.

@@ -66,7 +66,11 @@ TSaveEdit::TSaveEdit()
             .border = ui::Border::Single,
             .minimizeBox = true,
             .face = ui::Face::Light3D,
-            .font = {.face = "Arial", .charset = ui::Charset::Russian},
+            // The design names the window's font without its size: the toolkit's own, 8 points, which is
+            // 13 pixels at the design's 120 dpi, the size of the other windows' fonts. Without a size the
+            // system's default would not scale with the screen, and the class list would not hold its
+            // names at 96 dpi.
+            .font = {.face = "Arial", .height = 13, .charset = ui::Charset::Russian},
             .visible = true}) {
     SaveEdit = this;
 

@@ -41,6 +41,10 @@ void EditRow(ItemRecord& record, std::optional<EquipmentSlot> slot, std::span<co
 
 bool TakesImport(const ItemRecord& record) { return HoldsItem(record.FileOffset); }
 
+std::string UnexportableText(uint8_t typeCode) {
+    return Win1251FromUtf8("Этот предмет нельзя экспортировать: код типа ") + ByteText(typeCode);
+}
+
 std::string RowsNotSavedText(std::vector<UnsavedRow> rows) {
     // Named as the item editor shows them, top to bottom, the inventory entries last.
     auto place = [](const UnsavedRow& r) {

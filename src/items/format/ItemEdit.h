@@ -90,6 +90,8 @@ void EditRow(ItemRecord& record, std::optional<EquipmentSlot> slot, std::span<co
 bool TakesImport(const ItemRecord& record);
 // What the player is told of an import into a row that TakesImport refuses, UTF-8.
 inline constexpr const char* kEmptyRowImport = "Слот пуст: сюда нельзя импортировать предмет";
+// What the player is told when an inventory entry's type code has no kind to export it as (Windows-1251).
+std::string UnexportableText(uint8_t typeCode);
 
 // ---- Rows not saved --------------------------------------------------------------------------------------
 

@@ -65,6 +65,7 @@ constexpr std::array<ColumnDesign, kItemColumns> ColumnsOfFields() {
 }
 constexpr std::array<ColumnDesign, kItemColumns> kColumns = ColumnsOfFields();
 constexpr int kExportLeft = 414;
+constexpr int kLabelLeft = 8;  // of every row's label
 static_assert(kColumns.back().left + kColumns.back().width <= kExportLeft, "the row's buttons stand behind its edits");
 
 const ui::Font kCellFont{.face = "Arial", .height = 10, .charset = ui::Charset::Russian};
@@ -97,8 +98,13 @@ TItems::TItems()
     for (int r = 0; r < kItemRowCount; ++r) {
         Row& row = rows_[r];
         const int top = kRowPlaces[r].top;
-        row.label.Create(
-            {.parent = this, .left = 8, .top = top, .caption = Win1251FromUtf8(kItemRows[r].label), .font = kTimes17});
+        // A row's label ends where its first edit begins: "Инвентарь 10" and on would reach into it.
+        row.label.Create({.parent = this,
+                          .left = kLabelLeft,
+                          .top = top,
+                          .maxWidth = kColumns[0].left - kLabelLeft,
+                          .caption = Win1251FromUtf8(kItemRows[r].label),
+                          .font = kTimes17});
         for (int c = 0; c < kItemColumns; ++c) {
             row.cells[c].Create({.parent = this,
                                  .left = kColumns[c].left,
@@ -277,7 +283,7 @@ void TItems::ExportClick(char letter) {
     int r = RowIndex(letter);
     std::optional<std::string> kind = KindWrittenBy(kItemRows[r].slot, RecordOf(r));
     if (!kind) {
-        TellPlayer(Win1251FromUtf8("Этот предмет нельзя экспортировать: код типа ") + ByteText(RecordOf(r).Byte1));
+        TellPlayer(UnexportableText(RecordOf(r).Byte1));
         return;
     }
     std::optional<std::string> path = ui::AskFileToSave(ExportItem());

@@ -229,15 +229,18 @@ void Label::Create(const LabelArgs& a) {
     NewControl(this, ControlKind::Label, a.parent, a.left, a.top, a.width, a.height, a.font, -1);
     native_->text = CaptionText(a.caption);
     native_->centered = a.centered;
+    native_->maxWidth = a.maxWidth;
 }
 std::string Label::Caption() const { return native_->text; }
 void Label::SetCaption(std::string_view caption) { native_->text = CaptionText(caption); }
 // Without a screen every character counts as two fifths of the font's height wide, about a proportional
-// font's average letter.
+// font's average letter, at the smallest size the label's font may give way to.
 bool Label::Fits(std::string_view text) const {
     const ControlNative& n = *native_;
-    if (n.width == 0) return true;
-    return int(text.size()) * std::max(1, n.font.height * 2 / 5) <= n.width;
+    const int room = n.width ? n.width : n.maxWidth;
+    if (room == 0) return true;
+    const int smallest = (7 * n.font.height + 7) / 8;
+    return int(text.size()) * std::max(1, smallest * 2 / 5) <= room;
 }
 
 void Edit::Create(const EditArgs& a) {

@@ -32,6 +32,7 @@ struct ControlNative {
     Cursor cursor = Cursor::Default;
     // Labels
     bool centered = false;
+    int maxWidth = 0;
     // Up-downs
     int position = 0;
     bool horizontal = false;

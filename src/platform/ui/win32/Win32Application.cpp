@@ -92,15 +92,15 @@ int Scale(int designPixels) { return MulDiv(designPixels, Native().dpi, 120); }
 
 int FaceColorIndex(Face face) { return face == Face::Light3D ? COLOR_3DLIGHT : COLOR_BTNFACE; }
 
-HFONT FontFor(const Font& font, HFONT formFont) {
+HFONT FontFor(const Font& font, HFONT formFont, int smaller) {
     if (font.face.empty()) return formFont ? formFont : HFONT(GetStockObject(DEFAULT_GUI_FONT));
     int charset = font.charset == Charset::Russian ? RUSSIAN_CHARSET
                   : font.charset == Charset::Oem   ? OEM_CHARSET
                                                    : DEFAULT_CHARSET;
     AppNative& app = Native();
-    auto key = std::make_tuple(font.face, font.height, charset);
+    int height = font.height ? -(MulDiv(font.height, app.dpi, 120) - smaller) : 0;
+    auto key = std::make_tuple(font.face, height, charset);
     if (auto it = app.fonts.find(key); it != app.fonts.end()) return it->second;
-    int height = font.height ? -MulDiv(font.height, app.dpi, 120) : 0;
     HFONT created = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DWORD(charset), OUT_DEFAULT_PRECIS,
                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                                 InstalledFace(Wide(font.face)).c_str());

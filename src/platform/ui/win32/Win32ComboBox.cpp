@@ -25,6 +25,12 @@ void ComboBox::Create(const ComboBoxArgs& args) {
          .font = args.font});
     for (const std::string& item : items_)
         SendMessageW(native_->hwnd, CB_ADDSTRING, 0, LPARAM(win32::Wide(item).c_str()));
+    // The field beside the arrow is narrow in a narrow box: a pixel of margin on each side, not the font's
+    // few, leaves its longest entry whole.
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (GetComboBoxInfo(native_->hwnd, &info) && info.hwndItem)
+        SendMessageW(info.hwndItem, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
     native_->onCommand = [this](WORD code) {
         HWND hwnd = native_->hwnd;
         if (code == CBN_EDITCHANGE && !native_->settingText) {

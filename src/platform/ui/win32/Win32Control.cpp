@@ -48,6 +48,7 @@ HWND CreateChild(Control& control, ControlNative& native, Form& parent, const Ch
                         HMENU(INT_PTR(id)), Native().instance, nullptr);
     native.hwnd = hwnd;
     native.textColor = args.font.color;
+    native.font = args.font;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, LONG_PTR(&control));
     SendMessageW(hwnd, WM_SETFONT, WPARAM(FontFor(args.font, form.font)), FALSE);
     return hwnd;

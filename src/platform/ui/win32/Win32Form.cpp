@@ -100,8 +100,12 @@ void RestoreProgram() {
             if (HWND h = (*it)->Native()->hwnd; IsWindowVisible(h) && IsWindowEnabled(h)) target = h;
     }
     if (!target) return;
+    // Another program's ShowWindow or SetForegroundWindow has made the main form active on the way: the
+    // form that was active comes back from it, but from nothing the player did in the program.
+    app.restoring = true;
     SetForegroundWindow(target);
     if (GetActiveWindow() != target) SetActiveWindow(target);
+    app.restoring = false;
 }
 
 void OnActivate(Form& form, WPARAM wParam, HWND other) {
@@ -110,7 +114,7 @@ void OnActivate(Form& form, WPARAM wParam, HWND other) {
     if (LOWORD(wParam) == WA_INACTIVE) {
         HWND focus = GetFocus();
         if (focus && IsChild(native.hwnd, focus)) native.focusOnActivate = focus;
-        if (!app.ending && win32::IsOurForm(other)) Raise(form, form.onDeactivate);
+        if (!app.ending && !app.restoring && win32::IsOurForm(other)) Raise(form, form.onDeactivate);
         return;
     }
     // Activated while the program is minimised (another program's SetForegroundWindow, a task switcher):
@@ -124,7 +128,7 @@ void OnActivate(Form& form, WPARAM wParam, HWND other) {
     bool first = !app.anyFormActivated;
     app.anyFormActivated = true;
     if (!HIWORD(wParam)) FocusOnActivate(native);  // not while minimised
-    if (!app.ending && (first || win32::IsOurForm(other))) {
+    if (!app.ending && !app.restoring && (first || win32::IsOurForm(other))) {
         App().SetActivatedFrom(win32::IsOurForm(other) ? win32::FormOf(other) : nullptr);
         Raise(form, form.onActivate);
     }

@@ -42,6 +42,9 @@ struct AppNative {
     // From the program's minimise until it is back: whatever brings the main form back (the task bar,
     // another program's ShowWindow or SetForegroundWindow) brings the others back with it.
     bool minimized = false;
+    // While the program comes back from its minimise and the form that was active becomes active again:
+    // that is no activation from another form, whichever of our windows the system activated first.
+    bool restoring = false;
 };
 
 struct FormNative {
@@ -65,6 +68,8 @@ struct ControlNative {
     bool transparent = false;  // drawn on the form's face: labels, check boxes
     bool pushButton = false;
     bool autoSize = false;  // a label as wide as its caption
+    int maxWidth = 0;       // how wide such a label may grow, on the screen; 0: as wide as its caption
+    Font font;              // of the design
     bool arrowCursor = false;
     TextColor textColor = TextColor::Default;
     // A centred label draws its one line itself: the system's centred text would wrap.
@@ -91,8 +96,9 @@ bool SetWindowTextIfDiffers(HWND hwnd, std::string_view win1251);
 AppNative& Native();
 int Scale(int designPixels);
 int FaceColorIndex(Face face);
-// The font of the design; an empty face name gives the form's font (or the system's, for a form).
-HFONT FontFor(const Font& font, HFONT formFont);
+// The font of the design, on this screen; smaller asks for it that many pixels below the design's height
+// there. An empty face name gives the form's font (or the system's, for a form), whatever smaller says.
+HFONT FontFor(const Font& font, HFONT formFont, int smaller = 0);
 // The face to ask for the face of a design by: itself where it is installed, else an installed face drawn
 // to the same widths, else itself (Win32FontFaces.cpp).
 std::wstring InstalledFace(const std::wstring& face);
