@@ -20,22 +20,23 @@ _tarvel() {
     local cur prev
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="slots heroes hero items item apply export import diff backups restore"
-    local options="--game --json --set --dry-run --overwrite --force --original --quiet --exit-code --wide --help
-        --version"
+    local commands="slots heroes hero items item apply export import diff backups restore help"
+    local options="--game --json --set --dry-run --overwrite --force --original --quiet --exit-code --wide --wait
+        --help --version"
     # Each command's own options, as its usage line gives them, with --game and --help.
     local -A commandOptions=(
-        [slots]="--json --game --help"
-        [heroes]="--wide --json --game --help"
-        [hero]="--set --dry-run --force --quiet --json --game --help"
-        [items]="--json --game --help"
-        [item]="--set --dry-run --force --quiet --json --game --help"
-        [apply]="--dry-run --force --quiet --json --game --help"
+        [slots]="--quiet --json --game --help"
+        [heroes]="--wide --quiet --json --game --help"
+        [hero]="--set --dry-run --force --quiet --json --game --wait --help"
+        [items]="--quiet --json --game --help"
+        [item]="--set --dry-run --force --quiet --json --game --wait --help"
+        [apply]="--dry-run --force --quiet --json --game --wait --help"
         [export]="--overwrite --dry-run --quiet --json --game --help"
-        [import]="--dry-run --force --quiet --json --game --help"
-        [diff]="--original --exit-code --json --game --help"
-        [backups]="--json --game --help"
-        [restore]="--original --dry-run --quiet --json --game --help"
+        [import]="--dry-run --force --quiet --json --game --wait --help"
+        [diff]="--original --exit-code --quiet --json --game --help"
+        [backups]="--quiet --json --game --help"
+        [restore]="--original --dry-run --quiet --json --game --wait --help"
+        [help]="--help"
     )
     local rows="amulet helm plate shield sword axe bow arrows ring1 ring2 bracelet1 bracelet2 inventory:"
     local heroFields="ClassName ClassID Level Money XP FreeXP Charisma Strength Dexterity Endurance Accuracy
@@ -53,7 +54,7 @@ _tarvel() {
                 game=${COMP_WORDS[i]}
                 ;;
             --game=*) game=${word#--game=} ;;
-            --set) ((i++)) ;;
+            --set | --wait) ((i++)) ;;
             -*) ;;
             *)
                 if [[ -z $command ]]; then

@@ -161,7 +161,7 @@ int RunRestore(const Context& context) {
     const int slot = SlotOperand(line.operands[0]);
     // A dry run writes nothing, not even the lock.
     std::optional<WriteLock> lock;
-    if (!line.dryRun) lock.emplace(Files(), gameFolder, SaveFileName(slot));
+    if (!line.dryRun) lock.emplace(Files(), gameFolder, SaveFileName(slot), LockWait(context));
     if (lock) RemoveLeftovers(Files(), gameFolder);
     const std::string savePath = GamePath(context, SaveFileName(slot));
     const std::string saveName = FileNameOf(savePath);

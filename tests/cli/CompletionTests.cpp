@@ -136,7 +136,8 @@ TEST(Completion, EachCommandCompletesItsOwnOptions) {
             named.insert((*it)[2].str() == "-q" ? "--quiet" : (*it)[2].str());
         EXPECT_EQ(CommandOptions(script, command), named);
         for (const std::string& o : all) {
-            if (o == "--version" || o == "--game" || o == "--set" || o == "--help") continue;
+            // The options that take a value are refused for the value they lack first.
+            if (o == "--version" || o == "--game" || o == "--set" || o == "--wait" || o == "--help") continue;
             const CliResult r = RunCli({command, o});
             const bool refused = r.err.find(std::string("tarvel: ").append(command).append(" has no ").append(o)) == 0;
             EXPECT_EQ(refused, named.count(o) == 0) << o << ": " << r.err;
@@ -154,10 +155,10 @@ TEST(Completion, OffersWhatTheWordBeforeAsksFor) {
         {{"tarvel", "re"}, "restore"},
         {{"tarvel", "hero", "--f"}, "--force"},
         {{"tarvel", "restore", "1", "--o"}, "--original"},
-        {{"tarvel", "heroes", "--"}, "--wide --json --game --help"},
-        {{"tarvel", "slots", "--"}, "--json --game --help"},
+        {{"tarvel", "heroes", "--"}, "--wide --quiet --json --game --help"},
+        {{"tarvel", "slots", "--"}, "--quiet --json --game --help"},
         {{"tarvel", "-"},
-         "--game --json --set --dry-run --overwrite --force --original --quiet --exit-code --wide "
+         "--game --json --set --dry-run --overwrite --force --original --quiet --exit-code --wide --wait "
          "--help --version"},
         {{"tarvel", "ap"}, "apply"},
         {{"tarvel", "backups", ""}, "1 2 3 4 5 6 7 8 9 10"},
