@@ -332,7 +332,9 @@ const std::array<Command, 12> kCommands = {{
      .options = {Option::Json},
      .help =
          "The copies of the slot's save in the Backup folder: the original (the save as the editor first found it)\n"
-         "first, then the others newest first, each with its number, the time it was taken and its size.\n",
+         "first, then the others newest first, each with its number, the local time it was taken and its size.\n"
+         "In JSON the original's Number is null, and Taken is in ISO 8601 with the offset from UTC:\n"
+         "\"2026-12-16T09:30:15+01:00\".\n",
      .run = RunBackups},
     {.name = "restore",
      .operands = "SLOT COPY|--original",
