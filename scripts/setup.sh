@@ -19,7 +19,7 @@ run_packages=(
 )
 test_packages=(
     clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-    xdotool shellcheck clang-format clang-tidy
+    xdotool shellcheck clang-format clang-tidy jq
 )
 case "$what" in
     run) packages=("${run_packages[@]}") ;;
