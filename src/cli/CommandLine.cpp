@@ -237,8 +237,10 @@ constexpr std::string_view kHelpCommand = "help";
 const std::array<Command, 12> kCommands = {{
     {.name = "slots",
      .options = {Option::Json},
-     .help = "The ten save slots: number, save file, whether it opens, and the name the game saved it under\n"
-             "(\"- пусто -\" for an empty slot; null in JSON). With --game the folder is told on standard error.\n",
+     .help =
+         "The ten save slots: number, save file, whether it opens, and the name the game saved it under\n"
+         "(\"- пусто -\" for an empty slot; null in JSON). With --game or TARVEL_GAME the folder is told on standard\n"
+         "error, unless -q is given.\n",
      .run = RunSlots},
     {.name = "heroes",
      .operands = "SLOT",
