@@ -1,6 +1,8 @@
 // The copies of a save in the Backup folder: listing them, and putting one back.
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 #include "app/Backup.h"
 #include "app/SaveGuard.h"
@@ -28,6 +30,47 @@ std::string TimeShown(const std::string& stamp) {
     if (stamp.size() != 15) return stamp;
     return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " + stamp.substr(9, 2) + ":" +
            stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
+}
+
+// The days from 1970-01-01 to the day of the Gregorian calendar (Howard Hinnant's days_from_civil).
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// "20261216-093015", the local time at which the copy was taken, in ISO 8601 with the offset from UTC
+// that the local time had then: "2026-12-16T09:30:15+01:00". A time the clock skipped (the hour a summer
+// time begins) is the moment it stands for, as the C library places it. A stamp that is no time is
+// given as it is.
+std::string IsoTime(const std::string& stamp) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (stamp.size() != 15 ||
+        std::sscanf(stamp.c_str(), "%4d%2d%2d-%2d%2d%2d", &year, &month, &day, &hour, &minute, &second) != 6)
+        return stamp;
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    const std::time_t at = std::mktime(&local);
+    if (at == std::time_t(-1)) return stamp;
+    // The local time as if it were UTC, less the moment: the offset.
+    const int64_t asUtc = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * 86400 +
+                          int64_t(local.tm_hour) * 3600 + int64_t(local.tm_min) * 60 + local.tm_sec;
+    const int64_t offset = asUtc - int64_t(at);
+    const int64_t minutes = (offset < 0 ? -offset : offset) / 60;
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+', int(minutes / 60),
+                  int(minutes % 60));
+    return text;
 }
 
 // Whether the copy reads as a save: the heroes read up to the first record not in use.
@@ -128,8 +171,13 @@ int RunBackups(const Context& context) {
             json.Field("Copy", c.name);
             json.Field("Path", folder + c.name);
             json.Field("Original", c.original);
-            if (c.sequence != 0) json.Field("Number", int64_t(c.sequence));
-            json.Field("Taken", TimeShown(c.stamp));
+            // The original has no number.
+            json.Key("Number");
+            if (c.sequence != 0)
+                json.Integer(int64_t(c.sequence));
+            else
+                json.Null();
+            json.Field("Taken", IsoTime(c.stamp));
             json.Field("Bytes", int64_t(c.size));
             json.EndObject();
         }
@@ -161,7 +209,7 @@ int RunRestore(const Context& context) {
     const int slot = SlotOperand(line.operands[0]);
     // A dry run writes nothing, not even the lock.
     std::optional<WriteLock> lock;
-    if (!line.dryRun) lock.emplace(Files(), gameFolder, SaveFileName(slot));
+    if (!line.dryRun) lock.emplace(Files(), gameFolder, SaveFileName(slot), LockWait(context));
     if (lock) {
         RemoveLeftovers(Files(), gameFolder);
         ClearFinishedMarks(Files(), gameFolder);

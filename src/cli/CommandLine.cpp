@@ -41,9 +41,10 @@ constexpr const char* kGeneralHelp =
     "  diff SLOT [COPY|FILE]              a save against its newest backup, a backup or another save\n"
     "  backups SLOT                       the copies of a save in the Backup folder\n"
     "  restore SLOT COPY|--original       put a copy back as the save\n"
+    "  help [COMMAND]                     this help, or a command's own\n"
     "\n"
     "Options:\n"
-    "  --game DIR     the game folder (default: the game's own folder";
+    "  --game DIR     the game folder (default: $TARVEL_GAME when it is set, else the game's own folder";
 constexpr const char* kGeneralHelpEnd =
     ")\n"
     "  --json         print one JSON document (\"format\": 1) instead of text\n"
@@ -51,10 +52,12 @@ constexpr const char* kGeneralHelpEnd =
     "                 and no backup taken\n"
     "  --force        hero, item, apply, import: write over a save that another program changed since it\n"
     "                 was read\n"
-    "  -q, --quiet    a write command prints nothing when it succeeds; errors still go to standard error\n"
+    "  --wait SECONDS a write waits that long for another writer to finish (default 5; 0: not at all)\n"
+    "  -q, --quiet    nothing but what was asked for: no \"Game folder\" line, and a write command prints\n"
+    "                 nothing when it succeeds; errors still go to standard error\n"
     "  --exit-code    diff: exit status 1 when something differs\n"
     "  --wide         heroes: every field, not only those that fit 120 columns\n"
-    "  -h, --help     help for a command: tarvel COMMAND --help\n"
+    "  -h, --help     help for a command: tarvel COMMAND --help, or tarvel help COMMAND\n"
     "  -V, --version  the program's version\n"
     "  --             ends the options: what follows is the command and its operands\n"
     "\n"
@@ -75,7 +78,7 @@ struct OptionName {
 };
 
 // In the order the usage lines give them.
-constexpr std::array<OptionName, 12> kOptionNames = {{
+constexpr std::array<OptionName, 13> kOptionNames = {{
     {.option = Option::Set, .name = "--set", .value = "FIELD=VALUE"},
     {.option = Option::Original, .name = "--original"},
     {.option = Option::Overwrite, .name = "--overwrite"},
@@ -86,15 +89,18 @@ constexpr std::array<OptionName, 12> kOptionNames = {{
     {.option = Option::Quiet, .name = "--quiet", .shortName = "-q"},
     {.option = Option::Json, .name = "--json"},
     {.option = Option::Game, .name = "--game", .value = "DIR"},
+    {.option = Option::Wait, .name = "--wait", .value = "SECONDS"},
     {.option = Option::Help, .name = "--help", .shortName = "-h"},
     {.option = Option::Version, .name = "--version", .shortName = "-V"},
 }};
 
 // The options every command takes besides its own.
-constexpr Options kEveryCommand = {Option::Game, Option::Help};
-constexpr Options kAllOptions = {Option::Set,   Option::Original, Option::Overwrite, Option::DryRun,
-                                 Option::Force, Option::ExitCode, Option::Wide,      Option::Quiet,
-                                 Option::Json,  Option::Game,     Option::Help,      Option::Version};
+constexpr Options kEveryCommand = {Option::Game, Option::Quiet, Option::Help};
+constexpr Options kAllOptions = {Option::Set,      Option::Original, Option::Overwrite, Option::DryRun, Option::Force,
+                                 Option::ExitCode, Option::Wide,     Option::Quiet,     Option::Json,   Option::Game,
+                                 Option::Wait,     Option::Help,     Option::Version};
+// The longest wait for the lock that --wait takes: a day.
+constexpr int64_t kLongestWait = int64_t(24) * 60 * 60;
 
 // The names of the options, long and short, of a set.
 std::vector<std::string> OptionWords(Options options) {
@@ -170,6 +176,12 @@ Parsed Parse(const std::vector<std::string>& args) {
                 if (given.value.empty()) throw UsageError("--game needs a folder, not an empty text");
                 line.game = given.value;
                 break;
+            case Option::Wait:
+                line.waitSeconds = WholeNumberIn(given.value, 0, kLongestWait);
+                if (!line.waitSeconds)
+                    throw UsageError("--wait takes whole seconds from 0 to " + std::to_string(kLongestWait) +
+                                     ", not \"" + given.value + "\"");
+                break;
             case Option::Original:
                 line.original = true;
                 break;
@@ -217,13 +229,18 @@ struct Command {
     CommandRun run = nullptr;
 };
 
-constexpr Options kWriteOptions = {Option::DryRun, Option::Force, Option::Quiet, Option::Json};
+constexpr Options kWriteOptions = {Option::DryRun, Option::Force, Option::Wait, Option::Json};
 
-const std::array<Command, 11> kCommands = {{
+// The name of the command that prints the help; it touches no file.
+constexpr std::string_view kHelpCommand = "help";
+
+const std::array<Command, 12> kCommands = {{
     {.name = "slots",
      .options = {Option::Json},
-     .help = "The ten save slots: number, save file, whether it opens, and the name the game saved it under\n"
-             "(\"- пусто -\" for an empty slot; null in JSON). With --game the folder is told on standard error.\n",
+     .help =
+         "The ten save slots: number, save file, whether it opens, and the name the game saved it under\n"
+         "(\"- пусто -\" for an empty slot; null in JSON). With --game or TARVEL_GAME the folder is told on standard\n"
+         "error, unless -q is given.\n",
      .run = RunSlots},
     {.name = "heroes",
      .operands = "SLOT",
@@ -276,14 +293,15 @@ const std::array<Command, 11> kCommands = {{
              "from the save is written, in one write with one backup, by the rules of hero --set and item --set.\n"
              "A hero or an item left out, or a field left out, stays as it is; a field that is shown but not\n"
              "stored (HeroCount, ClassName beside ClassID, a second value, a Raw field, FileOffset, HoldsItem,\n"
-             "Kind) must be as the save holds it. A document of another slot, save or format is refused.\n"
+             "Kind) must be as the save holds it. A document of another slot, save or format is refused. A UTF-8\n"
+             "byte-order mark in front of the document is left out.\n"
              "  tarvel heroes 2 --json | jq '.Heroes[].Money = 10000' | tarvel apply 2 -\n",
      .run = RunApply},
     {.name = "export",
      .operands = "SLOT HERO ROW FILE",
      .least = 4,
      .most = 4,
-     .options = {Option::Overwrite, Option::DryRun, Option::Quiet, Option::Json},
+     .options = {Option::Overwrite, Option::DryRun, Option::Json},
      .help =
          "Writes the item in ROW into the exchange file FILE, for the slot's kind (an inventory entry: the kind of\n"
          "its type code). An existing FILE is kept unless --overwrite is given. FILE - writes it to standard\n"
@@ -316,26 +334,40 @@ const std::array<Command, 11> kCommands = {{
      .options = {Option::Json},
      .help =
          "The copies of the slot's save in the Backup folder: the original (the save as the editor first found it)\n"
-         "first, then the others newest first, each with its number, the time it was taken and its size.\n",
+         "first, then the others newest first, each with its number, the local time it was taken and its size.\n"
+         "In JSON the original's Number is null, and Taken is in ISO 8601 with the offset from UTC:\n"
+         "\"2026-12-16T09:30:15+01:00\".\n",
      .run = RunBackups},
     {.name = "restore",
      .operands = "SLOT COPY|--original",
      .least = 2,
      .most = 2,
-     .options = {Option::Original, Option::DryRun, Option::Quiet, Option::Json},
+     .options = {Option::Original, Option::DryRun, Option::Wait, Option::Json},
      .help = "Puts a copy from the Backup folder back as the slot's save. COPY is a copy's name or number (see\n"
              "tarvel backups); --original takes the original. The copy must read as a save (the index names the\n"
              "slot, its heroes read); the save as it is now is copied first. Marks of interrupted writes into the\n"
              "save are removed. With --dry-run: what would be put back, as tarvel diff tells it; nothing written.\n",
      .run = RunRestore},
+    {.name = kHelpCommand,
+     .operands = "[COMMAND]",
+     .least = 0,
+     .most = 1,
+     .help = "Without COMMAND: the help of the program, as tarvel --help prints it. With COMMAND: that command's\n"
+             "help, as tarvel COMMAND --help prints it.\n"},
 }};
+
+// The options a command takes: its own and those of every command; the help, which touches no file, only
+// --help.
+Options Takes(const Command& command) {
+    return command.name == kHelpCommand ? Options{Option::Help} : command.options.With(kEveryCommand);
+}
 
 // "Usage: tarvel NAME OPERANDS [OPTION] ...": every option the command takes, wrapped at 100 columns.
 std::string UsageOf(const Command& command) {
     std::vector<std::string> words = {"Usage: tarvel " + std::string(command.name)};
     if (!command.operands.empty()) words.back() += " " + std::string(command.operands);
     for (const OptionName& o : kOptionNames) {
-        if (o.option == Option::Help || !command.options.With(kEveryCommand).Has(o.option)) continue;
+        if (o.option == Option::Help || !Takes(command).Has(o.option)) continue;
         if (command.operands.find(o.name) != std::string_view::npos) continue;
         std::string word = std::string(o.shortName.empty() ? o.name : o.shortName);
         if (!o.value.empty()) word += " " + std::string(o.value);
@@ -442,15 +474,83 @@ std::string HelpOf(const Command& command) {
 
 std::string GeneralHelp() { return std::string(kGeneralHelp) + ": " + DefaultGameFolder() + kGeneralHelpEnd; }
 
+std::vector<std::string> CommandNames() {
+    std::vector<std::string> names;
+    names.reserve(kCommands.size());
+    for (const Command& c : kCommands) names.emplace_back(c.name);
+    return names;
+}
+
+const Command* CommandNamed(std::string_view name) {
+    for (const Command& c : kCommands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+// What a command line without a command gets: the usage, the commands' names and where the help is.
+std::string ShortUsage() {
+    std::string names;
+    for (const std::string& name : CommandNames()) names += " " + name;
+    return "Usage: tarvel COMMAND [OPTIONS]\nCommands:" + names +
+           "\nSee: tarvel help (every command and option), tarvel help COMMAND (one command)\n";
+}
+
+// tarvel help [COMMAND].
+std::string HelpAsked(const CommandLine& line) {
+    if (line.operands.empty()) return GeneralHelp();
+    const Command* command = CommandNamed(line.operands[0]);
+    if (command == nullptr) throw UsageError(UnknownName("command", line.operands[0], CommandNames(), "commands", " "));
+    return HelpOf(*command);
+}
+
+// The value of an environment variable as UTF-8; empty when it is not set.
+std::string Environment(const char* name) {
+#ifdef _WIN32
+    // The variables are UTF-16 there; the narrow ones would be in the ANSI code page.
+    std::wstring wide(name, name + std::char_traits<char>::length(name));
+    const wchar_t* value = _wgetenv(wide.c_str());
+    if (value == nullptr) return {};
+    std::string utf8;
+    for (size_t i = 0; value[i] != 0; ++i) {
+        uint32_t c = uint16_t(value[i]);
+        if (c >= 0xD800 && c < 0xDC00 && value[i + 1] >= 0xDC00 && value[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (uint16_t(value[i + 1]) - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            utf8 += char(c);
+        } else if (c < 0x800) {
+            utf8 += char(0xC0 | (c >> 6));
+            utf8 += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += char(0xE0 | (c >> 12));
+            utf8 += char(0x80 | ((c >> 6) & 0x3F));
+            utf8 += char(0x80 | (c & 0x3F));
+        } else {
+            utf8 += char(0xF0 | (c >> 18));
+            utf8 += char(0x80 | ((c >> 12) & 0x3F));
+            utf8 += char(0x80 | ((c >> 6) & 0x3F));
+            utf8 += char(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+#else
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+#endif
+}
+
 // Refuses an option the command does not take, and checks the count of its operands.
 void CheckCommandLine(const Command& command, const CommandLine& line) {
-    const Options takes = command.options.With(kEveryCommand);
+    const Options takes = Takes(command);
     for (const auto& [option, word] : line.given)
         if (!takes.Has(option))
             // Every command that writes takes --dry-run: one that refuses it writes nothing.
             throw UsageError(std::string(command.name) + " has no " + word +
                              (option == Option::DryRun ? ": it writes nothing" : ""));
-    if (line.quiet && line.json) throw UsageError("--quiet and --json do not go together: --quiet prints nothing");
+    // A command that writes prints its report or, with --quiet, nothing; the others print what they show.
+    if (command.options.Has(Option::DryRun) && line.quiet && line.json)
+        throw UsageError("--quiet and --json do not go together: --quiet prints nothing");
     // An option that stands for an operand (restore --original) takes its place.
     size_t least = command.least, most = command.most;
     if (line.original) least = most = most - 1;
@@ -508,11 +608,10 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         CheckArguments(args);
         Parsed parsed = Parse(args);
         const CommandLine& line = parsed.line;
-        for (const Command& c : kCommands)
-            if (line.command == c.name) command = &c;
+        command = CommandNamed(line.command);
         if (!parsed.unknownOption.empty()) {
-            const Options known = command != nullptr ? command->options.With(kEveryCommand)
-                                                     : Options{Option::Game, Option::Help, Option::Version};
+            const Options known =
+                command != nullptr ? Takes(*command) : Options{Option::Game, Option::Help, Option::Version};
             std::vector<std::string> names = OptionWords(known);
             // A slip is looked for among all the options, and told when it is one of another command's.
             const std::string near = NearestName(parsed.unknownOption, OptionWords(kAllOptions));
@@ -528,26 +627,34 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
                 out << GeneralHelp();
                 return kExitOk;
             }
-            err << GeneralHelp();
+            err << ShortUsage();
             return kExitUsage;
         }
-        if (command == nullptr) {
-            std::vector<std::string> names;
-            names.reserve(kCommands.size());
-            for (const Command& c : kCommands) names.emplace_back(c.name);
-            throw UsageError(UnknownName("command", line.command, names, "commands", " "));
-        }
+        if (command == nullptr) throw UsageError(UnknownName("command", line.command, CommandNames(), "commands", " "));
         if (line.help) {
             out << HelpOf(*command);
             return kExitOk;
         }
         CheckCommandLine(*command, line);
+        if (command->name == kHelpCommand) {
+            // An unknown COMMAND is a slip in the operand, not in the help command.
+            command = nullptr;
+            out << HelpAsked(line);
+            return kExitOk;
+        }
+
+        // The game folder: --game, else TARVEL_GAME, else the game's own.
+        std::optional<std::string> folder = line.game;
+        if (!folder) {
+            const std::string set = Environment("TARVEL_GAME");
+            if (!set.empty()) folder = set;
+        }
 
         // Every command is a run of its own: its first write into a save is backed up.
         ResetBackups();
         const Context context{.line = line,
-                              .gameFolder = WithSeparator(line.game ? *line.game : DefaultGameFolder()),
-                              .defaultFolder = !line.game,
+                              .gameFolder = WithSeparator(folder ? *folder : DefaultGameFolder()),
+                              .defaultFolder = !folder,
                               .in = in,
                               .out = out,
                               .err = err,

@@ -62,6 +62,7 @@ enum class Option : uint8_t {
     Quiet,
     Json,
     Game,
+    Wait,
     Help,
     Version
 };
@@ -91,6 +92,7 @@ struct CommandLine {
     std::vector<std::string> operands;
     std::vector<std::string> sets;  // FIELD=VALUE, in order
     std::optional<std::string> game;
+    std::optional<int64_t> waitSeconds;  // --wait: how long a write waits for another writer's lock
     // The options given, each by the word it was given as ("-q" or "--quiet"), in order.
     std::vector<std::pair<Option, std::string>> given;
     bool json = false;
@@ -100,7 +102,7 @@ struct CommandLine {
     bool dryRun = false;
     bool force = false;     // write over a save that changed since it was read
     bool original = false;  // restore, diff: the original copy
-    bool quiet = false;     // a write prints nothing on success
+    bool quiet = false;     // nothing but what the command was asked for: no report of a write, no folder
     bool exitCode = false;  // diff: exit status 1 when the two differ
     bool wide = false;      // heroes: every field in the table
 };
@@ -109,7 +111,7 @@ struct CommandLine {
 struct Context {
     const CommandLine& line;
     std::string gameFolder;  // with a path separator at its end
-    bool defaultFolder;      // no --game was given
+    bool defaultFolder;      // neither --game nor TARVEL_GAME gave the folder
     std::istream& in;
     std::ostream& out;
     std::ostream& err;

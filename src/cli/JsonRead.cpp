@@ -14,6 +14,9 @@ public:
     explicit Reader(std::string_view text) : s_(text) {}
 
     JsonNode Document() {
+        // A byte-order mark at the start, as Windows editors save UTF-8, is no part of the document; lines
+        // and columns count from behind it, as an editor shows them.
+        if (s_.starts_with("\xEF\xBB\xBF")) s_.remove_prefix(3);
         if (!IsUtf8(s_)) {
             // The place of the first byte that is not UTF-8.
             size_t i = 0;

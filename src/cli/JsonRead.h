@@ -2,6 +2,7 @@
 // A small reader of one JSON document (RFC 8259), for the documents that apply takes: the values kept as
 // their texts, the members of an object in their order. Strict: anything that is not JSON, a key twice in
 // one object, a text that is not UTF-8 or a document nested deeper than kJsonDepth is refused.
+// A UTF-8 byte-order mark at the start is left out, as RFC 8259 allows a reader to.
 
 #include <cstddef>
 #include <stdexcept>

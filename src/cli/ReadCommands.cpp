@@ -60,7 +60,8 @@ std::vector<std::string> ItemCells(const std::string& row, const ItemRecord& r, 
 int RunSlots(const Context& context) {
     RequireGameFolder(context);
     std::ostream& err = context.err;
-    if (!context.defaultFolder) err << "Game folder: " << TerminalText(context.gameFolder) << '\n';
+    if (!context.defaultFolder && !context.line.quiet)
+        err << "Game folder: " << TerminalText(context.gameFolder) << '\n';
     const std::string indexPath = GamePath(context, kSlotIndexName);
     SlotNameTable names;
     bool indexOpens = false;

@@ -144,13 +144,18 @@ FileSystem& SaveFiles(const Context& context) {
     return context.line.dryRun ? PlatformReadOnlyFiles() : PlatformFiles();
 }
 
+std::chrono::milliseconds LockWait(const Context& context) {
+    if (!context.line.waitSeconds) return kLockWait;
+    return std::chrono::seconds(*context.line.waitSeconds);
+}
+
 OpenSave Open(const Context& context, int slot, FileSystem& files, bool forWriting) {
     RequireGameFolder(context);
     // A write holds the writers' lock from before its read to its last byte; a dry run writes nothing,
     // not even the lock.
     std::unique_ptr<WriteLock> lock;
     if (forWriting && !context.line.dryRun)
-        lock = std::make_unique<WriteLock>(PlatformFiles(), context.gameFolder, SaveFileName(slot));
+        lock = std::make_unique<WriteLock>(PlatformFiles(), context.gameFolder, SaveFileName(slot), LockWait(context));
     // The index is only ever read.
     const std::string indexPath = GamePath(context, kSlotIndexName);
     SlotNameTable names;

@@ -3,6 +3,7 @@
 // and the rows of the items by their names. Inside the command line only.
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +59,8 @@ OpenSave Open(const Context& context, int slot, FileSystem& files, bool forWriti
 // The files a write command reads its save through: for a dry run the read-only ones, since it needs no
 // write access to tell what a write would do.
 FileSystem& SaveFiles(const Context& context);
+// How long a write waits for another writer to give up the lock: --wait, else the editor's own wait.
+std::chrono::milliseconds LockWait(const Context& context);
 // The heroes of a save file at any path, read as Open reads them, without the index: for comparing.
 OpenSave OpenFile(const Context& context, const std::string& path, FileSystem& files);
 

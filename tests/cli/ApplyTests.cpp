@@ -228,6 +228,30 @@ TEST_F(Apply, ADocumentFromAFile) {
     EXPECT_EQ(missing.err.substr(0, missing.err.find('\n')), "tarvel: " + (game / "none.json") + ": File not found.");
 }
 
+// Windows editors often save UTF-8 with a byte-order mark in front: the document is the same, from a file
+// and from standard input.
+TEST_F(Apply, ADocumentBehindAByteOrderMarkIsTheDocument) {
+    json doc = Document({"heroes", "1", "--json"});
+    doc["Heroes"][1]["Money"] = 4321;
+    const std::string text = "\xEF\xBB\xBF" + doc.dump(2);
+    fixtures::WriteAll(game / "heroes.json", Bytes(text.begin(), text.end()));
+    const std::function<CliResult()> reads[] = {
+        [&] {
+            return Run({"apply", "1", game / "heroes.json"});
+        },
+        [&] { return ApplyText(text); },
+    };
+    for (const auto& apply : reads) {
+        SetUp();
+        fs::remove_all(fs::path(game / "Backup"));
+        CliResult r = apply();
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "apply 1 2: Money 2007 -> 4321");
+        EXPECT_EQ(json::parse(Run({"hero", "1", "2", "--json"}).out)["Money"], 4321);
+        EXPECT_EQ(Backups().size(), 1u);
+    }
+}
+
 TEST_F(Apply, StandardInputFromATerminalIsRefused) {
     std::istringstream in;
     std::ostringstream out, err;
@@ -386,6 +410,13 @@ TEST_F(Apply, TextsThatAreNoDocumentAreRefused) {
          "standard input is not a JSON document: line 1, column 14: a \\u escape of a lone high surrogate"},
         {"{\"a\": \"\\ud800\\u0041\"}",
          "standard input is not a JSON document: line 1, column 20: a \\u escape of a lone high surrogate"},
+        // A byte-order mark is taken at the start only, once, and places count from behind it.
+        {"\xEF\xBB\xBF", "standard input is not a JSON document: line 1, column 1: the document ends before its value"},
+        {"\xEF\xBB\xBF{\"format\": 1,,}",
+         "standard input is not a JSON document: line 1, column 14: expected a key in quotes"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF{}", "standard input is not a JSON document: line 1, column 1: expected a value"},
+        {"{\"format\": 1,\xEF\xBB\xBF}",
+         "standard input is not a JSON document: line 1, column 14: expected a key in quotes"},
     };
     for (const auto& [text, err] : cases) {
         SCOPED_TRACE(text);

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "CliRun.h"
+#include "SaveFile.h"
 #include "hero/format/HeroFields.h"
 #include "items/format/ItemFields.h"
 
@@ -82,17 +83,25 @@ TEST(Completion, ListsTheCommandsAndOptionsTheHelpNames) {
     EXPECT_EQ(CompletionWords(script, "options"), options);
 }
 
-// What bash offers for the last word of the line, the script sourced and its function run as bash runs it.
-std::string Offered(const std::vector<std::string>& words) {
+// A word in single quotes for the shell.
+std::string ShellQuoted(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// What bash offers for the last word of the line, the script sourced and its function run as bash runs it;
+// env holds the variables it runs with besides, as "NAME=VALUE ..." for the shell.
+std::string Offered(const std::vector<std::string>& words, const std::string& env = "") {
     std::string array;
-    for (const std::string& w : words) array += " '" + w + "'";
+    for (const std::string& w : words) array += " " + ShellQuoted(w);
     // Without --game the script looks into the Wine prefix's game folder: one that holds nothing, so that what
     // this machine's own prefix holds is not offered.
-    const std::string command =
-        "WINEPREFIX=/nonexistent/tarvel-prefix bash -c 'source \"$0\"; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); "
-        "_tarvel; "
-        "echo \"${COMPREPLY[*]}\"' '" TARVEL_COMPLETION "'" +
-        array;
+    const std::string command = "TARVEL_GAME= WINEPREFIX=/nonexistent/tarvel-prefix " + env +
+                                " bash -c 'source \"$0\"; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); "
+                                "_tarvel; "
+                                "echo \"${COMPREPLY[*]}\"' '" TARVEL_COMPLETION "'" +
+                                array;
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return "popen failed";
@@ -136,7 +145,8 @@ TEST(Completion, EachCommandCompletesItsOwnOptions) {
             named.insert((*it)[2].str() == "-q" ? "--quiet" : (*it)[2].str());
         EXPECT_EQ(CommandOptions(script, command), named);
         for (const std::string& o : all) {
-            if (o == "--version" || o == "--game" || o == "--set" || o == "--help") continue;
+            // The options that take a value are refused for the value they lack first.
+            if (o == "--version" || o == "--game" || o == "--set" || o == "--wait" || o == "--help") continue;
             const CliResult r = RunCli({command, o});
             const bool refused = r.err.find(std::string("tarvel: ").append(command).append(" has no ").append(o)) == 0;
             EXPECT_EQ(refused, named.count(o) == 0) << o << ": " << r.err;
@@ -154,10 +164,10 @@ TEST(Completion, OffersWhatTheWordBeforeAsksFor) {
         {{"tarvel", "re"}, "restore"},
         {{"tarvel", "hero", "--f"}, "--force"},
         {{"tarvel", "restore", "1", "--o"}, "--original"},
-        {{"tarvel", "heroes", "--"}, "--wide --json --game --help"},
-        {{"tarvel", "slots", "--"}, "--json --game --help"},
+        {{"tarvel", "heroes", "--"}, "--wide --quiet --json --game --help"},
+        {{"tarvel", "slots", "--"}, "--quiet --json --game --help"},
         {{"tarvel", "-"},
-         "--game --json --set --dry-run --overwrite --force --original --quiet --exit-code --wide "
+         "--game --json --set --dry-run --overwrite --force --original --quiet --exit-code --wide --wait "
          "--help --version"},
         {{"tarvel", "ap"}, "apply"},
         {{"tarvel", "backups", ""}, "1 2 3 4 5 6 7 8 9 10"},
@@ -185,6 +195,55 @@ TEST(Completion, RestoreAndDiffOfferTheCopies) {
               "TARVEL.SA1.0002-20261217-100000 TARVEL.SA1.original-20261216-093015");
     EXPECT_EQ(Offered({"tarvel", "--game=" + folder, "diff", "1", "TAR"}), "TARVEL.SA0.0001-20261216-093015");
     EXPECT_EQ(Offered({"tarvel", "--game", folder, "restore", "3", ""}), "") << "slot 3 has no copies";
+}
+
+// The words that depend on the game folder: the heroes that the save holds, as the program reads them, and
+// the copies in Backup by name and number; the folder given quoted, escaped, with a ~, after --game= or by
+// TARVEL_GAME, as a user types it.
+TEST(Completion, KnowsTheWordsOfTheGameFolder) {
+    fixtures::TempFolder home;
+    const std::string game = home / "my game's folder";
+    std::filesystem::create_directories(std::filesystem::path(game + "/Backup"));
+    fixtures::WriteAll(game + "/TARVEL.SAV", fixtures::IndexOf({"Один", "Два"}));
+    fixtures::WriteAll(game + "/TARVEL.SA0", fixtures::SaveWithHeroes(2, 1));
+    fixtures::WriteAll(game + "/TARVEL.SA1", fixtures::SaveWithHeroes(4, 2));
+    for (const char* copy :
+         {"TARVEL.SA0.original-20261216-093015", "TARVEL.SA0.0001-20261217-100000", "TARVEL.SA0.0012-20261217-110000"})
+        fixtures::WriteAll(game + "/Backup/" + copy, {1});
+    const std::string escaped = home.Path() + "my\\ game\\'s\\ folder";
+    const std::string tilde = "~/my\\ game\\'s\\ folder";
+    const std::string homeEnv = "HOME=" + ShellQuoted(home.Path());
+    const std::string program = TARVEL_EXE;
+    const std::string copies = "TARVEL.SA0.0001-20261217-100000 TARVEL.SA0.0012-20261217-110000";
+    struct Case {
+        std::vector<std::string> words;
+        std::string env;
+        std::string offered;
+    };
+    const Case cases[] = {
+        {{program, "--game", "\"" + game + "\"", "hero", "1", ""}, "", "1 2"},
+        {{program, "--game", escaped, "items", "2", ""}, "", "1 2 3 4"},
+        {{program, "--game", tilde, "item", "2", ""}, homeEnv, "1 2 3 4"},
+        {{program, "--game=" + escaped, "export", "1", ""}, "", "1 2"},
+        {{program, "hero", "2", ""}, "TARVEL_GAME=" + ShellQuoted(game), "1 2 3 4"},
+        {{program, "--game", escaped, "hero", "3", ""}, "", ""},                       // slot 3 holds no save
+        {{"tarvel", "--game", escaped, "hero", "1", ""}, "", "1 2 3 4 5 6 7 8 9 10"},  // no program to ask
+        {{program, "--game", "'" + home.Path() + "my game'\\''s folder'", "restore", "1", "TARVEL.SA0.00"}, "", copies},
+        {{program, "--game", escaped, "restore", "1", "1"}, "", "1 12"},
+        {{program, "--game", tilde, "diff", "1", "1"}, homeEnv, "1 12"},
+        {{program, "restore", "1", "TARVEL.SA0.0"}, "TARVEL_GAME=" + ShellQuoted(game), copies},
+        {{program, "--game", escaped, "diff", "1", "--original", ""}, "", ""},
+        {{program, "--game", escaped, "restore", "1", "--original", ""}, "", ""},
+        {{program, "--game", escaped, "diff", "--original", "1", ""}, "", ""},
+        {{program, "help", ""}, "", "slots heroes hero items item apply export import diff backups restore help"},
+        {{program, "help", "ap"}, "", "apply"},
+        {{program, "help", "apply", ""}, "", ""},
+        {{program, "hero", "1", "1", "--wait", ""}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.words) + " " + c.env);
+        EXPECT_EQ(Offered(c.words, c.env), c.offered);
+    }
 }
 
 #endif

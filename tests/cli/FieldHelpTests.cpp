@@ -15,13 +15,13 @@ TEST(FieldHelp, CommandsNameTheirFieldsWithTheirNumbers) {
     };
     const Case cases[] = {
         {"heroes",
-         "Usage: tarvel heroes SLOT [--wide] [--json] [--game DIR]\n"
+         "Usage: tarvel heroes SLOT [--wide] [-q] [--json] [--game DIR]\n"
          "The heroes of the slot's save, 1 up to the first record not in use, with the fields of the hero\n"
          "editor that fit a 120-column terminal (scaled fields in whole units); --wide shows every field, and\n"
          "--json every field with FencingRaw, AccuracyRaw and DamageRaw.\n"},
         {"hero",
          "Usage: tarvel hero SLOT HERO [--set FIELD=VALUE ...] [--dry-run] [--force] [-q] [--json]\n"
-         "       [--game DIR]\n"
+         "       [--game DIR] [--wait SECONDS]\n"
          "Without --set: the hero's fields, one a line. With --set: changes the hero's fields and saves every\n"
          "hero of the save, as the hero editor's Save does, and prints each change and the backup's path.\n"
          "Fields and their values:\n"
@@ -32,13 +32,13 @@ TEST(FieldHelp, CommandsNameTheirFieldsWithTheirNumbers) {
          "  Sorcery, Smithy, Construction, BaseSH, Poisoning 0..65535\n"
          "A scaled field left alone keeps its hundredths or sixteenths.\n"},
         {"items",
-         "Usage: tarvel items SLOT HERO [--json] [--game DIR]\n"
+         "Usage: tarvel items SLOT HERO [-q] [--json] [--game DIR]\n"
          "The hero's twelve equipment slots and inventory entries 1 to the entries in use: FileOffset, "
          "Byte1..Byte4,\n"
          "Value5, Value6 (floats for the weapon and armour kinds), Word7, Word8.\n"},
         {"item",
          "Usage: tarvel item SLOT HERO ROW --set FIELD=VALUE [--set ...] [--dry-run] [--force] [-q] [--json]\n"
-         "       [--game DIR]\n"
+         "       [--game DIR] [--wait SECONDS]\n"
          "Changes the item in ROW and saves the hero's items, as the item editor's Save does.\n"
          "ROW: amulet helm plate shield sword axe bow arrows ring1 ring2 bracelet1 bracelet2, or inventory:N.\n"
          "Fields: Byte1..Byte4 0..255; Word7, Word8 0..65535; Value5, Value6 a decimal number for the weapon and\n"

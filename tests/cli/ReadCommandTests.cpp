@@ -392,11 +392,12 @@ TEST_F(ReadCommands, ReadsThatFailEndWithTheErrorReport) {
          2,
          "tarvel: unknown command \"frobnicate\" (commands: slots heroes hero items item apply export import diff "
          "backups "
-         "restore)\n"
+         "restore help)\n"
          "See: tarvel --help\n"},
         {{"slots", "--colour"},
          2,
-         "tarvel: unknown option \"--colour\" (options: --json --game --help -h)\nSee: tarvel slots --help\n"},
+         "tarvel: unknown option \"--colour\" (options: --quiet -q --json --game --help -h)\nSee: tarvel slots "
+         "--help\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -425,7 +426,11 @@ TEST_F(ReadCommands, EveryCommandHasItsHelp) {
     CliResult none = RunCli({});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.out, "");
-    EXPECT_EQ(none.err, general.out);
+    EXPECT_EQ(none.err,
+              "Usage: tarvel COMMAND [OPTIONS]\n"
+              "Commands: slots heroes hero items item apply export import diff backups restore help\n"
+              "See: tarvel help (every command and option), tarvel help COMMAND (one command)\n")
+        << "a short usage, not the whole help";
 }
 
 TEST_F(ReadCommands, WithoutGameTheFolderIsInTheWinePrefix) {

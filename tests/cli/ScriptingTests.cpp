@@ -96,7 +96,7 @@ TEST_F(Scripting, CommandLinesEndWithTheExitCodeTheHelpPromises) {
          2,
          "",
          "tarvel: unknown command \"--json\" (commands: slots heroes hero items item apply export "
-         "import diff backups restore)"},
+         "import diff backups restore help)"},
         {{"slot"}, 2, "", "tarvel: unknown command \"slot\" (did you mean slots?)"},
         {{"slots", "--jsn"}, 2, "", "tarvel: unknown option \"--jsn\" (did you mean --json?)"},
         {{"restore", "1", "--orignal"}, 2, "", "tarvel: unknown option \"--orignal\" (did you mean --original?)"},
@@ -602,7 +602,6 @@ TEST_F(Scripting, QuietWritesPrintNothing) {
          2,
          "tarvel: --quiet and --json do not go together: --quiet prints nothing",
          false},
-        {{"heroes", "1", "-q"}, 2, "tarvel: heroes has no -q", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -703,11 +702,14 @@ TEST_F(Scripting, UsageLinesAreComplete) {
     const std::pair<const char*, const char*> cases[] = {
         {"hero",
          "Usage: tarvel hero SLOT HERO [--set FIELD=VALUE ...] [--dry-run] [--force] [-q] [--json]\n"
-         "       [--game DIR]\n"},
-        {"apply", "Usage: tarvel apply SLOT FILE [--dry-run] [--force] [-q] [--json] [--game DIR]\n"},
-        {"restore", "Usage: tarvel restore SLOT COPY|--original [--dry-run] [-q] [--json] [--game DIR]\n"},
-        {"diff", "Usage: tarvel diff SLOT [COPY|--original|FILE] [--exit-code] [--json] [--game DIR]\n"},
-        {"heroes", "Usage: tarvel heroes SLOT [--wide] [--json] [--game DIR]\n"},
+         "       [--game DIR] [--wait SECONDS]\n"},
+        {"apply", "Usage: tarvel apply SLOT FILE [--dry-run] [--force] [-q] [--json] [--game DIR] [--wait SECONDS]\n"},
+        {"restore",
+         "Usage: tarvel restore SLOT COPY|--original [--dry-run] [-q] [--json] [--game DIR] [--wait SECONDS]\n"},
+        {"diff", "Usage: tarvel diff SLOT [COPY|--original|FILE] [--exit-code] [-q] [--json] [--game DIR]\n"},
+        {"heroes", "Usage: tarvel heroes SLOT [--wide] [-q] [--json] [--game DIR]\n"},
+        {"export", "Usage: tarvel export SLOT HERO ROW FILE [--overwrite] [--dry-run] [-q] [--json] [--game DIR]\n"},
+        {"help", "Usage: tarvel help [COMMAND]\n"},
     };
     for (const auto& [command, usage] : cases) {
         const std::string help = RunCli({command, "--help"}).out;

@@ -271,6 +271,28 @@ TEST(CommandLineRun, ScriptsGetTheSameAnswersAndBytesAsFromTheNativeTarvel) {
          &allRich,
          1},
         {"-q on --set", {}, nullptr, "hero 1 2 --set Money=1 -q", 0, "", "", &afterFirst, 1},
+        {"a document behind a byte-order mark",
+         {},
+         [](const std::string& doc) { return "\xEF\xBB\xBF" + WithMoney(doc, "10000"); },
+         "apply 1 -",
+         0,
+         "apply 1 2: Money " + moneyOf2 + " -> 10000\n",
+         "",
+         &allRich,
+         1},
+        {"-q on a reading command", {}, nullptr, "heroes 1 --json -q", 0, "\"HeroCount\": 3", "", &original, 0},
+        {"the help of one command", {}, nullptr, "help apply", 0, "Usage: tarvel apply SLOT FILE", "", &original, 0},
+        {"--wait 0 with no other writer",
+         {},
+         nullptr,
+         "hero 1 2 --set Money=1 --wait 0",
+         0,
+         "hero 1 2: Money " + moneyOf2 + " -> 1\n",
+         "",
+         &afterFirst,
+         1},
+        {"the original's number is null", twoWrites, nullptr, "backups 1 --json", 0, "\"Number\": null", "", &afterBoth,
+         2},
         {"diff against the original", twoWrites, nullptr, "diff 1 --original --exit-code", 1,
          "hero 2: Money " + moneyOf2 + " -> 1\nhero 3: Level 3 -> 0\n2 differences.\n", "", &afterBoth, 2},
         {"diff against copy 1", twoWrites, nullptr, "diff 1 1 --exit-code", 1, "hero 3: Level 3 -> 0\n1 difference.\n",
@@ -410,6 +432,27 @@ TEST(CommandLineRun, WhatStandsInTheWayOfAWriteIsToldAsItIs) {
         EXPECT_TRUE(fixtures::ReadAll(game + "TARVEL.SA0") == before) << "the save stays";
         EXPECT_FALSE(fs::exists(fs::path(game + "TARVEL.SA4"))) << "no save is made";
     }
+}
+
+// TARVEL_GAME names the game folder when no --game does; the variable reaches tarvel.exe as UTF-16, as
+// Windows keeps it.
+TEST(CommandLineRun, TheGameFolderOfTarvelGame) {
+    const std::string folder = "C:\\tarvel-game-from-the-environment\\";
+    fs::remove_all(fs::path(folder));
+    fs::create_directories(fs::path(folder));
+    fixtures::WriteAll(folder + "TARVEL.SAV", fixtures::IndexOf({"Один"}));
+    fixtures::WriteAll(folder + "TARVEL.SA0", fixtures::SaveWithHeroes(2, 1));
+    FreshGameFolder();
+    _wputenv_s(L"TARVEL_GAME", L"C:\\tarvel-game-from-the-environment");
+    const Outcome set = RunTarvel("slots --json -q");
+    const Outcome given = RunTarvel("--game \"c:\\Program Files\\Ulmarc\\Tarvel\" heroes 1");
+    _wputenv_s(L"TARVEL_GAME", L"");
+    EXPECT_EQ(set.exitCode, 0u) << set.err;
+    EXPECT_NE(set.out.find("\"GameFolder\": \"C:\\\\tarvel-game-from-the-environment\\\\\""), std::string::npos)
+        << set.out;
+    EXPECT_EQ(set.err, "");
+    EXPECT_EQ(given.exitCode, 1u) << "--game comes before TARVEL_GAME: the game's own folder holds no save of slot 1";
+    fs::remove_all(fs::path(folder));
 }
 
 }  // namespace
