@@ -11,11 +11,6 @@
 // names a copy of it as it was just before. Now and then the editor is started again, a new run.
 // TARVEL_ADVERSARY_STEPS, TARVEL_ADVERSARY_SEED and TARVEL_ADVERSARY_SECONDS make a longer run or replay one; a failure
 // names the seed and the steps.
-//
-// The other writers of kAwaiting meet faults of today's program that are being mended; they are played
-// only when TARVEL_ADVERSARY_AWAITING names them (comma-separated, or "all"). Without them each run of the
-// editor saves once: its later Saves, after its own write or another writer's, are marked with the run's
-// first copy, which is not the save just before them.
 
 #include <windows.h>
 
@@ -30,7 +25,7 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <set>
+
 #include <sstream>
 #include <string>
 
@@ -56,18 +51,6 @@ constexpr const char* kMarkSuffix = ".writing";
 constexpr const char* kWrite = "a write while a window is open";
 constexpr const char* kRestore = "a restore while a window is open";
 constexpr const char* kLock = "the lock held at Save";
-constexpr const char* kSecondSave = "a second Save in one run";
-
-// Awaiting the editor's guards: these find faults of today's program, and are left out by default.
-const std::set<std::string> kAwaiting = {kRestore, kLock, kSecondSave};
-
-bool Played(const std::string& move) {
-    if (!kAwaiting.count(move)) return true;
-    const char* asked = std::getenv("TARVEL_ADVERSARY_AWAITING");
-    if (asked == nullptr) return false;
-    const std::string list = std::string(",") + asked + ",";
-    return list == ",all," || list.find("," + move + ",") != std::string::npos;
-}
 
 // Where two saves differ, for a failure's message: "at 4424: 12 -> 13, ...", the first few.
 std::string Differences(const Bytes& is, const Bytes& expected) {
@@ -192,8 +175,6 @@ public:
         // it writes is the heroes as the window read them.
         for (int n = 1; n <= 3; ++n) PutLe(save, HeroStart(n) + 78, 0, 2);
         fixtures::WriteAll(Save(), save);
-        for (const char* move : {kRestore, kLock, kSecondSave})
-            if (!Played(move)) std::cout << "[adversary] left out, awaiting the guards' fixes: " << move << "\n";
     }
 
     void Round(int n) {
@@ -201,8 +182,7 @@ public:
         // The other writer of this round, and whether the editor runs anew for it.
         enum Other { kNone, kCliWrite, kCliRestore, kLockHeld } other = Other(Pick(4));
         const char* names[] = {"nothing", kWrite, kRestore, kLock};
-        if ((other == kCliRestore && !Played(kRestore)) || (other == kLockHeld && !Played(kLock))) other = kNone;
-        const bool fresh = !editor_ || Pick(5) == 0 || (savedInRun_ && !Played(kSecondSave));
+        const bool fresh = !editor_ || Pick(5) == 0;
         if (fresh) Start();
         const bool items = Pick(2) == 0;
         const bool yes = Pick(3) != 0;
@@ -342,7 +322,6 @@ public:
             for (const auto& [name, bytes] : BackupCopies(game_))
                 kept = kept || (!name.ends_with(kMarkSuffix) && !name.ends_with(".partial") && bytes == before);
             EXPECT_TRUE(kept) << Where() << "no copy holds the save as it was just before the write";
-            savedInRun_ = true;
         }
         // Back to the slot chooser: the item editor closes into the hero editor.
         if (items && IsWindowVisible(hero)) editor_->Click(editor_->ControlAt(hero, L"Button", 112, 240));
@@ -367,7 +346,6 @@ private:
     void Start() {
         editor_.reset();
         editor_ = std::make_unique<EditorProcess>();
-        savedInRun_ = false;
     }
 
     // The editor killed in its Save: the save is as it was just before, or as the window writes it, or a
@@ -388,7 +366,6 @@ private:
                                 "mark that names a copy of it as it was";
         for (const auto& [name, bytes] : files)
             if (name.ends_with(kMarkSuffix)) DeleteFileA((game_ + "Backup\\" + name).c_str());
-        savedInRun_ = false;
     }
 
     static int Position(HWND updown) {
@@ -422,7 +399,6 @@ private:
     std::mt19937_64 random_;
     std::string game_;
     std::unique_ptr<EditorProcess> editor_;
-    bool savedInRun_ = false;
     int firstPosition_ = 0;  // the selector's position at hero 1
     std::vector<std::string> steps_;
     int round_ = 0;

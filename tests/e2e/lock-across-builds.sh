@@ -70,17 +70,25 @@ making() { stat -c '%n %s' "$game"/*.partial "$game"/Backup/*.partial 2>/dev/nul
 
 # $1 holds the lock in a restore, $2 tries a write meanwhile.
 both_ways() {
-    local hold=$1 try=$2 before after err status until found
+    local hold=$1 try=$2 before after err status until found tries=0
     start "$hold" restore 1 --original
     holder=$!
     # The restore holds the lock from before its first copy is made to the end: its process is stopped as
     # soon as it holds a copy in the making open.
     # Between two copies it holds none open for a moment: stopped there, it goes on and is stopped again.
-    until=$((SECONDS + 60))
+    # On a busy machine the look may miss a whole restore: that one is let be, and the next one is caught.
+    until=$((SECONDS + 120))
     found=
     while [ -z "$found" ]; do
-        [ "$SECONDS" -lt "$until" ] || fail "$hold: no restore in the middle within a minute"
-        kill -0 "$holder" 2>/dev/null || fail "$hold: the restore was done before it could be stopped; try a larger save"
+        [ "$SECONDS" -lt "$until" ] || fail "$hold: no restore in the middle within two minutes"
+        if ! kill -0 "$holder" 2>/dev/null; then
+            wait "$holder" || fail "$hold: a restore failed"
+            tries=$((tries + 1))
+            [ "$tries" -lt 5 ] || fail "$hold: $tries restores were done before they could be stopped; try a larger save"
+            start "$hold" restore 1 --original
+            holder=$!
+            continue
+        fi
         in_the_making || continue
         found=$(holders)
         [ -n "$found" ] || continue
