@@ -91,8 +91,8 @@ headless_run() {
     rm -f build/screenshot.png
     wine_env_wine "$exe" >"$log" 2>&1 &
     local starter=$! pid="" window=no
-    # The first start in a prefix may take Wine a while.
-    local deadline=$((SECONDS + 60))
+    # The first start in a prefix may take Wine a while: over a minute on a busy machine with two cores.
+    local deadline=$((SECONDS + 180))
     while ((SECONDS < deadline)); do
         [ -n "$pid" ] || pid=$(editor_process "$starter") || pid=""
         if xwininfo -root -tree -display "$DISPLAY" 2>/dev/null | grep -q '"Tarvel Editor"'; then
@@ -119,7 +119,7 @@ headless_run() {
         yes) return 0 ;;
         gone) echo "The editor's window came, but the editor ended before its screenshot." >&2 ;;
         ended) echo "The editor ended before its window came." >&2 ;;
-        *) echo "The editor's window did not come within a minute." >&2 ;;
+        *) echo "The editor's window did not come within three minutes." >&2 ;;
     esac
     if [ -s "$log" ]; then
         echo "Wine said:" >&2

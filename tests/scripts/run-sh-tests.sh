@@ -9,7 +9,7 @@
 #   - a 64-bit prefix made before 32-bit Wine was installed (syswow64 without its kernel32.dll) is told
 #     apart from a whole one and from a 32-bit prefix, and scripts/run.sh then refuses with its own advice,
 #     ends with 1, starts nothing in the prefix and changes nothing in it.
-# Run by scripts/test.sh after the builds of scripts/run.sh; it takes about a minute.
+# Run by scripts/test.sh after the builds of scripts/run.sh; it takes about four minutes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -143,7 +143,7 @@ STAND_IN
 chmod +x "$work/wine-with-start"
 run_marked "child-$$" WINEPREFIX="$prefix" TARVEL_WINE="$work/wine-with-start"
 [ "$status" -eq 1 ] || fail "scripts/run.sh without the editor's window ended with $status, not 1"
-grep -q "The editor's window did not come within a minute" "$work/out" || fail "what failed is not told"
+grep -q "The editor's window did not come within three minutes" "$work/out" || fail "what failed is not told"
 ! grep -q "Screenshot" "$work/out" || fail "a screenshot is spoken of without the editor's window"
 # shellcheck disable=SC2086
 [ -z "$at_end" ] || fail "the editor or its Wine still ran as scripts/run.sh ended:
