@@ -92,7 +92,9 @@ headless_run() {
     wine_env_wine "$exe" >"$log" 2>&1 &
     local starter=$! pid="" window=no
     # The first start in a prefix may take Wine a while: over a minute on a busy machine with two cores.
-    local deadline=$((SECONDS + 180))
+    # TARVEL_RUN_WINDOW_WAIT (seconds) is for the tests of this script, which wait for a window that never comes.
+    local wait=${TARVEL_RUN_WINDOW_WAIT:-180}
+    local deadline=$((SECONDS + wait))
     while ((SECONDS < deadline)); do
         [ -n "$pid" ] || pid=$(editor_process "$starter") || pid=""
         if xwininfo -root -tree -display "$DISPLAY" 2>/dev/null | grep -q '"Tarvel Editor"'; then
@@ -119,7 +121,7 @@ headless_run() {
         yes) return 0 ;;
         gone) echo "The editor's window came, but the editor ended before its screenshot." >&2 ;;
         ended) echo "The editor ended before its window came." >&2 ;;
-        *) echo "The editor's window did not come within three minutes." >&2 ;;
+        *) echo "The editor's window did not come within $wait seconds." >&2 ;;
     esac
     if [ -s "$log" ]; then
         echo "Wine said:" >&2

@@ -141,9 +141,9 @@ bash -c 'exec -a "C:\\windows\\TarvelEditor.exe" sleep 600' &
 wait
 STAND_IN
 chmod +x "$work/wine-with-start"
-run_marked "child-$$" WINEPREFIX="$prefix" TARVEL_WINE="$work/wine-with-start"
+run_marked "child-$$" WINEPREFIX="$prefix" TARVEL_WINE="$work/wine-with-start" TARVEL_RUN_WINDOW_WAIT=15
 [ "$status" -eq 1 ] || fail "scripts/run.sh without the editor's window ended with $status, not 1"
-grep -q "The editor's window did not come within three minutes" "$work/out" || fail "what failed is not told"
+grep -q "The editor's window did not come within 15 seconds" "$work/out" || fail "what failed is not told"
 ! grep -q "Screenshot" "$work/out" || fail "a screenshot is spoken of without the editor's window"
 # shellcheck disable=SC2086
 [ -z "$at_end" ] || fail "the editor or its Wine still ran as scripts/run.sh ended:
