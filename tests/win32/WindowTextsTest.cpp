@@ -370,10 +370,15 @@ TEST_P(WindowTexts, TheMessagesOfTheGamesOwnNamesStandOnTheMessageWindowsLine) {
         const std::vector<std::string> texts = f.texts();
         ASSERT_FALSE(texts.empty());
         const std::string* widest = &texts.front();
+        bool whole = true;
         for (const std::string& text : texts) {
-            EXPECT_TRUE(ShowsWhole(OKWin->Info, text)) << Utf8FromWin1251(text);
+            const bool shows = ShowsWhole(OKWin->Info, text);
+            EXPECT_TRUE(shows) << Utf8FromWin1251(text);
+            whole = whole && shows;
             if (width(text) > width(*widest)) widest = &text;
         }
+        // Told, a text that does not stand on the line would go to a box, which waits for the player.
+        if (!whole) continue;
         SCOPED_TRACE(Utf8FromWin1251(*widest));
         TellPlayer(*widest);
         PumpUntilIdle();
