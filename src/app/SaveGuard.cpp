@@ -401,8 +401,13 @@ OpenGuard GameFilesGuard(FileSystem& files, const std::string& gameFolder, std::
     };
 }
 
-std::string GameFileRefusal(const std::string& path) {
-    return Win1251FromUtf8("Файл " + path + " - файл игры или её копий, экспорт в него запрещён");
+std::string GameFileRefusal(const std::string& gameFolder, const std::string& path) {
+    // The copies' names are too long for the message window's line: the folder stands for them.
+    const std::string backup = BackupFolderOf(gameFolder);
+    if (UpperAscii(FolderOf(path)) == UpperAscii(backup.substr(0, backup.size() - 1)))
+        return Win1251FromUtf8("Экспорт в папку " + std::string(kBackupFolderName) +
+                               " запрещён: в ней копии сохранений");
+    return Win1251FromUtf8("Экспорт в ") + FileNameOf(path) + Win1251FromUtf8(" запрещён: это файл игры или его копия");
 }
 
 namespace {

@@ -117,8 +117,9 @@ bool Holds(const std::vector<FileId>& ids, const FileId& id);
 // system gave it, which may not be the one asked for), and sets *refused when it does, so that the caller
 // tells it as the refusal of a game file. files is what the folders are looked up in.
 OpenGuard GameFilesGuard(FileSystem& files, const std::string& gameFolder, std::vector<FileId> ids, bool* refused);
-// The refusal of an export onto such a file (Windows-1251).
-std::string GameFileRefusal(const std::string& path);
+// The refusal of an export onto such a file (Windows-1251): path is the system's full name of it (Windows-1251),
+// gameFolder the game folder's. It names the file by its name, and a file in Backup by the folder.
+std::string GameFileRefusal(const std::string& gameFolder, const std::string& path);
 
 // The windows' reads of the open save: each window notes the save's stamp and the file it read when it
 // reads it. The program's own writes carry the notes along.

@@ -160,13 +160,11 @@ TEST(ExchangeRun, AnExportToANameWindowsMakesASavesIsRefused) {
         ASSERT_NE(items, nullptr);
         editor.PostClick(editor.ControlAt(items, L"Button", 414, 216));  // "Export" of ring 1
         ASSERT_TRUE(editor.AnswerFileDialog("Export Item", typed));
-        const std::string refusal = Win1251FromUtf8(" - файл игры или её копий, экспорт в него запрещён");
-        HWND told = editor.WaitForWindow([&](HWND h) {
-            for (const ChildWindow& label : editor.Children(h, L"Static"))
-                if (label.text.find(refusal) != std::string::npos) return true;
-            return false;
-        });
-        EXPECT_NE(told, nullptr) << "the refusal of a game file is told";
+        // Named as the system names it, on the message window's line.
+        const std::string refusal = Win1251FromUtf8("Экспорт в TARVEL.SA4 запрещён: это файл игры или его копия");
+        HWND told = MessageWindowWith(editor, refusal);
+        ASSERT_NE(told, nullptr) << "the refusal of a game file is told";
+        EXPECT_NE(editor.ControlAt(told, L"Button", 208, 48), nullptr) << "the message window's \"&OK\", not a box";
         EXPECT_FALSE(std::filesystem::exists(game + "TARVEL.SA4")) << "no save of slot 5 is made";
         EXPECT_EQ(fixtures::ReadAll(game + "TARVEL.SA0"), original);
     }

@@ -349,8 +349,19 @@ TEST_F(Exchange, TheOverwriteQuestionOfALongNameAsksInABox) {
 TEST_F(Exchange, NoExportOverTheGamesOwnFiles) {
     std::filesystem::create_directory(std::filesystem::path(game.Path()) / "Backup");
     fixtures::WriteAll(game / "Backup/TARVEL.SA0.original-20260101-000000", original);
-    for (const std::string& target : {game / "TARVEL.SA0", game / "TARVEL.SAV", game / "TARVEL.SA3",
-                                      game / "Backup/TARVEL.SA0.original-20260101-000000", game / "Backup/new.tvx"}) {
+    const std::string named = " запрещён: это файл игры или его копия";
+    const std::string inBackup = "Экспорт в папку Backup запрещён: в ней копии сохранений";
+    const struct {
+        std::string target;
+        std::string refusal;  // UTF-8
+    } cases[] = {
+        {game / "TARVEL.SA0", "Экспорт в TARVEL.SA0" + named},
+        {game / "TARVEL.SAV", "Экспорт в TARVEL.SAV" + named},
+        {game / "TARVEL.SA3", "Экспорт в TARVEL.SA3" + named},
+        {game / "Backup/TARVEL.SA0.original-20260101-000000", inBackup},
+        {game / "Backup/new.tvx", inBackup},
+    };
+    for (const auto& [target, refusal] : cases) {
         SCOPED_TRACE(target);
         const bool there = fixtures::Exists(target);
         const Bytes before = there ? fixtures::ReadAll(target) : Bytes{};
@@ -358,7 +369,7 @@ TEST_F(Exchange, NoExportOverTheGamesOwnFiles) {
         ASSERT_TRUE(Export('W', target)) << "no question is asked: one would fail the click";
         // Whole: in the message window when it fits its line, else in a box that wraps.
         const std::string told = OKWin->Visible() ? OKWin->Info.Caption() : hl::Notices().back();
-        EXPECT_EQ(told, W("Файл ") + W(target.c_str()) + W(" - файл игры или её копий, экспорт в него запрещён"));
+        EXPECT_EQ(told, W(refusal.c_str()));
         EXPECT_EQ(hl::Notices().size(), notices + (OKWin->Visible() ? 0 : 1));
         EXPECT_EQ(fixtures::Exists(target), there);
         if (there) {

@@ -108,7 +108,28 @@ std::vector<Family> Families() {
             if (!KindOfTypeCode(uint8_t(code))) texts.push_back(UnexportableText(uint8_t(code)));
         return texts;
     };
+    // Every file of the game an export is refused onto: the index, the saves, and in Backup the copies, their
+    // marks and the lock; each named as the system names it.
+    auto gameFiles = [] {
+        std::vector<std::string> texts;
+        std::vector<std::string> inGame = {"TARVEL.SAV", "tarvel.sav"};
+        for (char slot = '0'; slot <= '9'; ++slot) inGame.push_back(std::string("TARVEL.SA") + slot);
+        for (const std::string& name : inGame) {
+            texts.push_back(GameFileRefusal(kGame, kGame + name));
+            EXPECT_NE(texts.back().find(name), std::string::npos) << "named: " << name;
+        }
+        std::vector<std::string> inBackup = {"tarvel.lock"};
+        for (const std::string copy :
+             {"TARVEL.SA0.0007-20261216-093015", "TARVEL.SA0.original-20261216-093015", kLongestCopy.c_str()}) {
+            inBackup.push_back(copy);
+            inBackup.push_back(copy + kMarkSuffix);
+        }
+        for (const std::string& name : inBackup) texts.push_back(GameFileRefusal(kGame, kGame + "Backup\\" + name));
+        texts.push_back(GameFileRefusal(kGame, "C:\\PROGRAM FILES\\ULMARC\\TARVEL\\BACKUP\\" + kLongestCopy));
+        return texts;
+    };
     return {
+        {"game-file-every-name", gameFiles},
         {"kind-mismatch-every-pair", kindMismatches},
         {"rows-not-saved-every-row", oneRowNotSaved},
         {"unexportable-every-code", unexportable},
@@ -164,7 +185,7 @@ std::vector<Text> Texts() {
         // A file of another program's making may name any kind of 20 characters.
         {"kind-mismatch-20-wide-characters", Where::Message,
          [] { return KindMismatchText(std::string(20, 'W'), "Bracelet"); }},
-        {"game-file", Where::Message, [] { return GameFileRefusal(kGame + "Backup\\" + kLongestCopy); }},
+        {"game-file", Where::Message, [] { return GameFileRefusal(kGame, kGame + "Backup\\" + kLongestCopy); }},
         {"rows-not-saved-one", Where::Message, [] { return W("Пустые слоты не сохранены: Браслет 2"); }},
         {"rows-not-saved-all", Where::Message,
          [=] { return W("Пустые слоты не сохранены: " + allRows + "; Непрочитанные слоты не сохранены: " + allRows); }},
@@ -370,10 +391,15 @@ TEST_P(WindowTexts, TheMessagesOfTheGamesOwnNamesStandOnTheMessageWindowsLine) {
         const std::vector<std::string> texts = f.texts();
         ASSERT_FALSE(texts.empty());
         const std::string* widest = &texts.front();
+        bool whole = true;
         for (const std::string& text : texts) {
-            EXPECT_TRUE(ShowsWhole(OKWin->Info, text)) << Utf8FromWin1251(text);
+            const bool shows = ShowsWhole(OKWin->Info, text);
+            EXPECT_TRUE(shows) << Utf8FromWin1251(text);
+            whole = whole && shows;
             if (width(text) > width(*widest)) widest = &text;
         }
+        // Told, a text that does not stand on the line would go to a box, which waits for the player.
+        if (!whole) continue;
         SCOPED_TRACE(Utf8FromWin1251(*widest));
         TellPlayer(*widest);
         PumpUntilIdle();

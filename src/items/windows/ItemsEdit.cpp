@@ -290,7 +290,7 @@ void TItems::ExportClick(char letter) {
     if (!path) return;
     std::vector<FileId> gameFiles = GameFileIds(*Shared().files, Shared().gameFolder);
     if (IsGameFile(*Shared().files, Shared().gameFolder, *path, gameFiles)) {
-        TellPlayer(GameFileRefusal(*path));
+        TellPlayer(GameFileRefusal(Shared().gameFolder, Shared().files->FullPathOf(*path)));
         return;
     }
     // The file that opens is checked again before its first byte, should a link be laid in between.
