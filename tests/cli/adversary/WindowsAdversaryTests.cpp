@@ -101,7 +101,7 @@ public:
             if (!Played(move)) std::cout << "[adversary] left out, awaiting the guards' fixes: " << move << "\n";
     }
     ~WineAdversary() override {
-        if (mounted_) Shell("umount " + Quoted(Backup()));
+        if (mounted_) Shell(Unmount(Backup()));
     }
 
 private:
@@ -304,6 +304,14 @@ private:
         ToggleBackupMount();
     }
 
+    // The shell's unmount of a folder: a program killed a moment ago (or Wine's server, for it) may still
+    // hold a file there; after a second's wait the mount is taken off its name at once, and goes when the
+    // last file on it is closed.
+    static std::string Unmount(const std::string& folder) {
+        const std::string q = Quoted(folder);
+        return "{ umount " + q + " 2>/dev/null || { sleep 1; umount " + q + " 2>/dev/null; } || umount -l " + q + "; }";
+    }
+
     // Backup onto a tmpfs of its own, with what it held, or back onto the game folder's filesystem.
     void ToggleBackupMount() {
         std::error_code ec;
@@ -311,7 +319,7 @@ private:
             Note("Backup back on the game folder's filesystem");
             const std::string keep = scratch_ / "backup-kept";
             fs::remove_all(fs::path(keep), ec);
-            ASSERT_EQ(Shell("cp -a " + Quoted(Backup()) + " " + Quoted(keep) + " && umount " + Quoted(Backup()) +
+            ASSERT_EQ(Shell("cp -a " + Quoted(Backup()) + " " + Quoted(keep) + " && " + Unmount(Backup()) +
                             " && rm -rf " + Quoted(Backup()) + " && mv " + Quoted(keep) + " " + Quoted(Backup())),
                       0);
             mounted_ = false;
