@@ -54,10 +54,7 @@ constexpr const char* kLockLink = "lock is a link";
 constexpr const char* kBackupElsewhere = "Backup on another filesystem";
 
 // Awaiting the guards' fixes: these moves find faults of today's program, and are left out by default.
-// A link among the copies is a common move: the Windows build, pruning the old copies, removes the file
-// outside that such a link leads to (Wine shows the link as that file).
-const std::set<std::string> kAwaiting = {kOutputOnto, kOddNames,        kDanglingLink,
-                                         kLockLink,   kBackupElsewhere, adversary::kLinkAmongCopies};
+const std::set<std::string> kAwaiting = {kOutputOnto, kOddNames, kDanglingLink, kLockLink, kBackupElsewhere};
 
 bool Played(const std::string& move) {
     if (!kAwaiting.count(move)) return true;
