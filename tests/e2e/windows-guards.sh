@@ -72,13 +72,13 @@ lay_lock_link() {
     lay_lock_dangling
     : >"$dir/outside/elsewhere.lock"
 }
-# Twenty copies of the program's form beside the original, so that the next write prunes the oldest, and
-# among them, oldest of all, a link to a file outside.
+# Twenty copies of the program's form beside the original, none of the save's bytes, so that the next write
+# makes a copy and prunes the oldest, and among them, oldest of all, a link to a file outside.
 lay_link_among_copies() {
     local i
     echo precious >"$dir/outside/precious"
     for i in $(seq 2 21); do
-        cp "$game/TARVEL.SA0" "$game/Backup/$(printf 'TARVEL.SA0.%04d-20260101-000000' "$i")"
+        echo "copy $i" >"$game/Backup/$(printf 'TARVEL.SA0.%04d-20260101-000000' "$i")"
     done
     ln -s "$dir/outside/precious" "$game/Backup/TARVEL.SA0.0001-20300101-000000"
 }
