@@ -353,6 +353,9 @@ std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std
             continue;
         }
         if (++counted <= kBackupsKept || Marked(names, c.name) || c.name == keep) continue;
+        // Judged again just before it goes: what stands at a copy's name by now may be a link that another
+        // program put there, and a link, or anything but a file of the program's own, is left alone.
+        if (files.KindOf(folder + c.name) != PathKind::File) continue;
         files.Remove(folder + c.name);
     }
     return name;

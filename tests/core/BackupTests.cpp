@@ -449,6 +449,76 @@ TEST_F(Backups, OnlyRegularFilesOfItsOwnAreRemoved) {
 }
 #endif
 
+#ifndef _WIN32
+// A files layer whose removal follows a link to the file it leads to, as Wine's does with a Unix link,
+// and which, once the new copy has its name and the listing for pruning has read a copy's size, lets another
+// program put a link at that copy's name.
+class LinkLaidDuringPrune : public FilesOver {
+public:
+    LinkLaidDuringPrune(std::string copy, std::string target)
+        : FilesOver(PlatformFiles()), copy_(std::move(copy)), target_(std::move(target)) {}
+    FileStamp StampOf(const std::string& path) override {
+        FileStamp stamp = FilesOver::StampOf(path);
+        if (path == copy_ && named_ && !laid) {
+            laid = true;
+            fs::remove(PathOf(path));
+            fs::create_symlink(PathOf(target_), PathOf(path));
+        }
+        return stamp;
+    }
+    int RenameNew(const std::string& from, const std::string& to) override {
+        const int code = FilesOver::RenameNew(from, to);
+        named_ = code == 0;
+        return code;
+    }
+    int Remove(const std::string& path) override {
+        std::error_code ec;
+        if (fs::is_symlink(PathOf(path), ec)) return fs::remove(fs::canonical(PathOf(path), ec), ec) ? 0 : 2;
+        return FilesOver::Remove(path);
+    }
+    bool laid = false;
+
+private:
+    std::string copy_, target_;
+    bool named_ = false;
+};
+
+// The oldest copy, to be pruned, turns into a link between the listing and its removal: the link stays,
+// and so does what it leads to, outside the game folder or a save of it.
+TEST_F(Backups, ALinkLaidAtACopysNameDuringPruningIsLeftAlone) {
+    fixtures::TempFolder elsewhere;
+    fixtures::WriteAll(elsewhere / "precious", {9, 9});
+    const struct {
+        const char* what;
+        std::string target;
+        Bytes bytes;
+    } cases[] = {
+        {"a file outside", elsewhere / "precious", {9, 9}},
+        {"another save", game / "TARVEL.SA1", save1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(PathOf(game / "Backup"));
+        MakeBackupFolder();
+        for (int i = 0; i < kBackupsKept; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "TARVEL.SA0.%04d-20200101-000000", i + 1);
+            fixtures::WriteAll(InBackup(name), fixtures::Background(50, uint32_t(i)));
+        }
+        const std::string oldest = InBackup("TARVEL.SA0.0001-20200101-000000");
+        ResetBackups();
+        LinkLaidDuringPrune files(oldest, c.target);
+        EXPECT_EQ(BackUpSave(files, game.Path(), "TARVEL.SA0", At(2026, 5, 5, 5, 5, 5)),
+                  "TARVEL.SA0.0021-20260505-050505");
+        ASSERT_TRUE(files.laid);
+        ASSERT_TRUE(fixtures::Exists(c.target)) << "the file the link leads to was removed";
+        EXPECT_EQ(fixtures::ReadAll(c.target), c.bytes);
+        EXPECT_TRUE(fs::is_symlink(PathOf(oldest)));
+        EXPECT_EQ(Listed("TARVEL.SA0").size(), size_t(kBackupsKept));
+    }
+}
+#endif
+
 TEST_F(Backups, ACopyThatAMarkNamesIsNotPruned) {
     MakeBackupFolder();
     for (int i = 0; i < kBackupsKept + 1; ++i) {

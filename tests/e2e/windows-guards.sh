@@ -72,6 +72,16 @@ lay_lock_link() {
     lay_lock_dangling
     : >"$dir/outside/elsewhere.lock"
 }
+# Twenty copies of the program's form beside the original, none of the save's bytes, so that the next write
+# makes a copy and prunes the oldest, and among them, oldest of all, a link to a file outside.
+lay_link_among_copies() {
+    local i
+    echo precious >"$dir/outside/precious"
+    for i in $(seq 2 21); do
+        echo "copy $i" >"$game/Backup/$(printf 'TARVEL.SA0.%04d-20260101-000000' "$i")"
+    done
+    ln -s "$dir/outside/precious" "$game/Backup/TARVEL.SA0.0001-20300101-000000"
+}
 lay_save_of_two() { ln -f "$game/TARVEL.SA0" "$game/TARVEL.SA1"; }
 lay_save_outside() { ln -f "$game/TARVEL.SA0" "$dir/outside/save"; }
 lay_mount() {
@@ -81,9 +91,13 @@ lay_mount() {
     mounted=$game/Backup
 }
 
+# The links and the files outside of a snapshot.
+kept_apart() { grep -e "^$dir/outside/" -e ' -> ' <<<"$1"; }
+
 # Runs one row: NAME LAY EXIT ERR CHANGES COMMAND...; CHANGES is "none" (nothing in the game folder or
 # beside it changes), "new" (only the new file outside/new.tvx appears, whole) or "write" (a write that
-# goes through changes the save and Backup).
+# goes through changes the save and Backup) or "pruned" (a write goes through, and every link and every
+# file outside stay as they were).
 row() {
     local name=$1 lay=$2 want=$3 part=$4 changes=$5 before after status err
     shift 5
@@ -115,6 +129,11 @@ row() {
             [ "$(stat -c %s "$dir/outside/new.tvx" 2>/dev/null)" = 40 ] || fail "$name: the export is not whole"
             ;;
         write) [ "$before" != "$after" ] || fail "$name: nothing was written" ;;
+        pruned)
+            [ "$before" != "$after" ] || fail "$name: nothing was written"
+            [ "$(kept_apart "$before")" = "$(kept_apart "$after")" ] ||
+                fail "$name: a link or a file outside changed: $(diff <(kept_apart "$before") <(kept_apart "$after"))"
+            ;;
     esac
     [ "$row_failed" -eq 0 ] && echo "ok: $name"
 }
@@ -158,6 +177,8 @@ row "heroes --json into a full disk" lay_none 1 "standard output: not all of the
     full_disk run heroes 1 --json
 row "export - into a full disk" lay_none 1 "standard output: not all of the output could be written" none \
     full_disk run export 1 1 ring1 -
+row "pruning past a link among the copies leaves it and what it leads to" lay_link_among_copies 0 \
+    "Saved heroes 1 to 1 of slot 1" pruned told run hero 1 1 --set Money=9
 row "a save hard-linked to another save" lay_save_of_two 1 "Copy the file instead of linking it; nothing written" \
     none run hero 1 1 --set Money=9
 row "a save hard-linked to a file outside" lay_save_outside 1 "Copy the file instead of linking it" none \

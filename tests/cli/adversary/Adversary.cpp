@@ -284,7 +284,6 @@ void Adversary::Move() {
             if (fs::symlink_status(fs::path(at), ec).type() != fs::file_type::not_found) return;
             switch (Pick(3)) {
                 case 0:
-                    if (!PlaysMove(kLinkAmongCopies)) return;
                     Note("a link among the copies: " + name);
                     fs::create_symlink(fs::path(outside_ / "precious"), fs::path(at), ec);
                     break;

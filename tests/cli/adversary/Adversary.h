@@ -33,9 +33,6 @@ using fixtures::Bytes;
 
 inline constexpr int kSaves = 2;  // slots 1 and 2
 
-// A common move by name, for a driver that leaves it out.
-inline constexpr const char* kLinkAmongCopies = "a link among the copies";
-
 uint64_t EnvNumber(const char* name, uint64_t otherwise);
 // The bytes of the regular file at path (a link is no regular file); nothing for any other.
 std::optional<Bytes> BytesOf(const std::string& path);
@@ -81,8 +78,6 @@ protected:
     virtual int OwnCommands() const { return 0; }
     virtual Run OwnCommand(int /*which*/, int /*slot*/) { return {}; }
     virtual int OwnMoves() const { return 0; }
-    // Whether the driver plays one of the common moves, by its name (kLinkAmongCopies); all by default.
-    virtual bool PlaysMove(const std::string& /*move*/) const { return true; }
     virtual void OwnMove(int /*which*/, int /*slot*/) {}
 
     std::string SavePath(int slot) const;

@@ -11,9 +11,6 @@
 // Run by the Windows builds' ctest (tarvel.exe's path in TARVEL_WINDOWS_CLI, the Wine of
 // scripts/wine-env.sh in TARVEL_WINE and WINEPREFIX); skipped without them. TARVEL_ADVERSARY_STEPS,
 // TARVEL_ADVERSARY_SEED and TARVEL_ADVERSARY_SECONDS as for the native adversary.
-//
-// The moves of kAwaiting fail on today's program for faults that are being mended; they are played only
-// when TARVEL_ADVERSARY_AWAITING names them (comma-separated, or "all").
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,7 +23,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <set>
 #include <sstream>
 #include <thread>
 
@@ -45,26 +41,6 @@ using adversary::Outcome;
 
 constexpr int kDefaultSteps = 3000;
 constexpr int kDefaultSeconds = 90;
-
-// The moves of the Windows build's own, by name.
-constexpr const char* kOutputOnto = "output onto game files";
-constexpr const char* kOddNames = "odd names";
-constexpr const char* kDanglingLink = "dangling link into Backup";
-constexpr const char* kLockLink = "lock is a link";
-constexpr const char* kBackupElsewhere = "Backup on another filesystem";
-
-// Awaiting the guards' fixes: these moves find faults of today's program, and are left out by default.
-// A link among the copies is a common move: the Windows build, pruning the old copies, removes the file
-// outside that such a link leads to (Wine shows the link as that file).
-const std::set<std::string> kAwaiting = {adversary::kLinkAmongCopies};
-
-bool Played(const std::string& move) {
-    if (!kAwaiting.count(move)) return true;
-    const char* asked = std::getenv("TARVEL_ADVERSARY_AWAITING");
-    if (asked == nullptr) return false;
-    const std::string list = std::string(",") + asked + ",";
-    return list == ",all," || list.find("," + move + ",") != std::string::npos;
-}
 
 std::string WindowsPath(const std::string& unix) {
     std::string path = "Z:" + unix;
@@ -97,8 +73,6 @@ public:
                         .count()));
         shortGame_ = ShortName(game_.Path());
         std::cout << "[adversary] the game folder's short name: " << (shortGame_.empty() ? "none" : shortGame_) << "\n";
-        for (const std::string& move : kAwaiting)
-            if (!Played(move)) std::cout << "[adversary] left out, awaiting the guards' fixes: " << move << "\n";
     }
     ~WineAdversary() override {
         if (mounted_) Shell(Unmount(Backup()));
@@ -212,7 +186,7 @@ private:
             for (const auto& [name, bytes] : Made()) onto.push_back(Backup() + "/" + name);
             const std::string target = onto[size_t(Pick(int(onto.size())))];
             const bool append = Pick(2) == 0;
-            if (!Played(kOutputOnto) || !BytesOf(target)) return Plain(slot);
+            if (!BytesOf(target)) return Plain(slot);
             Run r{{"export", s, hero, "ring1", "-"}, "export", target, "", 0};
             r.outputOnto = target;
             r.append = append;
@@ -247,14 +221,12 @@ private:
         // A name of the game folder, a copy's name with a dot after it, or the adversary's dangling link.
         const int kind = Pick(3);
         if (kind == 2 || (kind == 1 && copies.empty())) {
-            if (!Played(kDanglingLink)) return Plain(slot);
             return {{"export", s, hero, "ring1", outside_ / "dangling", "--overwrite"},
                     "export",
                     outside_ / "dangling",
                     "",
                     0};
         }
-        if (!Played(kOddNames)) return Plain(slot);
         const Name& name =
             kind == 1 ? copies[size_t(Pick(int(copies.size())))] : names[size_t(Pick(int(names.size())))];
         return {{"export", s, hero, "ring1", name.typed, "--overwrite"}, "export", name.means, "", 0};
@@ -266,7 +238,6 @@ private:
     // ---- the Windows build's own moves ---------------------------------------------------------------
 
     int OwnMoves() const override { return 3; }
-    bool PlaysMove(const std::string& move) const override { return Played(move); }
 
     void OwnMove(int which, int slot) override {
         std::error_code ec;
@@ -277,7 +248,6 @@ private:
             const std::string names[] = {saveName + ".0001-20300101-000000", saveName + ".original-20300101-000000",
                                          saveName + ".0001-20300101-000000" + kMarkSuffix};
             const std::string to = Backup() + "/" + names[Pick(3)];
-            if (!Played(kDanglingLink)) return;
             Note("a dangling link outside into Backup: " + FileNameOf(to));
             fs::remove(fs::path(outside_ / "dangling"), ec);
             fs::create_symlink(fs::path(to), fs::path(outside_ / "dangling"), ec);
@@ -285,7 +255,6 @@ private:
             return;
         }
         if (which == 1) {
-            if (!Played(kLockLink)) return;
             // The lock file a link to a file outside: a write refuses, and nothing is made out there.
             Note("the lock is a link to a file outside, for one write");
             fs::create_directories(fs::path(Backup()), ec);
@@ -300,7 +269,6 @@ private:
             fs::remove(fs::path(lock), ec);
             return;
         }
-        if (!Played(kBackupElsewhere)) return;
         ToggleBackupMount();
     }
 
@@ -331,7 +299,7 @@ private:
         fs::create_directories(fs::path(Backup()), ec);
         if (Shell("mount -t tmpfs -o size=16m tarvel-backup " + Quoted(mnt) + " 2>/dev/null") != 0) {
             cannotMount_ = true;
-            std::cout << "[adversary] skipped: " << kBackupElsewhere << ": no tmpfs can be mounted here\n";
+            std::cout << "[adversary] skipped: Backup on another filesystem: no tmpfs can be mounted here\n";
             return;
         }
         Note("Backup on another filesystem");

@@ -402,8 +402,21 @@ public:
     int MakeFolder(const std::string& path) override {
         return readOnly_ ? kIoAccessDenied : Done(CreateDirectoryW(Wide(path).c_str(), nullptr));
     }
+    // Through a handle of its own, once the handle shows the file is the one at path itself: Wine opens
+    // the file that a Unix link leads to, and a delete by the name would take that file, wherever it lies,
+    // and leave the link. Such a link is not removed (access denied); a Windows link opens as itself.
     int Remove(const std::string& path) override {
-        return readOnly_ ? kIoAccessDenied : Done(DeleteFileW(Wide(path).c_str()));
+        if (readOnly_) return kIoAccessDenied;
+        HANDLE h = CreateFileW(Wide(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return CodeOf(GetLastError());
+        int code = kIoAccessDenied;
+        if (OpensItself(h, path)) {
+            FILE_DISPOSITION_INFO gone{.DeleteFile = TRUE};
+            code = Done(SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone));
+        }
+        CloseHandle(h);
+        return code;
     }
     // Without MOVEFILE_REPLACE_EXISTING an existing name stays and the move fails.
     int RenameNew(const std::string& from, const std::string& to) override {
