@@ -307,12 +307,16 @@ private:
                         "/* && mount --move " + Quoted(mnt) + " " + Quoted(Backup())),
                   0);
         mounted_ = true;
-        // A write goes through as on one filesystem, where nothing else stands in its way.
+        // A write goes on as on one filesystem: Backup elsewhere is no reason to refuse it. The save itself
+        // may be (the adversary may have given it another slot's bytes, which do not read as this one's).
         struct stat st {};
         if (::lstat(SavePath(1).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
             const std::map<std::string, Bytes> before = BackupFiles();
             const Outcome r = RunCommand({"--game", game_.Path(), "hero", "1", "1", "--set", "Money=3"});
-            EXPECT_EQ(r.status, 0) << Where() << "a write with Backup on another filesystem: " << r.err;
+            if (r.status != 0) {
+                EXPECT_EQ(r.err.find("Backup"), std::string::npos)
+                    << Where() << "a write refused for Backup on another filesystem: " << r.err;
+            }
             Learn(before);
         }
     }
