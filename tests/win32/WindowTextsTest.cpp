@@ -124,7 +124,8 @@ std::vector<Family> Families() {
             inBackup.push_back(copy);
             inBackup.push_back(copy + kMarkSuffix);
         }
-        for (const std::string& name : inBackup) texts.push_back(GameFileRefusal(kGame, kGame + "Backup\\" + name));
+        const std::string backup = kGame + "Backup\\";
+        for (const std::string& name : inBackup) texts.push_back(GameFileRefusal(kGame, backup + name));
         texts.push_back(GameFileRefusal(kGame, "C:\\PROGRAM FILES\\ULMARC\\TARVEL\\BACKUP\\" + kLongestCopy));
         return texts;
     };

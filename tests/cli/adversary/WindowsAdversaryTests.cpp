@@ -40,7 +40,7 @@ using adversary::BytesOf;
 using adversary::Outcome;
 
 constexpr int kDefaultSteps = 3000;
-constexpr int kDefaultSeconds = 90;
+constexpr int kDefaultSeconds = 45;  // within the time of a CI run; TARVEL_ADVERSARY_SECONDS for more
 
 std::string WindowsPath(const std::string& unix) {
     std::string path = "Z:" + unix;
