@@ -327,7 +327,7 @@ int TellDiff(const Context& context, OpenSave save, const std::string& otherPath
     SaveContents other = ReadContents(context, OpenFile(context, otherPath, ReadFiles()));
     const std::vector<Difference> differences = Compare(other, now);
     // As git diff --exit-code: 1 when they differ.
-    const int status = context.line.exitCode && !differences.empty() ? kExitFailed : kExitOk;
+    const int status = context.line.exitCode && !differences.empty() ? kExitDiffers : kExitOk;
 
     if (context.line.json) {
         JsonWriter json(context.out);

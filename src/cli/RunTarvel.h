@@ -10,10 +10,13 @@
 
 namespace tarvel::cli {
 
-// Exit statuses.
+// Exit statuses: each outcome a script may want to act on has its own.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // a file could not be read or written, or the files refused the command
-inline constexpr int kExitUsage = 2;   // a wrong command line, found before any file was touched
+inline constexpr int kExitDiffers = 1;   // diff --exit-code: the two differ; never a failure
+inline constexpr int kExitUsage = 2;     // a wrong command line, found before any file was touched
+inline constexpr int kExitFailed = 1;    // a file could not be read or written, or the files refused the command
+inline constexpr int kExitCutShort = 4;  // a reading command told all it read, of a save a write left cut short
+inline constexpr int kExitBusy = 75;     // another writer kept the lock, or the save changed underneath: try again
 
 // Runs one command. args are the command line without the program's name, in UTF-8; in gives the bytes of
 // "import ... -"; out and err take UTF-8 text (and the bytes of "export ... -", unless outIsTerminal says
