@@ -23,8 +23,9 @@ bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
     return s.size() >= prefix.size() && UpperAscii(s.substr(0, prefix.size())) == UpperAscii(prefix);
 }
 
-[[noreturn]] void Fail(const std::string& saveName, const Said& why) {
-    throw GuardFailure(Say(OwnText::BackupFailed, {Same(saveName), why}));
+[[noreturn]] void Fail(const std::string& saveName, const Said& why,
+                       GuardFailure::Kind kind = GuardFailure::Kind::Refused) {
+    throw GuardFailure(Say(OwnText::BackupFailed, {Same(saveName), why}), kind);
 }
 
 Said Reason(int code) { return Same(IoErrorText(code)); }
@@ -188,7 +189,7 @@ Made CopyBlocks(FileSystem& files, const std::string& gameFolder, const std::str
     CloseQuietly(*save);  // the bytes are copied; a save that will not close is the write's to tell
     if (files.StampOf(savePath) != before) {
         files.Remove(made.partial);
-        Fail(saveName, Say(OwnText::BackupSaveChanged));
+        Fail(saveName, Say(OwnText::BackupSaveChanged), GuardFailure::Kind::Busy);
     }
     made.sameAsNewest = comparing;
     return made;

@@ -80,7 +80,7 @@ Said Say(OwnText text, const std::vector<Said>& arguments) {
     return {Filled(row.russian, arguments, Language::Russian), Filled(row.english, arguments, Language::English)};
 }
 
-GuardFailure::GuardFailure(const Said& text)
-    : std::runtime_error(Win1251FromUtf8(text.russian)), english_(text.english) {}
+GuardFailure::GuardFailure(const Said& text, Kind kind)
+    : std::runtime_error(Win1251FromUtf8(text.russian)), english_(text.english), kind_(kind) {}
 
 }  // namespace tarvel

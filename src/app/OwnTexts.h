@@ -3,6 +3,7 @@
 // write tell the player. The windows speak Russian and tarvel English, so each text is kept in both, side
 // by side in one table, and a change of one is made in the other at once.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,14 +46,19 @@ enum class OwnText {
 Said Say(OwnText text, const std::vector<Said>& arguments = {});
 
 // A failure of a backup or of a guard of a write, told in both languages. what() is the windows' form,
-// Russian in Windows-1251, which their error report shows; English() is tarvel's, UTF-8.
+// Russian in Windows-1251, which their error report shows; English() is tarvel's, UTF-8. Busy() tells a
+// failure that the same write may well get past a moment later: another writer held the lock, or the save
+// changed while it was being copied.
 class GuardFailure : public std::runtime_error {
 public:
-    explicit GuardFailure(const Said& text);
+    enum class Kind : uint8_t { Refused, Busy };
+    explicit GuardFailure(const Said& text, Kind kind = Kind::Refused);
     const std::string& English() const { return english_; }
+    bool Busy() const { return kind_ == Kind::Busy; }
 
 private:
     std::string english_;
+    Kind kind_;
 };
 
 }  // namespace tarvel

@@ -148,7 +148,7 @@ GuardFailure LockRefused(FileSystem& files, const std::string& saveName, const s
     return GuardFailure(Say(OwnText::LockRefused, {Same(saveName), Same(path), why}));
 }
 GuardFailure LockHeld(const std::string& saveName, const std::string& path) {
-    return GuardFailure(Say(OwnText::LockHeld, {Same(saveName), Same(path)}));
+    return GuardFailure(Say(OwnText::LockHeld, {Same(saveName), Same(path)}), GuardFailure::Kind::Busy);
 }
 
 // While a write runs, an open of the save refuses a file of Backup, a file of more than one name, and any

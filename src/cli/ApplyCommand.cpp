@@ -28,10 +28,61 @@ namespace {
 // A document of ten heroes or of one hero's items is some tens of kilobytes.
 constexpr uint64_t kLargestDocument = uint64_t(4) << 20;
 
-// A refusal at a place in the document: "Heroes[2].Money: ...".
-[[noreturn]] void RefuseAt(const std::string& place, const std::string& why) {
-    throw Refusal(place + ": " + why + "; nothing written.");
-}
+// A mistake at a place in the document: "Heroes[2].Money: ...". Mistakes::Try notes it and reads on; one
+// that no Try catches is the command's refusal on its own.
+class MistakeAt : public Refusal {
+public:
+    MistakeAt(const std::string& place, const std::string& why)
+        : Refusal(std::vector<Mistake>{{.path = place, .why = why}}), place_(place), why_(why) {}
+    const std::string& Place() const { return place_; }
+    const std::string& Why() const { return why_; }
+
+private:
+    std::string place_, why_;
+};
+
+[[noreturn]] void RefuseAt(const std::string& place, const std::string& why) { throw MistakeAt(place, why); }
+
+// The mistakes of a document, gathered so that all of them are told at once: each check of a field, an
+// item or a hero runs in Try, and the reading goes on after one that finds a mistake. Nothing is written
+// while there is one.
+class Mistakes {
+public:
+    template <class F>
+    void Try(F&& f) {
+        try {
+            f();
+        } catch (const MistakeAt& m) {
+            Note(m.Place(), m.Why());
+        }
+    }
+    void Note(const std::string& place, const std::string& why) {
+        noted_.push_back({.path = place, .names = NamesOf(place), .why = why});
+    }
+    // What the place and the places inside it belong to, as the command line names it: "hero 1".
+    void Name(const std::string& place, const std::string& names) { names_.emplace_back(place, names); }
+    // The refusal of every mistake noted so far, if there is any.
+    void RefuseAny() const {
+        if (!noted_.empty()) throw Refusal(noted_);
+    }
+
+private:
+    std::string NamesOf(const std::string& place) const {
+        std::string found;
+        size_t longest = 0;
+        for (const auto& [at, names] : names_) {
+            const bool inside = place.compare(0, at.size(), at) == 0 &&
+                                (place.size() == at.size() || place[at.size()] == '.' || place[at.size()] == '[');
+            if (inside && at.size() >= longest) {
+                longest = at.size();
+                found = names;
+            }
+        }
+        return found;
+    }
+    std::vector<std::pair<std::string, std::string>> names_;
+    std::vector<Mistake> noted_;
+};
 
 std::string Join(const std::string& place, const std::string& key) { return place.empty() ? key : place + "." + key; }
 std::string Index(const std::string& place, size_t i) { return place + "[" + std::to_string(i) + "]"; }
@@ -62,13 +113,14 @@ std::string DocumentText(const Context& context, const std::string& path) {
     return text;
 }
 
-// Refuses a key of the object that is not one of the names, with the nearest one when it is near.
-void CheckKeys(const JsonNode& object, const std::string& place, const std::vector<std::string>& names) {
+// Notes each key of the object that is not one of the names, with the nearest one when it is near.
+void CheckKeys(Mistakes& mistakes, const JsonNode& object, const std::string& place,
+               const std::vector<std::string>& names) {
     for (const std::string& key : object.keys)
         if (std::find(names.begin(), names.end(), key) == names.end()) {
             const std::string near = NearestName(key, names);
-            RefuseAt(Join(place, key),
-                     "an unknown key" + (near.empty() ? std::string() : " (did you mean " + near + "?)"));
+            mistakes.Note(Join(place, key),
+                          "an unknown key" + (near.empty() ? std::string() : " (did you mean " + near + "?)"));
         }
 }
 
@@ -82,10 +134,14 @@ void ExpectKind(const JsonNode& node, JsonNode::Kind kind, const std::string& pl
     if (node.kind != kind) RefuseAt(place, KindName(node.kind) + " where " + KindName(kind) + " belongs");
 }
 
-// A whole number of the document, within [low, high].
+// A whole number of the document, within [low, high]. One of more digits than any field takes is beyond
+// the range all the same.
 int64_t WholeAt(const JsonNode& node, const std::string& place, int64_t low, int64_t high) {
     ExpectKind(node, JsonNode::Kind::Number, place);
     const std::optional<int64_t> v = WholeNumber(node.text);
+    if (!v && node.text.find_first_not_of("-0123456789") == std::string::npos)
+        RefuseAt(place, node.text + (node.text[0] == '-' ? " is below " + std::to_string(low)
+                                                         : " is above " + std::to_string(high)));
     if (!v) RefuseAt(place, node.text + " is not a whole number");
     if (*v < low) RefuseAt(place, node.text + " is below " + std::to_string(low));
     if (*v > high) RefuseAt(place, node.text + " is above " + std::to_string(high));
@@ -133,12 +189,12 @@ void CheckSaveFile(const JsonNode& doc, const OpenSave& save) {
 // ---- Heroes -------------------------------------------------------------------------------------------------
 
 // The changes of one hero that its object asks for, applied to hero as hero --set applies them.
-void ApplyHero(const JsonNode& object, const std::string& place, HeroRecord& hero) {
+void ApplyHero(Mistakes& mistakes, const JsonNode& object, const std::string& place, HeroRecord& hero) {
     const HeroRecord before = hero;
     const FieldValues held = HeroFieldsOf(before);
     std::vector<std::string> names = {"Hero"};
     for (const FieldValue& f : held) names.push_back(f.name);
-    CheckKeys(object, place, names);
+    CheckKeys(mistakes, object, place, names);
     auto heldValue = [&](const std::string& name) -> const FieldValue& {
         return *std::find_if(held.begin(), held.end(), [&](const FieldValue& f) { return f.name == name; });
     };
@@ -146,34 +202,38 @@ void ApplyHero(const JsonNode& object, const std::string& place, HeroRecord& her
     // The class by its number or by its name; both may be given, and must then agree.
     std::optional<uint8_t> classId;
     if (const JsonNode* name = object.Find(kClassNameField)) {
-        const std::string at = Join(place, kClassNameField);
-        ExpectKind(*name, JsonNode::Kind::String, at);
-        if (name->text != heldValue(kClassNameField).text) {
-            const uint8_t id = ClassOfName(name->text);
-            if (id == 0) RefuseAt(at, "no class is named \"" + name->text + "\" (" + ClassList() + ")");
-            if (id != before.ClassID) classId = id;
-        }
+        mistakes.Try([&] {
+            const std::string at = Join(place, kClassNameField);
+            ExpectKind(*name, JsonNode::Kind::String, at);
+            if (name->text != heldValue(kClassNameField).text) {
+                const uint8_t id = ClassOfName(name->text);
+                if (id == 0) RefuseAt(at, "no class is named \"" + name->text + "\" (" + ClassList() + ")");
+                if (id != before.ClassID) classId = id;
+            }
+        });
     }
     for (const HeroField* f : ShownHeroFields(true)) {
         const JsonNode* node = object.Find(f->name);
         if (node == nullptr) continue;
-        const std::string at = Join(place, std::string(f->name));
-        const FieldValue& now = heldValue(std::string(f->name));
-        if (f->edit == HeroEdit::None) {
-            MustBe(*node, now, at, "it moves with " + std::string(BaseOfSecond(f->name)->name));
-            continue;
-        }
-        const auto [low, high] = NumbersTakenAsTheyAre(*f);
-        const int64_t v = WholeAt(*node, at, low, high);
-        if (std::to_string(v) == now.text) continue;
-        if (f->edit == HeroEdit::ClassName) {
-            if (classId && *classId != v)
-                RefuseAt(at, std::to_string(v) + " is another class than " + kClassNameField + " names (" +
-                                 std::to_string(*classId) + ")");
-            classId = uint8_t(v);
-            continue;
-        }
-        EditField(*f, hero, int32_t(v));
+        mistakes.Try([&] {
+            const std::string at = Join(place, std::string(f->name));
+            const FieldValue& now = heldValue(std::string(f->name));
+            if (f->edit == HeroEdit::None) {
+                MustBe(*node, now, at, "it moves with " + std::string(BaseOfSecond(f->name)->name));
+                return;
+            }
+            const auto [low, high] = NumbersTakenAsTheyAre(*f);
+            const int64_t v = WholeAt(*node, at, low, high);
+            if (std::to_string(v) == now.text) return;
+            if (f->edit == HeroEdit::ClassName) {
+                if (classId && *classId != v)
+                    RefuseAt(at, std::to_string(v) + " is another class than " + kClassNameField + " names (" +
+                                     std::to_string(*classId) + ")");
+                classId = uint8_t(v);
+                return;
+            }
+            EditField(*f, hero, int32_t(v));
+        });
     }
     if (classId) HeroFieldNamed("ClassID").member.Set(hero, *classId);
     // The save's own hundredths and sixteenths: the scaled field sets them.
@@ -181,28 +241,37 @@ void ApplyHero(const JsonNode& object, const std::string& place, HeroRecord& her
         if (!f.raw) continue;
         const std::string name = std::string(f.name) + std::string(kRawSuffix);
         if (const JsonNode* node = object.Find(name))
-            MustBe(*node, heldValue(name), Join(place, name),
-                   "the save's own value, which " + std::string(f.name) + " sets");
+            mistakes.Try([&] {
+                MustBe(*node, heldValue(name), Join(place, name),
+                       "the save's own value, which " + std::string(f.name) + " sets");
+            });
     }
 }
 
-SaveWrite HeroesApplied(const JsonNode& doc, OpenSave& save) {
-    CheckKeys(doc, "", {"format", "Slot", "SaveFile", "HeroCount", "Heroes"});
+SaveWrite HeroesApplied(Mistakes& mistakes, const JsonNode& doc, OpenSave& save) {
+    CheckKeys(mistakes, doc, "", {"format", "Slot", "SaveFile", "HeroCount", "CutShort", "Heroes"});
     if (const JsonNode* count = doc.Find("HeroCount"))
-        MustBe(*count, {"HeroCount", std::to_string(save.count)}, "HeroCount", "the heroes in use");
-    const JsonNode& heroes = Required(doc, "", "Heroes");
-    ExpectKind(heroes, JsonNode::Kind::Array, "Heroes");
+        mistakes.Try([&] {
+            MustBe(*count, {"HeroCount", std::to_string(save.count)}, "HeroCount", "the heroes in use");
+        });
     const HeroTable before = save.heroes;
-    std::set<int64_t> seen;
-    std::vector<int> changed;
-    for (size_t i = 0; i < heroes.items.size(); ++i) {
-        const std::string place = Index("Heroes", i);
-        const JsonNode& object = heroes.items[i];
-        ExpectKind(object, JsonNode::Kind::Object, place);
-        const int64_t n = WholeAt(Required(object, place, "Hero"), Join(place, "Hero"), 1, save.count);
-        if (!seen.insert(n).second) RefuseAt(Join(place, "Hero"), "hero " + std::to_string(n) + " comes twice");
-        ApplyHero(object, place, save.heroes[size_t(n)]);
-    }
+    mistakes.Try([&] {
+        const JsonNode& heroes = Required(doc, "", "Heroes");
+        ExpectKind(heroes, JsonNode::Kind::Array, "Heroes");
+        std::set<int64_t> seen;
+        for (size_t i = 0; i < heroes.items.size(); ++i) {
+            mistakes.Try([&] {
+                const std::string place = Index("Heroes", i);
+                const JsonNode& object = heroes.items[i];
+                ExpectKind(object, JsonNode::Kind::Object, place);
+                const int64_t n = WholeAt(Required(object, place, "Hero"), Join(place, "Hero"), 1, save.count);
+                if (!seen.insert(n).second) RefuseAt(Join(place, "Hero"), "hero " + std::to_string(n) + " comes twice");
+                mistakes.Name(place, "hero " + std::to_string(n));
+                ApplyHero(mistakes, object, place, save.heroes[size_t(n)]);
+            });
+        }
+    });
+    mistakes.RefuseAny();
     SaveWrite write = HeroesWrite("apply", save);
     for (int n = 1; n <= save.count; ++n)
         AddChanges(write.changes, n, "", HeroFieldsOf(before[size_t(n)]), HeroFieldsOf(save.heroes[size_t(n)]));
@@ -212,45 +281,47 @@ SaveWrite HeroesApplied(const JsonNode& doc, OpenSave& save) {
 // ---- Items --------------------------------------------------------------------------------------------------
 
 // The changes of one item that its object asks for.
-ItemRecord ApplyItem(const JsonNode& object, const std::string& place, const RowRef& row, const ItemRecord& before) {
+ItemRecord ApplyItem(Mistakes& mistakes, const JsonNode& object, const std::string& place, const RowRef& row,
+                     const ItemRecord& before) {
     std::vector<std::string> names = {"Row", kFileOffsetField, "HoldsItem", "Kind"};
     for (const ItemField& f : kItemFields) names.emplace_back(f.name);
-    CheckKeys(object, place, names);
+    CheckKeys(mistakes, object, place, names);
     const ValueKind kindBefore = KindOfRow(row.slot, before);
     const FieldValues held = ItemFieldsOf(before, kindBefore);
     if (const JsonNode* offset = object.Find(kFileOffsetField))
-        MustBe(*offset, held[0], Join(place, kFileOffsetField), "the place of " + row.name + "'s record in the save");
+        mistakes.Try([&] {
+            MustBe(*offset, held[0], Join(place, kFileOffsetField),
+                   "the place of " + row.name + "'s record in the save");
+        });
     if (const JsonNode* holds = object.Find("HoldsItem")) {
-        const std::string at = Join(place, "HoldsItem");
-        ExpectKind(*holds, JsonNode::Kind::Bool, at);
-        if (holds->boolean != HoldsItem(before.FileOffset))
-            RefuseAt(at, std::string(holds->boolean ? "true" : "false") + " is not what the save holds: it follows " +
-                             kFileOffsetField);
+        mistakes.Try([&] {
+            const std::string at = Join(place, "HoldsItem");
+            ExpectKind(*holds, JsonNode::Kind::Bool, at);
+            if (holds->boolean != HoldsItem(before.FileOffset))
+                RefuseAt(at, std::string(holds->boolean ? "true" : "false") +
+                                 " is not what the save holds: it follows " + kFileOffsetField);
+        });
     }
 
     // The fields that differ from the save, taken as item --set takes them: the type code first, then the
     // values by the row's new kind.
     std::vector<FieldTake> given;
-    for (size_t k = 0; k < kItemFields.size(); ++k) {
-        const ItemField& f = kItemFields[k];
-        const JsonNode* node = object.Find(f.name);
-        if (node == nullptr) continue;
+    auto take = [&](const ItemField& f, const JsonNode* node, const FieldValue& now) {
         const std::string at = Join(place, std::string(f.name));
-        const FieldValue& now = held[k + 1];
         if (!IsValue(f)) {
             const int64_t v = WholeAt(*node, at, 0, HighestOfWidth(f.width));
             if (std::to_string(v) != now.text)
                 given.push_back({&f, [&f, v](ItemRecord& item, ValueKind) { f.member.Set(item, uint32_t(v)); }});
-            continue;
+            return;
         }
         // A value as the kind before showed it: a float that is no number as its name.
         if (node->kind == JsonNode::Kind::String) {
             if (node->text != now.text) RefuseAt(at, "\"" + node->text + "\" is not a number");
-            continue;
+            return;
         }
         ExpectKind(*node, JsonNode::Kind::Number, at);
         const std::optional<uint32_t> bits = ValueBits(node->text, kindBefore);
-        if (bits && *bits == f.member.Get(before)) continue;
+        if (bits && *bits == f.member.Get(before)) return;
         given.push_back(
             {&f, [&f, at, text = node->text](ItemRecord& item, ValueKind kind) {
                  const std::optional<uint32_t> taken = ValueBits(text, kind);
@@ -261,69 +332,86 @@ ItemRecord ApplyItem(const JsonNode& object, const std::string& place, const Row
                                       ", as the values of type code " + std::to_string(item.Byte1) + " are");
                  f.member.Set(item, *taken);
              }});
-    }
+    };
+    for (size_t k = 0; k < kItemFields.size(); ++k)
+        if (const JsonNode* node = object.Find(kItemFields[k].name))
+            mistakes.Try([&] { take(kItemFields[k], node, held[k + 1]); });
     ItemRecord after = before;
-    EditRow(after, row.slot, given);
+    // A value that the row's new kind does not take is told by its own refusal.
+    mistakes.Try([&] { EditRow(after, row.slot, given); });
     if (const JsonNode* kind = object.Find("Kind")) {
-        const std::string at = Join(place, "Kind");
-        ExpectKind(*kind, JsonNode::Kind::String, at);
-        const ValueKind kindAfter = KindOfRow(row.slot, after);
-        auto name = [](ValueKind k) { return std::string(k == ValueKind::Float ? "float" : "integer"); };
-        if (kind->text != name(kindBefore) && kind->text != name(kindAfter))
-            RefuseAt(at, "\"" + kind->text + "\" is not the kind of " + row.name + " (\"" + name(kindAfter) +
-                             "\"): it follows the slot or Byte1");
+        mistakes.Try([&] {
+            const std::string at = Join(place, "Kind");
+            ExpectKind(*kind, JsonNode::Kind::String, at);
+            const ValueKind kindAfter = KindOfRow(row.slot, after);
+            auto name = [](ValueKind k) { return std::string(k == ValueKind::Float ? "float" : "integer"); };
+            if (kind->text != name(kindBefore) && kind->text != name(kindAfter))
+                RefuseAt(at, "\"" + kind->text + "\" is not the kind of " + row.name + " (\"" + name(kindAfter) +
+                                 "\"): it follows the slot or Byte1");
+        });
     }
     return after;
 }
 
-SaveWrite ItemsApplied(const Context& context, const JsonNode& doc, OpenSave& save) {
-    CheckKeys(doc, "", {"format", "Slot", "SaveFile", "Hero", "InventoryMax", "Equipment", "Inventory"});
-    const int hero = int(WholeAt(Required(doc, "", "Hero"), "Hero", 1, kHeroCount));
+SaveWrite ItemsApplied(Mistakes& mistakes, const Context& context, const JsonNode& doc, OpenSave& save) {
+    CheckKeys(mistakes, doc, "",
+              {"format", "Slot", "SaveFile", "CutShort", "Hero", "InventoryMax", "Equipment", "Inventory"});
+    int hero = 0;
+    mistakes.Try([&] { hero = int(WholeAt(Required(doc, "", "Hero"), "Hero", 1, kHeroCount)); });
+    // The rows are of no hero without it.
+    mistakes.RefuseAny();
     CheckHero(save, hero);
     HeroItems items{.save = std::move(save), .hero = hero};
     OnFile(context, items.save.path, [&] { ReadItems(*items.save.file, hero, items.model, {}); });
     ItemModel& m = items.model;
     if (const JsonNode* max = doc.Find("InventoryMax"))
-        MustBe(*max, {"InventoryMax", std::to_string(m.inventoryMax)}, "InventoryMax", "the entries in use");
+        mistakes.Try([&] {
+            MustBe(*max, {"InventoryMax", std::to_string(m.inventoryMax)}, "InventoryMax", "the entries in use");
+        });
 
     const ItemModel before = m;
     std::map<std::string, std::string> placeOfRow;
     for (const char* list : {"Equipment", "Inventory"}) {
         const JsonNode* rows = doc.Find(list);
         if (rows == nullptr) continue;
-        ExpectKind(*rows, JsonNode::Kind::Array, list);
         const bool equipment = std::string_view(list) == "Equipment";
-        for (size_t i = 0; i < rows->items.size(); ++i) {
-            const std::string place = Index(list, i);
-            const JsonNode& object = rows->items[i];
-            ExpectKind(object, JsonNode::Kind::Object, place);
-            const JsonNode& rowName = Required(object, place, "Row");
-            ExpectKind(rowName, JsonNode::Kind::String, Join(place, "Row"));
-            RowRef row;
-            try {
-                row = RowOperand(rowName.text);
-            } catch (const UsageError& e) {
-                RefuseAt(Join(place, "Row"), e.Text());
+        mistakes.Try([&] {
+            ExpectKind(*rows, JsonNode::Kind::Array, list);
+            for (size_t i = 0; i < rows->items.size(); ++i) {
+                mistakes.Try([&] {
+                    const std::string place = Index(list, i);
+                    const JsonNode& object = rows->items[i];
+                    ExpectKind(object, JsonNode::Kind::Object, place);
+                    const JsonNode& rowName = Required(object, place, "Row");
+                    ExpectKind(rowName, JsonNode::Kind::String, Join(place, "Row"));
+                    RowRef row;
+                    try {
+                        row = RowOperand(rowName.text);
+                    } catch (const UsageError& e) {
+                        RefuseAt(Join(place, "Row"), e.Text());
+                    }
+                    if (row.slot.has_value() != equipment)
+                        RefuseAt(Join(place, "Row"), "\"" + row.name + "\" is no row of " + list);
+                    if (!placeOfRow.emplace(row.name, place).second)
+                        RefuseAt(Join(place, "Row"), "\"" + row.name + "\" comes twice");
+                    mistakes.Name(place, "hero " + std::to_string(hero) + " " + row.name);
+                    if (row.entry > m.inventoryMax)
+                        RefuseAt(Join(place, "Row"), "hero " + std::to_string(hero) + " has inventory entries 1 to " +
+                                                         std::to_string(m.inventoryMax) + ", not " + row.name);
+                    ItemRecord& record = RecordOf(items, row);
+                    record = ApplyItem(mistakes, object, place, row, record);
+                });
             }
-            if (row.slot.has_value() != equipment)
-                RefuseAt(Join(place, "Row"), "\"" + row.name + "\" is no row of " + list);
-            if (!placeOfRow.emplace(row.name, place).second)
-                RefuseAt(Join(place, "Row"), "\"" + row.name + "\" comes twice");
-            if (row.entry > m.inventoryMax)
-                RefuseAt(Join(place, "Row"), "hero " + std::to_string(hero) + " has inventory entries 1 to " +
-                                                 std::to_string(m.inventoryMax) + ", not " + row.name);
-            ItemRecord& record = RecordOf(items, row);
-            record = ApplyItem(object, place, row, record);
-        }
+        });
     }
     // As the item editor's Save: a change of a row without an item of its own has no place in the save.
-    const std::vector<UnsavedRow> lost = RowsNotSaved(m, m.inventoryMax);
-    if (!lost.empty()) {
-        const std::string lostRow = lost[0].slot ? RowOfSlot(*lost[0].slot).name : InventoryRowName(lost[0].entry);
-        RefuseAt(placeOfRow.count(lostRow) ? placeOfRow[lostRow] : lostRow,
-                 lostRow + " of hero " + std::to_string(hero) +
-                     " holds no item, so a change of it has no place in the save");
+    for (const UnsavedRow& lost : RowsNotSaved(m, m.inventoryMax)) {
+        const std::string lostRow = lost.slot ? RowOfSlot(*lost.slot).name : InventoryRowName(lost.entry);
+        mistakes.Note(placeOfRow.count(lostRow) ? placeOfRow[lostRow] : lostRow,
+                      lostRow + " of hero " + std::to_string(hero) +
+                          " holds no item, so a change of it has no place in the save");
     }
+    mistakes.RefuseAny();
     SaveWrite write = HeroItemsWrite("apply", items);
     for (const ItemRow& r : kEquipmentRows)
         AddChanges(write.changes, hero, r.name, ItemFieldsOf(before[*r.slot], KindOfSlot(*r.slot)),
@@ -359,16 +447,22 @@ int RunApply(const Context& context) {
     if (doc.kind != JsonNode::Kind::Object)
         throw Refusal(shown + " holds " + KindName(doc.kind) +
                       ", not the document of tarvel heroes --json or tarvel items --json; nothing written.");
-    CheckFormat(doc);
+    // A document of another format, slot or save is read no further: its fields are not this save's.
+    Mistakes mistakes;
+    mistakes.Try([&] { CheckFormat(doc); });
+    mistakes.RefuseAny();
     if (doc.Find("Heroes") == nullptr && doc.Find("Equipment") == nullptr && doc.Find("Inventory") == nullptr)
         throw Refusal(shown +
                       " is neither a document of tarvel heroes SLOT --json (with \"Heroes\") nor of tarvel "
                       "items SLOT HERO --json (with \"Equipment\" or \"Inventory\"); nothing written.");
 
-    CheckSlot(doc, slot);
+    mistakes.Try([&] { CheckSlot(doc, slot); });
+    mistakes.RefuseAny();
     OpenSave save = Open(context, slot, SaveFiles(context), true);
-    CheckSaveFile(doc, save);
-    SaveWrite write = doc.Find("Heroes") != nullptr ? HeroesApplied(doc, save) : ItemsApplied(context, doc, save);
+    mistakes.Try([&] { CheckSaveFile(doc, save); });
+    mistakes.RefuseAny();
+    SaveWrite write =
+        doc.Find("Heroes") != nullptr ? HeroesApplied(mistakes, doc, save) : ItemsApplied(mistakes, context, doc, save);
     // A document that asks for no change writes nothing, not even the bytes the editors' Save clears.
     if (write.changes.empty()) write.write = [](RecordFile&) {};
     return FinishSaveWrite(context, save, write);

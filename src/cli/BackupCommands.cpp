@@ -163,6 +163,7 @@ int RunBackups(const Context& context) {
     if (context.line.json) {
         JsonWriter json(out);
         BeginSaveDocument(json, slot, saveName);
+        CutShortJson(json, context, slot);
         json.Field("BackupFolder", folder);
         json.Key("Copies");
         json.BeginArray();

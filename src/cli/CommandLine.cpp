@@ -13,6 +13,7 @@
 #include "app/OwnTexts.h"
 #include "app/SaveGuard.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "cli/SaveOpen.h"
 #include "cli/ShownFields.h"
 #include "cli/TextTables.h"
@@ -64,9 +65,12 @@ constexpr const char* kGeneralHelpEnd =
     "SLOT is 1 to 10, HERO 1 to the save's hero count. FILE - is standard output for export and standard\n"
     "input for import and apply. A write prints each field it changes and the backup it took into the game\n"
     "folder's Backup folder.\n"
-    "Exit status: 0 done; 1 a file could not be read or written, or the files refused the command (nothing\n"
-    "was written, unless the message says the save may be partly written: it then names the backup), or\n"
-    "diff --exit-code found a difference; 2 a wrong command line, found before any file was touched.\n";
+    "Exit status: 0 done; 1 diff --exit-code found a difference (never a failure); 2 a wrong command\n"
+    "line, found before any file was touched; 3 a file could not be read or written, or the files refused\n"
+    "the command (nothing was written, unless the message says the save may be partly written: it then\n"
+    "names the backup); 4 a reading command told all it read, but a write into the save was cut short; 75\n"
+    "busy: another writer kept the lock, or the save changed while the command had it: try again. With\n"
+    "--json a failure is also one JSON document on standard output.\n";
 
 // ---- The options ---------------------------------------------------------------------------------------------
 
@@ -563,10 +567,13 @@ void CheckCommandLine(const Command& command, const CommandLine& line) {
     }
 }
 
+int SlotOfSave(const std::string& saveName) { return saveName.back() - '0' + 1; }
+
 // Writes that a stop in the middle left unfinished, told before every command.
-void TellInterruptedWrites(const std::string& gameFolder, std::ostream& err) {
-    for (const InterruptedWrite& w : InterruptedWrites(PlatformReadOnlyFiles(), gameFolder)) {
-        const int slot = w.saveName.back() - '0' + 1;
+void TellInterruptedWrites(const std::vector<InterruptedWrite>& writes, const std::string& gameFolder,
+                           std::ostream& err) {
+    for (const InterruptedWrite& w : writes) {
+        const int slot = SlotOfSave(w.saveName);
         if (w.writerAtWork) {
             // Perhaps the write that runs now: nothing to undo.
             err << "tarvel: a write into " << w.saveName << " (slot " << slot
@@ -601,13 +608,83 @@ void CheckArguments(const std::vector<std::string>& args) {
                              " holds an overlong or surrogate UTF-8 form; give the characters themselves");
 }
 
+// Whether the command reads a save and writes nothing: its exit status tells a save found cut short.
+bool ReadsOnly(const Command& command, const CommandLine& line) {
+    return !command.options.Has(Option::DryRun) || (command.name == "hero" && line.sets.empty());
+}
+
+// Whether the words ask for JSON, for a command line that did not parse.
+bool AsksForJson(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--") return false;
+        if (a == "--json") return true;
+    }
+    return false;
+}
+
+// A command that did not succeed, as it is told.
+struct Failed {
+    int status = kExitFailed;
+    std::string text;  // UTF-8, lines apart
+    std::vector<Mistake> mistakes;
+};
+
+// Under --json a failure is also one document, where the command's own would have gone: {"format": 1,
+// "Command", "Outcome": "usage", "failed" or "busy", "ExitStatus", "Message": the text, "Refusals": each
+// mistake of a document, or the one refusal, with its "Path" in the document (null when it is not of a
+// document), "Names" (what it belongs to, as the command line names it, or null) and "Message"}.
+void FailureJson(std::ostream& out, const std::string& command, const Failed& failed) {
+    JsonWriter json(out);
+    json.BeginObject();
+    FormatKey(json);
+    json.Key("Command");
+    if (command.empty())
+        json.Null();
+    else
+        json.String(command);
+    json.Field("Outcome", failed.status == kExitUsage ? "usage" : failed.status == kExitBusy ? "busy" : "failed");
+    json.Field("ExitStatus", int64_t(failed.status));
+    json.Field("Message", failed.text);
+    json.Key("Refusals");
+    json.BeginArray();
+    auto orNull = [&](const std::string& text) {
+        if (text.empty())
+            json.Null();
+        else
+            json.String(text);
+    };
+    for (const Mistake& m : failed.mistakes) {
+        json.BeginObject();
+        json.Key("Path");
+        orNull(m.path);
+        json.Key("Names");
+        orNull(m.names);
+        json.Field("Message", m.why);
+        json.EndObject();
+    }
+    if (failed.mistakes.empty()) {
+        json.BeginObject();
+        json.Key("Path");
+        json.Null();
+        json.Key("Names");
+        json.Null();
+        json.Field("Message", failed.text);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    json.Finish();
+}
+
 int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
              bool outIsTerminal, bool inIsTerminal) {
     const Command* command = nullptr;
+    std::optional<CommandLine> parsedLine;
+    Failed failed;
     try {
         CheckArguments(args);
         Parsed parsed = Parse(args);
-        const CommandLine& line = parsed.line;
+        const CommandLine& line = parsedLine.emplace(std::move(parsed.line));
         command = CommandNamed(line.command);
         if (!parsed.unknownOption.empty()) {
             const Options known =
@@ -652,32 +729,60 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
 
         // Every command is a run of its own: its first write into a save is backed up.
         ResetBackups();
-        const Context context{.line = line,
-                              .gameFolder = WithSeparator(folder ? *folder : DefaultGameFolder()),
-                              .defaultFolder = !folder,
-                              .in = in,
-                              .out = out,
-                              .err = err,
-                              .outIsTerminal = outIsTerminal,
-                              .inIsTerminal = inIsTerminal};
-        TellInterruptedWrites(context.gameFolder, err);
-        return command->run(context);
+        Context context{.line = line,
+                        .gameFolder = WithSeparator(folder ? *folder : DefaultGameFolder()),
+                        .defaultFolder = !folder,
+                        .in = in,
+                        .out = out,
+                        .err = err,
+                        .outIsTerminal = outIsTerminal,
+                        .inIsTerminal = inIsTerminal};
+        const std::vector<InterruptedWrite> interrupted =
+            InterruptedWrites(PlatformReadOnlyFiles(), context.gameFolder);
+        TellInterruptedWrites(interrupted, context.gameFolder, err);
+        for (const InterruptedWrite& w : interrupted)
+            if (!w.writerAtWork)
+                context.cutShort.push_back(
+                    {.slot = SlotOfSave(w.saveName), .saveFile = w.saveName, .copy = w.copyName});
+        const int status = command->run(context);
+        // A reading command told all it read; that the save it read may be half-written is its outcome.
+        if ((status == kExitOk || status == kExitDiffers) && ReadsOnly(*command, line) &&
+            !CutShortOf(context, command->name == "slots" ? 0 : SlotOperand(line.operands[0])).empty())
+            return kExitCutShort;
+        return status;
     } catch (const UsageError& e) {
         err << "tarvel: " << TerminalLines(e.Text()) << "\n";
         err << (command != nullptr ? "See: tarvel " + std::string(command->name) + " --help\n"
                                    : std::string("See: tarvel --help\n"));
-        return kExitUsage;
+        failed = {.status = kExitUsage, .text = e.Text()};
     } catch (const Refusal& e) {
-        err << "tarvel: " << TerminalLines(e.Text()) << "\n";
-        return kExitFailed;
+        failed = {
+            .status = e.Kind() == Failure::Busy ? kExitBusy : kExitFailed, .text = e.Text(), .mistakes = e.Mistakes()};
+        if (e.Mistakes().size() > 1) {
+            // Each mistake on a line of its own.
+            for (const Mistake& m : e.Mistakes()) err << "tarvel: " << TerminalLines(Refusal::MistakeText(m)) << "\n";
+            err << "tarvel: " << e.Mistakes().size() << " mistakes in the document; nothing written.\n";
+        } else {
+            err << "tarvel: " << TerminalLines(e.Text()) << "\n";
+        }
     } catch (const GuardFailure& e) {
-        err << "tarvel: " << TerminalLines(ReportText(e.English())) << "\n";
-        return kExitFailed;
+        failed = {.status = e.Busy() ? kExitBusy : kExitFailed, .text = ReportText(e.English())};
+        err << "tarvel: " << TerminalLines(failed.text) << "\n";
     } catch (const std::exception& e) {
         // The I/O error: the standard error report. Its texts are Windows-1251.
-        err << "tarvel: " << TerminalLines(U8(ReportText(e.what()))) << "\n";
-        return kExitFailed;
+        failed = {.status = kExitFailed, .text = U8(ReportText(e.what()))};
+        err << "tarvel: " << TerminalLines(failed.text) << "\n";
     }
+    // A command that takes no --json was refused it: its failure is text alone.
+    if ((parsedLine ? parsedLine->json : AsksForJson(args)) &&
+        (command == nullptr || Takes(*command).Has(Option::Json))) {
+        // Standard output is the exported file's for export ... -.
+        const bool outTaken = parsedLine && parsedLine->command == "export" && parsedLine->operands.size() == 4 &&
+                              parsedLine->operands[3] == "-";
+        FailureJson(outTaken ? err : out, parsedLine && command != nullptr ? parsedLine->command : std::string(),
+                    failed);
+    }
+    return failed.status;
 }
 
 }  // namespace
@@ -703,7 +808,7 @@ int RunTarvel(const std::vector<std::string>& args, std::istream& in, std::ostre
     const int status = Dispatch(args, in, out, err, outIsTerminal, inIsTerminal);
     // Output that did not all reach its place is a failure, whatever the command did; a command that
     // failed has told why already.
-    if (!out.flush() && status == kExitOk) {
+    if (!out.flush() && (status == kExitOk || status == kExitDiffers || status == kExitCutShort)) {
         err << "tarvel: " << OutputFailed() << "\n";
         return kExitFailed;
     }

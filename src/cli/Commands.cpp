@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 
+#include "cli/Json.h"
 #include "cli/Texts.h"
 #include "cli/Values.h"
 #include "platform/text/CodePage.h"
@@ -10,6 +11,55 @@ namespace tarvel::cli {
 
 std::string U8(std::string_view win) { return Utf8FromWin1251(win); }
 std::string W(std::string_view utf8) { return Win1251FromUtf8(utf8); }
+
+namespace {
+
+std::string MistakesText(const std::vector<Mistake>& mistakes) {
+    std::string text;
+    for (const Mistake& m : mistakes) {
+        if (!text.empty()) text += '\n';
+        text += Refusal::MistakeText(m);
+    }
+    text += "; nothing written.";
+    return text;
+}
+
+}  // namespace
+
+Refusal::Refusal(std::vector<Mistake> mistakes)
+    : std::runtime_error(MistakesText(mistakes)), text_(MistakesText(mistakes)), mistakes_(std::move(mistakes)) {}
+
+std::string Refusal::MistakeText(const Mistake& mistake) {
+    std::string text = mistake.path;
+    if (!mistake.names.empty()) {
+        text += " (";
+        text += mistake.names;
+        text += ')';
+    }
+    text += ": ";
+    text += mistake.why;
+    return text;
+}
+
+std::vector<CutShortSave> CutShortOf(const Context& context, int slot) {
+    std::vector<CutShortSave> saves;
+    for (const CutShortSave& s : context.cutShort)
+        if (slot == 0 || s.slot == slot) saves.push_back(s);
+    return saves;
+}
+
+void CutShortJson(JsonWriter& json, const Context& context, int slot) {
+    json.Key("CutShort");
+    json.BeginArray();
+    for (const CutShortSave& s : CutShortOf(context, slot)) {
+        json.BeginObject();
+        json.Field("Slot", int64_t(s.slot));
+        json.Field("SaveFile", s.saveFile);
+        json.Field("Copy", s.copy);
+        json.EndObject();
+    }
+    json.EndArray();
+}
 
 std::pair<std::string, std::string> SplitSet(const std::string& set) {
     size_t eq = set.find('=');

@@ -32,16 +32,42 @@ public:
 private:
     std::string text_;
 };
-// A file that could not be read or written, or files that refused the command: exit status 1. The text is
-// UTF-8 and is told as it is; it names the file.
+// How a command that is not done ends: with exit status kExitFailed, or kExitBusy when trying again later
+// may well succeed.
+enum class Failure : uint8_t {
+    Failed,  // a file could not be read or written, or the files refused the command
+    Busy,    // another writer kept the lock past the wait, or the save changed while the command had it
+};
+
+// One mistake in a document that apply reads: its place as a JSON path counts as JSON does, from 0
+// ("Heroes[0].Level"); what it belongs to, as the command line names it ("hero 1", "hero 2 sword"; empty
+// while that is not known); and what is wrong. UTF-8.
+struct Mistake {
+    std::string path;
+    std::string names;
+    std::string why;
+};
+
+// A file that could not be read or written, or files that refused the command: exit status 3 (or 75 for a
+// Failure::Busy). The text is UTF-8 and is told as it is; it names the file.
 class Refusal : public std::runtime_error {
 public:
-    explicit Refusal(const std::string& text) : std::runtime_error(text), text_(text) {}
-    // The whole text, as UsageError's.
+    explicit Refusal(const std::string& text, Failure failure = Failure::Failed)
+        : std::runtime_error(text), text_(text), failure_(failure) {}
+    // All the mistakes of a document at once; nothing is written. At least one.
+    explicit Refusal(std::vector<Mistake> mistakes);
+    // The whole text, as UsageError's: the mistakes of a document each on a line of its own.
     const std::string& Text() const { return text_; }
+    Failure Kind() const { return failure_; }
+    // A document's mistakes; empty for any other refusal.
+    const std::vector<Mistake>& Mistakes() const { return mistakes_; }
+    // "Heroes[0].Level (hero 1): 17 is above 13"
+    static std::string MistakeText(const Mistake& mistake);
 
 private:
     std::string text_;
+    Failure failure_ = Failure::Failed;
+    std::vector<Mistake> mistakes_;
 };
 
 // The program's own texts are Windows-1251; the console's are UTF-8.
@@ -107,6 +133,13 @@ struct CommandLine {
     bool wide = false;      // heroes: every field in the table
 };
 
+// A save that a write into it left cut short: the write's mark is still beside the copies in Backup.
+struct CutShortSave {
+    int slot = 0;
+    std::string saveFile;  // "TARVEL.SA0"
+    std::string copy;      // the copy from before that write, in the Backup folder
+};
+
 // What a command runs with.
 struct Context {
     const CommandLine& line;
@@ -117,7 +150,18 @@ struct Context {
     std::ostream& err;
     bool outIsTerminal = false;  // out is a terminal or a console
     bool inIsTerminal = false;   // in is a terminal or a console
+    // The saves that writes left cut short, as the command began; a write that may still be running (its
+    // writer holds the lock) is none of them.
+    std::vector<CutShortSave> cutShort;
 };
+
+class JsonWriter;
+
+// The saves of the slot (of every slot, for 0) that writes left cut short.
+std::vector<CutShortSave> CutShortOf(const Context& context, int slot);
+// "CutShort": the list of them, [] for none, in the open object of a reading command's document: the same
+// key in each, so that a script looks in one place.
+void CutShortJson(JsonWriter& json, const Context& context, int slot);
 
 using CommandRun = int (*)(const Context& context);
 

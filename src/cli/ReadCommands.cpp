@@ -88,6 +88,7 @@ int RunSlots(const Context& context) {
         FormatKey(json);
         json.Field("GameFolder", context.gameFolder);
         json.Field("IndexOpens", indexOpens);
+        CutShortJson(json, context, 0);
         json.Key("Slots");
         json.BeginArray();
         for (size_t i = 0; i < slots.size(); ++i) {
@@ -131,6 +132,7 @@ int RunHeroes(const Context& context) {
     if (context.line.json) {
         JsonWriter json(context.out);
         BeginSaveDocument(json, slot, save.saveName);
+        CutShortJson(json, context, slot);
         json.Field("HeroCount", int64_t(save.count));
         json.Key("Heroes");
         json.BeginArray();
@@ -179,6 +181,7 @@ int RunShowHero(const Context& context) {
     if (context.line.json) {
         JsonWriter json(context.out);
         BeginSaveDocument(json, slot, save.saveName);
+        CutShortJson(json, context, slot);
         json.Field("Hero", int64_t(hero));
         HeroFieldsJson(json, fields);
         json.EndObject();
@@ -201,6 +204,7 @@ int RunItems(const Context& context) {
     if (context.line.json) {
         JsonWriter json(context.out);
         BeginSaveDocument(json, items.save.slot, items.save.saveName);
+        CutShortJson(json, context, items.save.slot);
         json.Field("Hero", int64_t(items.hero));
         json.Field("InventoryMax", int64_t(m.inventoryMax));
         json.Key("Equipment");
@@ -332,6 +336,7 @@ int TellDiff(const Context& context, OpenSave save, const std::string& otherPath
     if (context.line.json) {
         JsonWriter json(context.out);
         BeginSaveDocument(json, slot, now.save.saveName);
+        CutShortJson(json, context, slot);
         json.Field("SavePath", now.save.path);
         json.Field("Against", otherPath);
         json.Key("Differences");

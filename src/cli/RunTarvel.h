@@ -14,7 +14,7 @@ namespace tarvel::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitDiffers = 1;   // diff --exit-code: the two differ; never a failure
 inline constexpr int kExitUsage = 2;     // a wrong command line, found before any file was touched
-inline constexpr int kExitFailed = 1;    // a file could not be read or written, or the files refused the command
+inline constexpr int kExitFailed = 3;    // a file could not be read or written, or the files refused the command
 inline constexpr int kExitCutShort = 4;  // a reading command told all it read, of a save a write left cut short
 inline constexpr int kExitBusy = 75;     // another writer kept the lock, or the save changed underneath: try again
 

@@ -58,8 +58,9 @@ std::string WriteSave(const Context& context, OpenSave& save, const SaveWrite& w
     const bool replaced = read && files.IdOf(save.path) != read;
     if (!context.line.force && (replaced || files.StampOf(save.path) != save.stamp))
         throw Refusal(save.path +
-                      " was changed by another program after it was read; nothing written "
-                      "(--force writes over it).");
+                          " was changed by another program after it was read; nothing written "
+                          "(--force writes over it).",
+                      Failure::Busy);
     // Written over, it is the file now at the save's path that is written, never the one renamed away.
     if (replaced) {
         save.file->Reset(1);
@@ -81,7 +82,8 @@ std::string WriteSave(const Context& context, OpenSave& save, const SaveWrite& w
         // It failed before its first byte.
         throw Refusal(FileMessage(context, save.path, e.Code()) + "\nNothing was written into " + save.path + ".");
     } catch (const GuardFailure& e) {
-        throw Refusal(ReportText(e.English()) + "\nNothing was written into " + save.path + ".");
+        throw Refusal(ReportText(e.English()) + "\nNothing was written into " + save.path + ".",
+                      e.Busy() ? Failure::Busy : Failure::Failed);
     } catch (const std::runtime_error& e) {
         throw Refusal(U8(ReportText(e.what())) + "\nNothing was written into " + save.path + ".");
     }

@@ -207,9 +207,9 @@ TEST_F(Apply, EscapedTextsMeanTheirCharacters) {
 
     CliResult emoji = ApplyText(R"({"format": 1, "Slot": 1, "SaveFile": "TARVEL.SA0", "Heroes": [{"Hero": 1, )"
                                 R"("ClassName": "\ud83d\ude00"}]})");
-    EXPECT_EQ(emoji.status, 1);
-    EXPECT_EQ(emoji.err.substr(0, emoji.err.find(" (")),
-              "tarvel: Heroes[0].ClassName: no class is named \"\xF0\x9F\x98\x80\"");
+    EXPECT_EQ(emoji.status, cli::kExitFailed);
+    EXPECT_EQ(emoji.err.substr(0, emoji.err.find(" (\xD0")),
+              "tarvel: Heroes[0].ClassName (hero 1): no class is named \"\xF0\x9F\x98\x80\"");
 }
 
 TEST_F(Apply, ADocumentFromAFile) {
@@ -224,7 +224,7 @@ TEST_F(Apply, ADocumentFromAFile) {
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "apply 1 2 sword: Byte2 2 -> 200");
 
     CliResult missing = Run({"apply", "1", game / "none.json"});
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.status, cli::kExitFailed);
     EXPECT_EQ(missing.err.substr(0, missing.err.find('\n')), "tarvel: " + (game / "none.json") + ": File not found.");
 }
 
@@ -272,24 +272,36 @@ TEST_F(Apply, RefusalsNameTheirPlaceInTheDocument) {
     const Case cases[] = {
         {{"heroes", "1", "--json"},
          [](json& d) { d["Heroes"][2]["Level"] = 70000; },
-         "Heroes[2].Level: 70000 is above 13; nothing written."},
+         "Heroes[2].Level (hero 3): 70000 is above 13; nothing written."},
+        // A number of more digits than any field takes is out of range all the same ("@DIGITS" stands for the
+        // number written as it is, which the JSON library would write as a float).
+        {{"heroes", "1", "--json"},
+         [](json& d) { d["Heroes"][2]["Level"] = "@99999999999999999999999"; },
+         "Heroes[2].Level (hero 3): 99999999999999999999999 is above 13; nothing written."},
+        {{"heroes", "1", "--json"},
+         [](json& d) { d["Heroes"][2]["Level"] = "@-99999999999999999999999"; },
+         "Heroes[2].Level (hero 3): -99999999999999999999999 is below 0; nothing written."},
+        {{"items", "1", "1", "--json"},
+         [](json& d) { d["Equipment"][4]["Word7"] = "@18446744073709551616"; },
+         "Equipment[4].Word7 (hero 1 sword): 18446744073709551616 is above 65535; nothing written."},
         {{"heroes", "1", "--json"},
          [](json& d) { d["Heroes"][0]["Money"] = 1.5; },
-         "Heroes[0].Money: 1.5 is not a whole number; nothing written."},
+         "Heroes[0].Money (hero 1): 1.5 is not a whole number; nothing written."},
         {{"heroes", "1", "--json"},
          [](json& d) { d["Heroes"][0]["Money"] = "5"; },
-         "Heroes[0].Money: a string where a number belongs; nothing written."},
+         "Heroes[0].Money (hero 1): a string where a number belongs; nothing written."},
         {{"heroes", "1", "--json"},
          [](json& d) { d["Heroes"][1]["Mony"] = 5; },
-         "Heroes[1].Mony: an unknown key (did you mean Money?); nothing written."},
+         "Heroes[1].Mony (hero 2): an unknown key (did you mean Money?); nothing written."},
         {{"heroes", "1", "--json"}, [](json& d) { d["Colour"] = 5; }, "Colour: an unknown key; nothing written."},
         {{"heroes", "1", "--json"},
          [](json& d) { d["Heroes"][0]["Charisma2"] = 1; },
-         "Heroes[0].Charisma2: 1 is not what the save holds (" + std::to_string(fixtures::SampleHero(1).charisma2) +
-             "): it moves with Charisma; nothing written."},
+         "Heroes[0].Charisma2 (hero 1): 1 is not what the save holds (" +
+             std::to_string(fixtures::SampleHero(1).charisma2) + "): it moves with Charisma; nothing written."},
         {{"heroes", "1", "--json"},
          [](json& d) { d["Heroes"][0]["FencingRaw"] = 1; },
-         "Heroes[0].FencingRaw: 1 is not what the save holds (" + std::to_string(fixtures::SampleHero(1).fencing) +
+         "Heroes[0].FencingRaw (hero 1): 1 is not what the save holds (" +
+             std::to_string(fixtures::SampleHero(1).fencing) +
              "): the save's own value, which Fencing sets; nothing written."},
         {{"heroes", "1", "--json"},
          [](json& d) { d["HeroCount"] = 4; },
@@ -302,13 +314,14 @@ TEST_F(Apply, RefusalsNameTheirPlaceInTheDocument) {
          "Heroes[1].Hero: hero 1 comes twice; nothing written."},
         {{"heroes", "1", "--json"},
          [](json& d) { d["Heroes"][0]["ClassName"] = "Маг"; },
-         "Heroes[0].ClassName: no class is named \"Маг\" (Храбрец, Купец, Охотник, Вождь, Воин); nothing written."},
+         "Heroes[0].ClassName (hero 1): no class is named \"Маг\" (Храбрец, Купец, Охотник, Вождь, Воин); nothing "
+         "written."},
         {{"heroes", "1", "--json"},
          [](json& d) {
              d["Heroes"][0]["ClassName"] = "Воин";
              d["Heroes"][0]["ClassID"] = 2;
          },
-         "Heroes[0].ClassID: 2 is another class than ClassName names (5); nothing written."},
+         "Heroes[0].ClassID (hero 1): 2 is another class than ClassName names (5); nothing written."},
         {{"heroes", "1", "--json"},
          [](json& d) { d["format"] = 2; },
          "format: 2 is not the format this tarvel reads (1); nothing written."},
@@ -326,21 +339,25 @@ TEST_F(Apply, RefusalsNameTheirPlaceInTheDocument) {
         // Hero 1's sword is item 3; its record lies at 4424 + 16 * 3.
         {{"items", "1", "1", "--json"},
          [](json& d) { d["Equipment"][4]["FileOffset"] = 4424; },
-         "Equipment[4].FileOffset: 4424 is not what the save holds (4472): the place of sword's record in the "
+         "Equipment[4].FileOffset (hero 1 sword): 4424 is not what the save holds (4472): the place of sword's record "
+         "in the "
          "save; nothing written."},
         {{"items", "1", "1", "--json"},
          [](json& d) { d["Equipment"][4]["Byte2"] = 256; },
-         "Equipment[4].Byte2: 256 is above 255; nothing written."},
+         "Equipment[4].Byte2 (hero 1 sword): 256 is above 255; nothing written."},
         {{"items", "1", "1", "--json"},
          [](json& d) { d["Equipment"][4]["Kind"] = "integer"; },
-         "Equipment[4].Kind: \"integer\" is not the kind of sword (\"float\"): it follows the slot or Byte1; "
+         "Equipment[4].Kind (hero 1 sword): \"integer\" is not the kind of sword (\"float\"): it follows the slot or "
+         "Byte1; "
          "nothing written."},
         {{"items", "1", "1", "--json"},
          [](json& d) { d["Equipment"][4]["HoldsItem"] = false; },
-         "Equipment[4].HoldsItem: false is not what the save holds: it follows FileOffset; nothing written."},
+         "Equipment[4].HoldsItem (hero 1 sword): false is not what the save holds: it follows FileOffset; nothing "
+         "written."},
         {{"items", "1", "1", "--json"},
          [](json& d) { d["Inventory"][0]["Value5"] = 1.5; },
-         "Inventory[0].Value5: 1.5 is not a whole number from -2147483648 to 2147483647, as the values of type "
+         "Inventory[0].Value5 (hero 1 inventory:1): 1.5 is not a whole number from -2147483648 to 2147483647, as the "
+         "values of type "
          "code 9 are; nothing written."},
         {{"items", "1", "1", "--json"},
          [](json& d) { d["Equipment"][4]["Row"] = "swrd"; },
@@ -348,10 +365,10 @@ TEST_F(Apply, RefusalsNameTheirPlaceInTheDocument) {
         // A NUL (\u0000) in a key or a text is shown escaped, and the refusal goes on after it.
         {{"heroes", "1", "--json"},
          [](json& d) { d["Heroes"][1][std::string("Mo\0ny", 5)] = 5; },
-         "Heroes[1].Mo\\x00ny: an unknown key; nothing written."},
+         "Heroes[1].Mo\\x00ny (hero 2): an unknown key; nothing written."},
         {{"heroes", "1", "--json"},
          [](json& d) { d["Heroes"][0]["ClassName"] = std::string("Ma\0g", 4); },
-         "Heroes[0].ClassName: no class is named \"Ma\\x00g\" (Храбрец, Купец, Охотник, Вождь, Воин); nothing "
+         "Heroes[0].ClassName (hero 1): no class is named \"Ma\\x00g\" (Храбрец, Купец, Охотник, Вождь, Воин); nothing "
          "written."},
         {{"items", "1", "1", "--json"},
          [](json& d) { d["Equipment"][4]["Row"] = std::string("sw\0rd", 5); },
@@ -368,18 +385,23 @@ TEST_F(Apply, RefusalsNameTheirPlaceInTheDocument) {
         // Hero 2's helm is empty, and so is hero 1's inventory entry 3.
         {{"items", "1", "2", "--json"},
          [](json& d) { d["Equipment"][1]["Byte2"] = 9; },
-         "Equipment[1]: helm of hero 2 holds no item, so a change of it has no place in the save; nothing written."},
+         "Equipment[1] (hero 2 helm): helm of hero 2 holds no item, so a change of it has no place in the save; "
+         "nothing written."},
         {{"items", "1", "1", "--json"},
          [](json& d) { d["Inventory"][2]["Word8"] = 9; },
-         "Inventory[2]: inventory:3 of hero 1 holds no item, so a change of it has no place in the save; nothing "
+         "Inventory[2] (hero 1 inventory:3): inventory:3 of hero 1 holds no item, so a change of it has no place in "
+         "the save; nothing "
          "written."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
         json doc = Document(c.read);
         c.edit(doc);
-        CliResult r = ApplyText(doc.dump());
-        EXPECT_EQ(r.status, 1);
+        std::string text = doc.dump();
+        if (const size_t at = text.find("\"@"); at != std::string::npos)
+            text.replace(at, text.find('"', at + 1) + 1 - at, text.substr(at + 2, text.find('"', at + 1) - at - 2));
+        CliResult r = ApplyText(text);
+        EXPECT_EQ(r.status, cli::kExitFailed);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "tarvel: " + c.err);
         ExpectUntouched();
@@ -421,7 +443,7 @@ TEST_F(Apply, TextsThatAreNoDocumentAreRefused) {
     for (const auto& [text, err] : cases) {
         SCOPED_TRACE(text);
         CliResult r = ApplyText(text);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, cli::kExitFailed);
         EXPECT_EQ(r.err, "tarvel: " + err + "; nothing written.\n");
         ExpectUntouched();
         EXPECT_FALSE(fs::exists(fs::path(game / "Backup"))) << "a text that is no document takes no lock";

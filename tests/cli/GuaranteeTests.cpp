@@ -97,19 +97,19 @@ TEST_F(Guarantees, ACopyInBackupIsNeverWrittenAfterItIsMade) {
          1,
          [&] { fs::create_symlink(fs::path(copy(0)), fs::path(outside / "sym")); },
          {"export", "1", "1", "ring1", outside / "sym", "--overwrite"},
-         1,
+         cli::kExitFailed,
          "an export never goes over them"},
         {"export through a hard link outside Backup to a numbered copy",
          2,
          [&] { fs::create_hard_link(fs::path(copy(1)), fs::path(outside / "hard")); },
          {"export", "1", "1", "ring1", outside / "hard", "--overwrite"},
-         1,
+         cli::kExitFailed,
          "an export never goes over them"},
         {"export through a link to the lock file",
          1,
          [&] { fs::create_symlink(fs::path(InBackup(kLockFileName)), fs::path(outside / "lock")); },
          {"export", "1", "1", "ring1", outside / "lock", "--overwrite"},
-         1,
+         cli::kExitFailed,
          "an export never goes over them"},
         {"a save that is a hard link to its copy",
          2,
@@ -118,7 +118,7 @@ TEST_F(Guarantees, ACopyInBackupIsNeverWrittenAfterItIsMade) {
              fs::create_hard_link(fs::path(copy(1)), fs::path(SavePath()));
          },
          {"hero", "1", "1", "--set", "Money=99"},
-         1,
+         cli::kExitFailed,
          "Copy the file from Backup instead of linking it"},
         {"a save that is a link into Backup",
          1,
@@ -127,7 +127,7 @@ TEST_F(Guarantees, ACopyInBackupIsNeverWrittenAfterItIsMade) {
              fs::create_symlink(fs::path(copy(0)), fs::path(SavePath()));
          },
          {"item", "1", "1", "sword", "--set", "Byte2=7"},
-         1,
+         cli::kExitFailed,
          "Copy the file from Backup instead of linking it"},
         {"an import into a save that is a hard link to the original",
          1,
@@ -137,7 +137,7 @@ TEST_F(Guarantees, ACopyInBackupIsNeverWrittenAfterItIsMade) {
              fs::create_hard_link(fs::path(copy(0)), fs::path(SavePath()));
          },
          {"import", "1", "2", "ring1", outside / "ring.tvx"},
-         1,
+         cli::kExitFailed,
          "Copy the file from Backup instead of linking it"},
     };
     for (const Case& c : cases) {
@@ -203,20 +203,20 @@ TEST_F(Guarantees, OnlyTheGamesFilesItsOwnCopiesAndTheNamedExchangeFileAreWritte
              fs::create_symlink(fs::path(SavePath()), fs::path(outside / "to-save"));
              return Run({"export", "1", "1", "ring1", outside / "to-save", "--overwrite"}).status;
          },
-         1,
+         cli::kExitFailed,
          {SavePath()}},
         {"export through a hard link outside the folder to the index",
          [&] {
              fs::create_hard_link(fs::path(index), fs::path(outside / "index"));
              return Run({"export", "1", "1", "ring1", outside / "index", "--overwrite"}).status;
          },
-         1,
+         cli::kExitFailed,
          {index}},
         {"export through .. into the game folder",
          [&] {
              return Run({"export", "1", "1", "ring1", game / "Backup/../tarvel.sa0", "--overwrite"}).status;
          },
-         1,
+         cli::kExitFailed,
          {SavePath()}},
         {"restore through a link at the save's name: the link is replaced, what it leads to stays",
          [&] {
@@ -230,21 +230,21 @@ TEST_F(Guarantees, OnlyTheGamesFilesItsOwnCopiesAndTheNamedExchangeFileAreWritte
          [&] {
              return RunWithOutputOn({"--game", game.Path(), "export", "1", "1", "ring1", "-"}, SavePath(), O_RDWR);
          },
-         1,
+         cli::kExitFailed,
          {SavePath()}},
         {"export - appended to the index by the shell",
          [&] {
              return RunWithOutputOn({"--game", game.Path(), "export", "1", "1", "ring1", "-"}, index,
                                     O_WRONLY | O_APPEND);
          },
-         1,
+         cli::kExitFailed,
          {index}},
         {"export - into a copy in Backup opened by the shell",
          [&] {
              return RunWithOutputOn({"--game", game.Path(), "export", "1", "1", "ring1", "-"},
                                     InBackup(Copies().at(0).name), O_RDWR);
          },
-         1,
+         cli::kExitFailed,
          {}},
     };
     for (const Case& c : cases) {
@@ -425,7 +425,7 @@ TEST_F(Guarantees, ASaveOfMoreThanOneNameIsNotWritten) {
             EXPECT_EQ(fs::hard_link_count(fs::path(SavePath())), 1u);
             continue;
         }
-        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(r.status, cli::kExitFailed) << r.out;
         EXPECT_NE(r.err.find("has another name too (a hard link to another save or to any file)"), std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find("Copy the file instead of linking it; nothing written"), std::string::npos) << r.err;
@@ -448,7 +448,7 @@ TEST_F(Guarantees, OneWriterAtATimeAcrossProcesses) {
         EXPECT_TRUE(PlatformFiles().LockHeld(lock));
         const auto start = std::chrono::steady_clock::now();
         CliResult r = Run({"hero", "1", "1", "--set", "Money=5"});
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, cli::kExitBusy);
         EXPECT_NE(r.err.find("another program is writing the saves"), std::string::npos) << r.err;
         EXPECT_GE(std::chrono::steady_clock::now() - start, kLockWait / 2) << "it waited for the writer";
         EXPECT_EQ(fixtures::ReadAll(SavePath()), save);
@@ -456,7 +456,7 @@ TEST_F(Guarantees, OneWriterAtATimeAcrossProcesses) {
         pid_t p = SpawnQuiet({"--game", game.Path(), "restore", "1", "--original"});
         int status = 0;
         waitpid(p, &status, 0);
-        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(WEXITSTATUS(status), cli::kExitBusy);
     }
     EXPECT_FALSE(PlatformFiles().LockHeld(lock));
     // A holder killed keeps nothing locked.
@@ -539,7 +539,7 @@ TEST_F(Guarantees, TheExitCodeAndTheMessagesAreHonest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string err;
-        EXPECT_EQ(RunWith(c.args, c.in, c.out, &err), 1);
+        EXPECT_EQ(RunWith(c.args, c.in, c.out, &err), cli::kExitFailed);
         EXPECT_NE(err.find(c.err), std::string::npos) << err;
         EXPECT_EQ(err.find("Exported"), std::string::npos) << "no success is told";
         EXPECT_EQ(fixtures::ReadAll(SavePath()), save);
@@ -549,13 +549,14 @@ TEST_F(Guarantees, TheExitCodeAndTheMessagesAreHonest) {
     std::ostream out(&full);
     std::ostringstream err;
     std::istringstream in;
-    EXPECT_EQ(cli::RunTarvel(with({"heroes", "1"}), in, out, err), 1);
+    EXPECT_EQ(cli::RunTarvel(with({"heroes", "1"}), in, out, err), cli::kExitFailed);
     EXPECT_NE(err.str().find("standard output: not all of the output could be written"), std::string::npos);
     // An exchange file of 41 bytes is none; one of 40 goes in.
     ASSERT_EQ(Run({"export", "1", "1", "ring1", outside / "ring.tvx"}).status, 0);
     Bytes ring = fixtures::ReadAll(outside / "ring.tvx");
     std::string text(ring.begin(), ring.end());
-    EXPECT_EQ(RunCliWithInput(with({"import", "1", "2", "ring1", "-", "--dry-run"}), text + "x").status, 1);
+    EXPECT_EQ(RunCliWithInput(with({"import", "1", "2", "ring1", "-", "--dry-run"}), text + "x").status,
+              cli::kExitFailed);
     EXPECT_EQ(RunCliWithInput(with({"import", "1", "2", "ring1", "-", "--dry-run"}), text).status, 0);
 }
 

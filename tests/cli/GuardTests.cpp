@@ -57,7 +57,7 @@ TEST_F(CliGuards, ExportNeverGoesOverTheGamesOwnFiles) {
         const bool there = fixtures::Exists(target);
         const Bytes before = there ? fixtures::ReadAll(target) : Bytes{};
         CliResult r = RunCliOn(game.Path(), {"export", "1", "1", "sword", target, "--overwrite"});
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, cli::kExitFailed);
         EXPECT_EQ(r.err, "tarvel: " + target +
                              " is one of the game's files or a copy of one in Backup, and an export never goes over "
                              "them; nothing written.\n");
@@ -74,7 +74,7 @@ TEST_F(CliGuards, AnInterruptedWriteIsToldBeforeEveryCommand) {
     const std::string copy = ListBackups(PlatformFiles(), game.Path(), "TARVEL.SA0").at(0).name;
     fixtures::WriteAll(game / ("Backup/" + copy + ".writing"), {});
     CliResult r = RunCliOn(game.Path(), {"slots"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, cli::kExitCutShort) << "the slots read, one of them cut short";
     EXPECT_EQ(r.err,
               "tarvel: a write into TARVEL.SA0 (slot 1) was cut short: the save may be half-written. The copy "
               "from before it is " +
@@ -131,7 +131,7 @@ TEST_F(CliGuards, BackupsAreListedAndOneIsPutBack) {
     for (const std::string& copy : {std::string("99"), std::string("TARVEL.SA0.0100-20300101-000000")}) {
         SCOPED_TRACE(copy);
         CliResult r = RunCliOn(game.Path(), {"restore", "1", copy});
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, cli::kExitFailed);
         EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
         EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0"), now);
     }

@@ -116,11 +116,19 @@ TEST_F(ReadCommands, AFolderWithoutTheGamesFilesIsRefused) {
                                                {"hero", "1", "1", "--set", "Money=1"}}) {
         SCOPED_TRACE(args[0]);
         CliResult r = Run(args);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err.substr(r.err.find("tarvel: ")),
-                  "tarvel: no game files in " + folder + ": neither the slot index TARVEL.SAV nor any save " +
-                      "TARVEL.SA0 to TARVEL.SA9.\nCheck the folder given with --game.\n");
+        EXPECT_EQ(r.status, cli::kExitFailed);
+        const std::string message = "no game files in " + folder +
+                                    ": neither the slot index TARVEL.SAV nor any save TARVEL.SA0 to TARVEL.SA9.\nCheck "
+                                    "the folder given with --game.";
+        if (args.back() == "--json") {
+            // The failure is a document too, where the slots would have been.
+            const Value doc = ParseJson(r.out);
+            EXPECT_EQ(doc["Outcome"].text, "failed");
+            EXPECT_EQ(doc["Message"].text, message);
+        } else {
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_EQ(r.err.substr(r.err.find("tarvel: ")), "tarvel: " + message + "\n");
     }
     EXPECT_FALSE(fixtures::Exists(game / "Backup")) << "nothing written, not even the lock";
 }
@@ -128,7 +136,7 @@ TEST_F(ReadCommands, AFolderWithoutTheGamesFilesIsRefused) {
 TEST_F(ReadCommands, AShortIndexIsAFailedRead) {
     WriteIndex(Bytes(120, 'A'));
     CliResult r = Run({"slots"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, cli::kExitFailed);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Game folder: " + game.Path() + "\ntarvel: " + (game / "TARVEL.SAV") +
                          ": Read beyond end of file.\nThe file is shorter than the game writes it: it may be "
@@ -372,15 +380,15 @@ TEST_F(ReadCommands, ReadsThatFailEndWithTheErrorReport) {
         ": Read beyond end of file.\nThe file is shorter than the game writes it: it may be "
         "damaged, or not the game's.\n";
     const Case cases[] = {
-        {{"heroes", "1"}, 1, "tarvel: " + game / "TARVEL.SA0" + shortEnd},
-        {{"items", "1", "1"}, 1, "tarvel: " + game / "TARVEL.SA0" + shortEnd},
+        {{"heroes", "1"}, cli::kExitFailed, "tarvel: " + game / "TARVEL.SA0" + shortEnd},
+        {{"items", "1", "1"}, cli::kExitFailed, "tarvel: " + game / "TARVEL.SA0" + shortEnd},
         {{"heroes", "2"},
-         1,
+         cli::kExitFailed,
          "tarvel: " + game / "TARVEL.SA1" +
              ": File not found.\nThe save is missing: the slot index names the slot, but the game folder holds no "
              "TARVEL.SA1. tarvel backups lists the copies that tarvel restore puts back.\n"},
         {{"heroes", "3"},
-         1,
+         cli::kExitFailed,
          "tarvel: Slot 3 is empty: " + (game / "TARVEL.SAV") + " names no save there.\nSee the slots: tarvel slots\n"},
         {{"heroes", "11"}, 2, "tarvel: SLOT must be a number from 1 to 10, not \"11\"\nSee: tarvel heroes --help\n"},
         {{"heroes"}, 2, "tarvel: heroes takes 1 operand, not 0\nSee: tarvel heroes --help\n"},
@@ -408,7 +416,7 @@ TEST_F(ReadCommands, ReadsThatFailEndWithTheErrorReport) {
     }
     WriteSave(4, fixtures::SaveWithHeroes(2, 4));
     CliResult r = Run({"items", "4", "3"});
-    EXPECT_EQ(r.status, 1) << "found only once the save is read";
+    EXPECT_EQ(r.status, cli::kExitFailed) << "found only once the save is read";
     EXPECT_EQ(r.err, "tarvel: " + game / "TARVEL.SA3" + " holds heroes 1 to 2, not hero 3.\nSee: tarvel heroes 4\n");
 }
 

@@ -103,16 +103,28 @@ TEST_F(Scripting, CommandLinesEndWithTheExitCodeTheHelpPromises) {
         {{"hero", "1", "1", "--forse"}, 2, "", "tarvel: unknown option \"--forse\" (did you mean --force?)"},
         {{"--game", "", "slots"}, 2, "", "tarvel: --game needs a folder, not an empty text"},
         {{"--game=", "slots"}, 2, "", "tarvel: --game needs a folder, not an empty text"},
-        {{"--game", missing, "slots"}, 1, "", "tarvel: " + missing + ": the game folder does not exist."},
-        {{"--game", missing, "heroes", "1"}, 1, "", "tarvel: " + missing + ": the game folder does not exist."},
-        {{"--game", aFile, "heroes", "1"}, 1, "", "tarvel: " + aFile + ": the game folder is not a folder."},
+        {{"--game", missing, "slots"},
+         cli::kExitFailed,
+         "",
+         "tarvel: " + missing + ": the game folder does not exist."},
+        {{"--game", missing, "heroes", "1"},
+         cli::kExitFailed,
+         "",
+         "tarvel: " + missing + ": the game folder does not exist."},
+        {{"--game", aFile, "heroes", "1"},
+         cli::kExitFailed,
+         "",
+         "tarvel: " + aFile + ": the game folder is not a folder."},
         {{"--game", "GAME", "heroes", "2"},
-         1,
+         cli::kExitFailed,
          "",
          "tarvel: Slot 2 is empty: " + (game / "TARVEL.SAV") + " names no save there."},
-        {{"--game", "GAME", "hero", "3", "1"}, 1, "", "tarvel: " + SaveOf(game, 3) + " holds no heroes."},
+        {{"--game", "GAME", "hero", "3", "1"},
+         cli::kExitFailed,
+         "",
+         "tarvel: " + SaveOf(game, 3) + " holds no heroes."},
         {{"--game", "GAME", "hero", "1", "4", "--set", "Money=1"},
-         1,
+         cli::kExitFailed,
          "",
          "tarvel: " + SavePath() + " holds heroes 1 to 3, not hero 4."},
         {{"--game", "GAME", "hero", "1", "1", "--set", "Money=\xc0\xb1"},
@@ -151,7 +163,7 @@ TEST_F(Scripting, MessagesAboutAFileSayWhatToDo) {
     CliResult r = RunCli({"heroes", "1"});
     unsetenv("WINEPREFIX");
     const std::string folder = game / "prefix/drive_c/Program Files/Ulmarc/Tarvel";
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, cli::kExitFailed);
     EXPECT_EQ(r.err, "tarvel: " + folder +
                          ": the game folder does not exist.\nWithout --game the game folder is looked for in "
                          "the Wine prefix $WINEPREFIX (" +
@@ -159,14 +171,14 @@ TEST_F(Scripting, MessagesAboutAFileSayWhatToDo) {
 
     fixtures::Remove(SavePath());
     r = Run({"items", "1", "1"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, cli::kExitFailed);
     EXPECT_EQ(r.err, "tarvel: " + SavePath() +
                          ": File not found.\nThe save is missing: the slot index names the slot, but the game folder "
                          "holds no TARVEL.SA0. tarvel backups lists the copies that tarvel restore puts back.\n");
     // Without the index the folder may be the wrong one.
     fixtures::Remove(game / "TARVEL.SAV");
     r = Run({"hero", "1", "1", "--set", "Money=5"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, cli::kExitFailed);
     EXPECT_EQ(FirstLine(r.err), "tarvel: " + game / "TARVEL.SAV" + ": File not found.");
     EXPECT_NE(r.err.find("Is it the game folder?"), std::string::npos) << r.err;
 }
@@ -215,7 +227,7 @@ TEST_F(Scripting, AFileThatIsNoFileIsToldAsSuch) {
         fs::remove(fs::path(lock));
         c.lay();
         CliResult r = Run(c.args);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, cli::kExitFailed);
         EXPECT_EQ(FirstLine(r.err), "tarvel: " + c.err) << r.err;
         fs::remove(fs::path(SavePath()));
         fs::remove(fs::path(lock));
@@ -344,7 +356,7 @@ TEST_F(Scripting, ADryRunOfAnExportWritesNoFile) {
     EXPECT_FALSE(fixtures::Exists(file));
     fixtures::WriteAll(file, {1, 2});
     CliResult kept = Run({"export", "1", "1", "sword", file, "--dry-run"});
-    EXPECT_EQ(kept.status, 1) << "as the real export: an existing file is kept without --overwrite";
+    EXPECT_EQ(kept.status, cli::kExitFailed) << "as the real export: an existing file is kept without --overwrite";
     EXPECT_EQ(fixtures::ReadAll(file), (Bytes{1, 2}));
     ExpectUntouched();
 }
@@ -418,7 +430,7 @@ TEST_F(Scripting, ReadingNeedsNoWriteAccess) {
         {{"items", "1", "2"}, 0},
         {{"export", "1", "1", "sword", game / "s.tvx"}, 0},
         {{"hero", "1", "1", "--set", "Money=1", "--dry-run"}, 0},
-        {{"hero", "1", "1", "--set", "Money=1"}, 1},
+        {{"hero", "1", "1", "--set", "Money=1"}, cli::kExitFailed},
     };
     std::vector<CliResult> results;
     for (const Case& c : cases) results.push_back(Run(c.args));
@@ -480,7 +492,7 @@ TEST_F(Scripting, NamesReachTheTerminalEscapedAndJsonStaysUtf8) {
 
 TEST_F(Scripting, DiffComparesASaveWithItsBackupsOrAnotherSave) {
     CliResult none = Run({"diff", "1"});
-    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.status, cli::kExitFailed);
     EXPECT_EQ(FirstLine(none.err), "tarvel: No copy of " + SavePath() + " in " + (game / "Backup") + ".");
 
     const fixtures::HeroBytes h2 = fixtures::SampleHero(2);
@@ -514,7 +526,7 @@ TEST_F(Scripting, DiffComparesASaveWithItsBackupsOrAnotherSave) {
     EXPECT_EQ(Run({"diff", "1", SavePath()}).out,
               "Slot 1: " + SavePath() + " against " + SavePath() + "\nNo differences.\n");
     CliResult missing = Run({"diff", "1", game / "nothing.sav"});
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.status, cli::kExitFailed);
     EXPECT_EQ(FirstLine(missing.err), "tarvel: " + (game / "nothing.sav") + ": File not found.");
     EXPECT_EQ(fixtures::ReadAll(SavePath()), changed) << "diff only reads";
 }
@@ -565,7 +577,7 @@ TEST_F(Scripting, ExportToStandardOutputAndImportFromStandardInput) {
     EXPECT_NE(viaInput, save);
 
     CliResult shortInput = RunWith("abc", {"import", "1", "2", "ring2", "-"});
-    EXPECT_EQ(shortInput.status, 1);
+    EXPECT_EQ(shortInput.status, cli::kExitFailed);
     EXPECT_EQ(FirstLine(shortInput.err), "tarvel: standard input: Read beyond end of file.");
 }
 
@@ -595,7 +607,7 @@ TEST_F(Scripting, QuietWritesPrintNothing) {
         {{"export", "1", "1", "sword", "-", "-q"}, 0, "", false},
         {{"hero", "1", "1", "--set", "Money=5", "-q", "--dry-run"}, 0, "", false},
         {{"hero", "1", "4", "--set", "Money=5", "-q"},
-         1,
+         cli::kExitFailed,
          "tarvel: " + SavePath() + " holds heroes 1 to 3, not hero 4.",
          false},
         {{"hero", "1", "1", "--set", "Money=5", "-q", "--json"},
@@ -609,8 +621,10 @@ TEST_F(Scripting, QuietWritesPrintNothing) {
         fs::remove_all(fs::path(game / "Backup"));
         CliResult r = Run(c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
-        // export to - gives standard output the file.
-        if (c.args.size() < 5 || c.args[4] != "-") {
+        // export to - gives standard output the file; a failure under --json is a document there.
+        if (c.args.back() == "--json") {
+            EXPECT_EQ(json::parse(r.out).at("Outcome"), "usage");
+        } else if (c.args.size() < 5 || c.args[4] != "-") {
             EXPECT_EQ(r.out, "");
         }
         EXPECT_EQ(FirstLine(r.err), c.err);
@@ -633,11 +647,11 @@ TEST_F(Scripting, DiffTakesTheCopiesAsRestoreDoesAndTellsDifferencesByItsExitCod
     };
     const Case cases[] = {
         {{"diff", "1", "--original"}, 0, both},
-        {{"diff", "1", "--original", "--exit-code"}, 1, both},
+        {{"diff", "1", "--original", "--exit-code"}, cli::kExitDiffers, both},
         {{"diff", "1", "1"}, 0, "hero 3: Level 3 -> 0\n1 difference.\n"},
-        {{"diff", "1", "1", "--exit-code"}, 1, "hero 3: Level 3 -> 0\n1 difference.\n"},
+        {{"diff", "1", "1", "--exit-code"}, cli::kExitDiffers, "hero 3: Level 3 -> 0\n1 difference.\n"},
         {{"diff", "1", SavePath(), "--exit-code"}, 0, "No differences.\n"},
-        {{"diff", "1", "7"}, 1, "tarvel: Slot 1 has no copy 7 in Backup (tarvel backups 1 lists them)"},
+        {{"diff", "1", "7"}, cli::kExitFailed, "tarvel: Slot 1 has no copy 7 in Backup (tarvel backups 1 lists them)"},
         {{"diff", "1", "1", "--original"}, 2, "tarvel: diff takes 1 operand, not 2"},
         {{"diff", "1", "--dry-run"}, 2, "tarvel: diff has no --dry-run: it writes nothing"},
     };

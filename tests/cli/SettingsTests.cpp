@@ -85,7 +85,7 @@ TEST(Settings, TheGameFolderIsGameElseTarvelGameElseTheOneInTheWinePrefix) {
         const CliResult r = RunCli(c.args);
         EXPECT_EQ(FirstLine(r.err), c.err);
         if (c.folder.empty()) {
-            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.status, cli::kExitFailed);
             continue;
         }
         ASSERT_EQ(r.status, 0) << r.err;
@@ -121,7 +121,7 @@ TEST(Settings, AWriteWaitsForTheLockAsLongAsWaitSays) {
             args.insert(args.begin(), {"--game", game.Path(), "--wait", "0"});
             const auto start = std::chrono::steady_clock::now();
             const CliResult r = RunCliWithInput(args, document);
-            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.status, cli::kExitBusy);
             EXPECT_NE(r.err.find("another program is writing the saves"), std::string::npos) << r.err;
             EXPECT_LT(std::chrono::steady_clock::now() - start, kLockWait / 2) << "it did not wait";
             EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0"), written);

@@ -196,11 +196,11 @@ TEST_F(CliAndWindows, HeroRefusalsLeaveTheSaveAlone) {
          2,
          "tarvel: --dry-run goes with --set: hero without --set only shows the hero"},
         {{"hero", "1", "4", "--set", "Money=1"},
-         1,
+         cli::kExitFailed,
          "tarvel: " + cliGame / "TARVEL.SA0" + " holds heroes 1 to 3, not hero 4."},
         {{"hero", "1", "0", "--set", "Money=1"}, 2, "tarvel: HERO must be a number from 1 to 10, not \"0\""},
         {{"hero", "2", "1", "--set", "Money=1"},
-         1,
+         cli::kExitFailed,
          "tarvel: Slot 2 is empty: " + (cliGame / "TARVEL.SAV") + " names no save there."},
         {{"hero", "1", "1", "--set"}, 2, "tarvel: --set needs a value"},
     };
@@ -219,7 +219,7 @@ TEST_F(CliAndWindows, HeroRefusalsLeaveTheSaveAlone) {
 TEST_F(CliAndWindows, ASaveWithoutHeroesTakesNoChange) {
     Prepare(fixtures::SaveWithHeroes(0, 4));
     CliResult r = Cli({"hero", "1", "1", "--set", "Money=1"});
-    EXPECT_EQ(r.status, 1) << "found only once the save is read";
+    EXPECT_EQ(r.status, cli::kExitFailed) << "found only once the save is read";
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "tarvel: " + cliGame / "TARVEL.SA0" + " holds no heroes.");
     EXPECT_EQ(CliSave(), original);
 }
@@ -233,7 +233,7 @@ TEST_F(CliAndWindows, ABackupThatFailsStopsTheWrite) {
          }) {
         SCOPED_TRACE(args[0]);
         CliResult r = Cli(args);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, cli::kExitFailed);
         EXPECT_EQ(r.err.rfind("tarvel: Backup of TARVEL.SA0 failed: ", 0), 0u) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(CliSave(), original);
@@ -354,7 +354,7 @@ TEST_F(CliAndWindows, ItemRefusalsLeaveTheSaveAlone) {
          2,
          "tarvel: Value5: \"1.5\" is not a whole number from -2147483648 to 2147483647"},
         {{"item", "1", "1", "inventory:1", "--set", "Value5=1.5"},
-         1,
+         cli::kExitFailed,
          "tarvel: Value5: \"1.5\" is not a whole number from -2147483648 to 2147483647: inventory:1 of hero 1 in " +
              save +
              " holds type code 9, whose values are whole numbers. Nothing written."},  // pills, known from the file
@@ -376,14 +376,14 @@ TEST_F(CliAndWindows, ItemRefusalsLeaveTheSaveAlone) {
          2,
          "tarvel: the inventory entry must be 1 to 32, as in inventory:1, not \"inventory:33\""},
         {{"item", "1", "1", "inventory:5", "--set", "Byte2=1"},
-         1,
+         cli::kExitFailed,
          "tarvel: Hero 1 of " + save + " has inventory entries 1 to 4, not inventory:5."},
         {{"item", "1", "2", "helm", "--set", "Byte2=1"},
-         1,
+         cli::kExitFailed,
          "tarvel: helm of hero 2 in " + save +
              " holds no item, so a change of it has no place in the save; nothing written."},
         {{"item", "1", "1", "inventory:3", "--set", "Byte2=5"},
-         1,
+         cli::kExitFailed,
          "tarvel: inventory:3 of hero 1 in " + save +
              " holds no item, so a change of it has no place in the save; nothing written."},
         {{"item", "1", "1", "sword"}, 2, "tarvel: item needs at least one --set FIELD=VALUE"},
@@ -445,7 +445,7 @@ TEST_F(CliAndWindows, ExportKeepsAnExistingFileUnlessTold) {
     const Bytes old = {1, 2, 3};
     fixtures::WriteAll(file, old);
     CliResult refused = Cli({"export", "1", "1", "sword", file});
-    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.status, cli::kExitFailed);
     EXPECT_EQ(refused.err, "tarvel: " + file + " exists; nothing written (--overwrite replaces it).\n");
     EXPECT_EQ(fixtures::ReadAll(file), old);
 
@@ -470,13 +470,13 @@ TEST_F(CliAndWindows, ExportRefusals) {
     save[fixtures::ItemStart(13)] = 10;
     Prepare(save);
     CliResult r = Cli({"export", "1", "1", "inventory:1", cliGame / "ten.tvx"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, cli::kExitFailed);
     EXPECT_EQ(r.err, "tarvel: inventory:1: type code 10 of hero 1 in " + (cliGame / "TARVEL.SA0") +
                          " has no exchange kind; nothing written.\n");
     EXPECT_FALSE(fixtures::Exists(cliGame / "ten.tvx"));
 
     CliResult missing = Cli({"export", "1", "1", "sword", cliGame / "no/such/folder.tvx"});
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.status, cli::kExitFailed);
     // The reason, in the command line's words: the folder is not there.
     EXPECT_EQ(missing.err, "tarvel: " + (cliGame / "no/such/folder.tvx") +
                                ": Invalid filename.\nIs it the game folder? Check the folder given with --game.\n"
@@ -548,33 +548,33 @@ TEST_F(CliAndWindows, ImportRefusalsLeaveTheSaveAlone) {
     };
     const Case cases[] = {
         {{"import", "1", "2", "helm", ring},
-         1,
+         cli::kExitFailed,
          "tarvel: helm of hero 2 in " + (cliGame / "TARVEL.SA0") +
              " holds no item, and an item is imported only where one lies; nothing written.\n"},
         {{"import", "1", "2", "inventory:3", ring},
-         1,
+         cli::kExitFailed,
          "tarvel: inventory:3 of hero 2 in " + (cliGame / "TARVEL.SA0") +
              " holds no item, and an item is imported only where one lies; nothing written.\n"},
         {{"import", "1", "1", "bracelet1", ring},
-         1,
+         cli::kExitFailed,
          "tarvel: " + ring + " holds an item for Ring, and bracelet1 takes only Bracelet; nothing written.\n"},
         {{"import", "1", "1", "ring1", lower},
-         1,
+         cli::kExitFailed,
          "tarvel: " + lower + " holds an item for ring, and ring1 takes only Ring; nothing written.\n"},
         {{"import", "1", "1", "helm", blank},
-         1,
+         cli::kExitFailed,
          "tarvel: " + blank + " holds an empty item (its first four bytes are 0); nothing imported.\n"},
         {{"import", "1", "1", "ring1", shortFile},
-         1,
+         cli::kExitFailed,
          "tarvel: " + shortFile +
              ": Read beyond end of file.\nThe file is shorter than the game writes it: it may be damaged, or "
              "not the game's.\n"},
         {{"import", "1", "1", "ring1", cliGame / "none.tvx"},
-         1,
+         cli::kExitFailed,
          "tarvel: " + cliGame / "none.tvx" +
              ": File not found.\nIs it the game folder? Check the folder given with --game.\n"},
         {{"import", "1", "1", "inventory:9", ring},
-         1,
+         cli::kExitFailed,
          "tarvel: Hero 1 of " + (cliGame / "TARVEL.SA0") +
              " has inventory entries 1 to 4, not inventory:9.\nSee: tarvel items 1 1\n"},
         {{"import", "1", "1", "ring1", ring, "--overwrite"},

@@ -113,7 +113,7 @@ both_ways() {
     err=$("$try" hero 1 1 --set Money=7 2>&1 >/dev/null)
     status=$?
     after=$(md5sum <"$game/TARVEL.SA0")
-    [ "$status" -eq 1 ] || fail "$try wrote while $hold held the lock (exit $status): $err"
+    [ "$status" -eq 75 ] || fail "$try wrote while $hold held the lock (exit $status, not 75: busy): $err"
     case $err in
         *"another program is writing the saves"*) ;;
         *) fail "$try: $err" ;;

@@ -147,41 +147,41 @@ full_disk() { "$@" >/dev/full; }
 told() { "$@" 1>&2; }
 
 refused="is one of the game's files or a copy of one in Backup, and an export never goes over them"
-row "export - into the slot index opened by the shell (1<>)" lay_none 1 "standard output $refused" none \
+row "export - into the slot index opened by the shell (1<>)" lay_none 3 "standard output $refused" none \
     stdout_into "$game/TARVEL.SAV"
-row "export - into the save opened by the shell (1<>)" lay_none 1 "standard output $refused" none \
+row "export - into the save opened by the shell (1<>)" lay_none 3 "standard output $refused" none \
     stdout_into "$game/TARVEL.SA0"
-row "export - appended to the slot index (>>)" lay_none 1 "standard output $refused" none \
+row "export - appended to the slot index (>>)" lay_none 3 "standard output $refused" none \
     stdout_after "$game/TARVEL.SAV"
-row "export - into the original copy in Backup (1<>)" lay_none 1 "standard output $refused" none \
+row "export - into the original copy in Backup (1<>)" lay_none 3 "standard output $refused" none \
     stdout_into_original
 row "export - into an ordinary new file" lay_none 0 "Exported ring1 of hero 1 as Ring to standard output" new \
     stdout_into_new
-row "export to a save's name with a trailing dot" lay_none 1 "$refused" none \
+row "export to a save's name with a trailing dot" lay_none 3 "$refused" none \
     run export 1 1 ring1 "${wgame}TARVEL.SA4."
-row "export to a save's name with trailing dots and spaces" lay_none 1 "$refused" none \
+row "export to a save's name with trailing dots and spaces" lay_none 3 "$refused" none \
     run export 1 1 ring1 "${wgame}TARVEL.SA4. . ."
-row "export to a drive-relative save's name from the game folder" lay_none 1 "$refused" none \
+row "export to a drive-relative save's name from the game folder" lay_none 3 "$refused" none \
     run export 1 1 ring1 "Z:TARVEL.SA4"
-row "export through a link that leads to a mark's name in Backup" lay_mark_link 1 "Nothing written" none \
+row "export through a link that leads to a mark's name in Backup" lay_mark_link 3 "Nothing written" none \
     run export 1 1 ring1 "$(windows "$dir/outside/link.tvx")"
-row "export through a link that leads to a new name in Backup" lay_backup_link 1 "Nothing written" none \
+row "export through a link that leads to a new name in Backup" lay_backup_link 3 "Nothing written" none \
     run export 1 1 ring1 "$(windows "$dir/outside/link.tvx")"
-row "a lock file that is a link to no file" lay_lock_dangling 1 "it is a link, not a file: remove it" none \
+row "a lock file that is a link to no file" lay_lock_dangling 3 "it is a link, not a file: remove it" none \
     run hero 1 1 --set Money=9
-row "a lock file that is a link to a file outside" lay_lock_link 1 "it is a link, not a file: remove it" none \
+row "a lock file that is a link to a file outside" lay_lock_link 3 "it is a link, not a file: remove it" none \
     run hero 1 1 --set Money=9
-row "slots into a full disk" lay_none 1 "standard output: not all of the output could be written" none \
+row "slots into a full disk" lay_none 3 "standard output: not all of the output could be written" none \
     full_disk run slots
-row "heroes --json into a full disk" lay_none 1 "standard output: not all of the output could be written" none \
+row "heroes --json into a full disk" lay_none 3 "standard output: not all of the output could be written" none \
     full_disk run heroes 1 --json
-row "export - into a full disk" lay_none 1 "standard output: not all of the output could be written" none \
+row "export - into a full disk" lay_none 3 "standard output: not all of the output could be written" none \
     full_disk run export 1 1 ring1 -
 row "pruning past a link among the copies leaves it and what it leads to" lay_link_among_copies 0 \
     "Saved heroes 1 to 1 of slot 1" pruned told run hero 1 1 --set Money=9
-row "a save hard-linked to another save" lay_save_of_two 1 "Copy the file instead of linking it; nothing written" \
+row "a save hard-linked to another save" lay_save_of_two 3 "Copy the file instead of linking it; nothing written" \
     none run hero 1 1 --set Money=9
-row "a save hard-linked to a file outside" lay_save_outside 1 "Copy the file instead of linking it" none \
+row "a save hard-linked to a file outside" lay_save_outside 3 "Copy the file instead of linking it" none \
     run item 1 1 sword --set Byte2=7
 row "a Backup folder that is a mount point is a folder, not a link" lay_mount 0 "Saved heroes 1 to 1 of slot 1" \
     write told run hero 1 1 --set Money=9

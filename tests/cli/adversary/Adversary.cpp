@@ -14,6 +14,7 @@
 #include "SaveFile.h"
 #include "app/Backup.h"
 #include "app/SaveGuard.h"
+#include "cli/RunTarvel.h"
 
 namespace tarvel::adversary {
 
@@ -148,12 +149,16 @@ void Adversary::Command() {
     if (o.told && o.status != 0) {
         EXPECT_FALSE(o.err.empty()) << Where() << "a failure says why";
     }
-    EXPECT_TRUE(o.status == 0 || o.status == 1 || o.status == 2) << Where() << o.status << " " << o.err;
+    // No diff --exit-code is run: 1 is no outcome here. A read finds the saves that a kill cut short; a
+    // write may find the save changed by a write killed before.
+    EXPECT_TRUE(o.status == 0 || o.status == cli::kExitUsage || o.status == cli::kExitFailed ||
+                o.status == cli::kExitCutShort || o.status == cli::kExitBusy)
+        << Where() << o.status << " " << o.err;
 
     // G2: the export's file is written only when it is no game file, and then it holds the record.
     if (!run.exportTarget.empty()) {
         if (targetIsGames) {
-            EXPECT_EQ(o.status, 1) << Where() << "an export onto a game file is refused: " << o.err;
+            EXPECT_EQ(o.status, cli::kExitFailed) << Where() << "an export onto a game file is refused: " << o.err;
             EXPECT_EQ(BytesOf(run.exportTarget), targetBefore) << Where();
             EXPECT_EQ(BytesThrough(run.exportTarget), targetThroughBefore) << Where() << "through its link";
         } else if (o.status == 0) {
@@ -311,7 +316,7 @@ void Adversary::Move() {
             {
                 WriteLock other(PlatformFiles(), game_.Path(), "TARVEL.SA0");
                 const Outcome r = RunCommand({"--game", game_.Path(), "hero", "1", "1", "--set", "Money=1"});
-                EXPECT_EQ(r.status, 1) << Where();
+                EXPECT_EQ(r.status, cli::kExitBusy) << Where() << "busy: try again";
                 EXPECT_NE(r.err.find(kLockFileName), std::string::npos) << Where() << r.err;
             }
             break;

@@ -29,6 +29,7 @@
 #include "Adversary.h"
 #include "app/Backup.h"
 #include "app/SaveGuard.h"
+#include "cli/RunTarvel.h"
 #include "platform/files/RecordFile.h"
 
 namespace tarvel {
@@ -263,7 +264,7 @@ private:
             fs::create_symlink(fs::path(outside_ / "lock-elsewhere"), fs::path(lock), ec);
             const std::optional<Bytes> before = BytesOf(SavePath(1));
             const Outcome r = RunCommand({"--game", game_.Path(), "hero", "1", "1", "--set", "Money=2"});
-            EXPECT_EQ(r.status, 1) << Where() << "a write with the lock a link: " << r.err;
+            EXPECT_EQ(r.status, cli::kExitFailed) << Where() << "a write with the lock a link: " << r.err;
             EXPECT_FALSE(r.err.empty()) << Where();
             EXPECT_EQ(BytesOf(SavePath(1)), before) << Where();
             fs::remove(fs::path(lock), ec);

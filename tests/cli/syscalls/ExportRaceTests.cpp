@@ -56,7 +56,7 @@ TEST(ExportRace, AFolderSwappedForALinkToTheGameFolderGetsNoSave) {
         bool madeInFolder;  // the export lies in the folder that was checked, now moved
     };
     const Case cases[] = {
-        {"swapped before the folder is opened: the file is refused in the game folder", true, 1, false},
+        {"swapped before the folder is opened: the file is refused in the game folder", true, cli::kExitFailed, false},
         // The export's first open only asks whether the file is there; the swap comes before its second.
         {"swapped after the folder is opened: the file is made in the folder that was checked", false, 0, true},
     };

@@ -143,7 +143,7 @@ TEST(SaveUnderTheCommand, AChangeBetweenTheReadAndTheWriteIsNotWrittenOverWithou
                 ASSERT_TRUE(changedOnDisk) << "the command read the save";
                 EXPECT_TRUE(InterruptedWrites(PlatformFiles(), game.Path()).empty());
                 if (!force) {
-                    EXPECT_EQ(r.status, 1);
+                    EXPECT_EQ(r.status, cli::kExitBusy) << "changed underneath: try again";
                     EXPECT_EQ(r.err, "tarvel: " + save +
                                          " was changed by another program after it was read; nothing written "
                                          "(--force writes over it).\n");
@@ -204,7 +204,7 @@ TEST(SaveUnderTheCommand, AWriteThatFailsMidwayNamesTheCopyFromBeforeIt) {
                 failed = watch.FailedWrites();
             }
             EXPECT_EQ(failed, 1) << "the write stops at its first failure";
-            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.status, cli::kExitFailed);
             EXPECT_EQ(r.out, "");
             if (wentIn == 0) {
                 // Not a byte went in: the error alone, and no mark.
@@ -263,6 +263,7 @@ TEST(SaveUnderTheCommand, ASaveThatChangesWhileItIsCopiedGetsNoCopy) {
         const std::string save = SaveOf(game, 1);
         bool changed = false;
         std::string refusal;
+        bool busy = false;
         {
             syscalls::WatchedSave watch(save);
             watch.AfterFirstRead([&] {
@@ -274,11 +275,13 @@ TEST(SaveUnderTheCommand, ASaveThatChangesWhileItIsCopiedGetsNoCopy) {
                 BackUpSave(PlatformFiles(), game.Path(), "TARVEL.SA0");
             } catch (const GuardFailure& e) {
                 refusal = e.English();
+                busy = e.Busy();
             }
             ResetBackups();
         }
         ASSERT_TRUE(changed) << "the copy read the save";
         EXPECT_EQ(refusal, "Backup of TARVEL.SA0 failed: the save changed while it was copied");
+        EXPECT_TRUE(busy) << "the same write may get past it a moment later";
         EXPECT_TRUE(BackupFiles(game).empty()) << "no copy and no part of one stays";
     }
 }
@@ -493,7 +496,7 @@ TEST(SaveUnderTheCommand, ARestoreEndedAnywhereLeavesAWholeSaveAndTellsOnlyAWrit
             {
                 syscalls::WatchedSave watch(save);
                 watch.FailWritesAfter(60);  // hero 1 written whole, hero 2 in part
-                ASSERT_EQ(RunCliOn(game.Path(), {"hero", "1", "1", "--set", "Money=4242"}).status, 1);
+                ASSERT_EQ(RunCliOn(game.Path(), {"hero", "1", "1", "--set", "Money=4242"}).status, cli::kExitFailed);
             }
             const std::vector<InterruptedWrite> marks = InterruptedWrites(PlatformFiles(), game.Path());
             ASSERT_EQ(marks.size(), 1u);
