@@ -19,6 +19,7 @@
 #include "GameFolder.h"
 #include "ItemTable.h"
 #include "SaveFile.h"
+#include "cli/RunTarvel.h"
 
 namespace tarvel::e2e {
 namespace {
@@ -247,9 +248,9 @@ TEST(CommandLineRun, ScriptsGetTheSameAnswersAndBytesAsFromTheNativeTarvel) {
          {},
          [](const std::string& doc) { return WithMoney(doc, "1.5", true); },
          "apply 1 -",
-         1,
+         cli::kExitFailed,
          "",
-         "tarvel: Heroes[0].Money: 1.5 is not a whole number; nothing written.\n",
+         "tarvel: Heroes[0].Money (hero 1): 1.5 is not a whole number; nothing written.\n",
          &original,
          0},
         {"a document from a file in a folder with a space",
@@ -299,7 +300,7 @@ TEST(CommandLineRun, ScriptsGetTheSameAnswersAndBytesAsFromTheNativeTarvel) {
          "", &afterBoth, 2},
         {"diff without differences", twoWrites, nullptr, "diff 1 \"" + savePath + "\" --exit-code", 0,
          "No differences.\n", "", &afterBoth, 2},
-        {"diff of a copy that is not there", twoWrites, nullptr, "diff 1 7", 1, "",
+        {"diff of a copy that is not there", twoWrites, nullptr, "diff 1 7", cli::kExitFailed, "",
          "tarvel: Slot 1 has no copy 7 in Backup (tarvel backups 1 lists them)\n", &afterBoth, 2},
         {"restore the original", twoWrites, nullptr, "restore 1 --original -q", 0, "", "", &original, 3},
         {"restore copy 1", twoWrites, nullptr, "restore 1 1", 0,
@@ -311,7 +312,7 @@ TEST(CommandLineRun, ScriptsGetTheSameAnswersAndBytesAsFromTheNativeTarvel) {
          {},
          nullptr,
          "--game " + empty + " heroes 1",
-         1,
+         cli::kExitFailed,
          "",
          "tarvel: no game files in " + empty +
              ": neither the slot index TARVEL.SAV nor any save TARVEL.SA0 to TARVEL.SA9.\nCheck the folder given "
@@ -322,7 +323,7 @@ TEST(CommandLineRun, ScriptsGetTheSameAnswersAndBytesAsFromTheNativeTarvel) {
          {},
          nullptr,
          "hero 1 4 --set Money=1",
-         1,
+         cli::kExitFailed,
          "",
          "tarvel: " + savePath + " holds heroes 1 to 3, not hero 4.\n",
          &original,
@@ -331,7 +332,7 @@ TEST(CommandLineRun, ScriptsGetTheSameAnswersAndBytesAsFromTheNativeTarvel) {
          {},
          nullptr,
          "heroes 2",
-         1,
+         cli::kExitFailed,
          "",
          "tarvel: Slot 2 is empty: " + game + "TARVEL.SAV names no save there.\n",
          &original,
@@ -426,7 +427,7 @@ TEST(CommandLineRun, WhatStandsInTheWayOfAWriteIsToldAsItIs) {
         }
         Outcome run = RunTarvel(args);
         if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
-        EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
+        EXPECT_EQ(run.exitCode, DWORD(cli::kExitFailed)) << run.out << run.err;
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
         EXPECT_EQ((run.out + run.err).find(c.notErr), std::string::npos) << run.out << run.err;
         EXPECT_TRUE(fixtures::ReadAll(game + "TARVEL.SA0") == before) << "the save stays";
@@ -451,7 +452,8 @@ TEST(CommandLineRun, TheGameFolderOfTarvelGame) {
     EXPECT_NE(set.out.find("\"GameFolder\": \"C:\\\\tarvel-game-from-the-environment\\\\\""), std::string::npos)
         << set.out;
     EXPECT_EQ(set.err, "");
-    EXPECT_EQ(given.exitCode, 1u) << "--game comes before TARVEL_GAME: the game's own folder holds no save of slot 1";
+    EXPECT_EQ(given.exitCode, DWORD(cli::kExitFailed))
+        << "--game comes before TARVEL_GAME: the game's own folder holds no save of slot 1";
     fs::remove_all(fs::path(folder));
 }
 

@@ -33,6 +33,7 @@
 #include "GameFolder.h"
 #include "ItemTable.h"
 #include "SaveFile.h"
+#include "cli/RunTarvel.h"
 #include "platform/text/CodePage.h"
 
 namespace tarvel::e2e {
@@ -236,7 +237,7 @@ public:
             // The native build: it replaces the save by a rename, which the Windows build does not do over a
             // save that a window holds open.
             const DWORD code = RunNativeTarvel("restore 1 --original");
-            EXPECT_TRUE(code == 0 || code == 1) << Where() << code;
+            EXPECT_TRUE(code == 0 || code == DWORD(cli::kExitFailed)) << Where() << code;
         } else if (other == kLockHeld) {
             // Another writer at work: it holds the lock when the Save begins, and changes the save while the
             // Save waits for it.
