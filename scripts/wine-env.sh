@@ -3,7 +3,8 @@
 #   wine_env_start <prefix-dir>   starts Xvfb, makes the prefix once, exports WINEPREFIX, DISPLAY, WINEDEBUG
 #                                 and TARVEL_WINE (the Wine to run programs with), and leaves a warm
 #                                 wineserver behind
-#   wine_env_stop                 ends the wineserver and the Xvfb that wine_env_start started
+#   wine_env_stop                 ends the wineserver and the Xvfb that wine_env_start started, and
+#                                 unsets the TARVEL_WINE and WINELOADER that it exported
 #   wine_env_runs_32bit           succeeds when this machine runs 32-bit Windows programs
 #   wine_env_wine ARGS...         runs Wine as TARVEL_WINE says (or as wine_env_loader finds it)
 #   wine_env_prefix_lacks_32bit P succeeds when the 64-bit prefix P was made before 32-bit Wine was installed
@@ -164,7 +165,10 @@ wine_env_start() {
 
     export TARVEL_WINE WINEDEBUG=-all
     TARVEL_WINE=$(wine_env_loader)
-    [ "$TARVEL_WINE" = wine ] || export WINELOADER="$TARVEL_WINE"
+    if [ "$TARVEL_WINE" != wine ]; then
+        export WINELOADER="$TARVEL_WINE"
+        _wine_env_set_loader=yes
+    fi
     if ! _wine_env_prefix_current "$prefix"; then
         # Nothing of an old prefix is kept but the display of its Xvfb, which this run goes on using.
         if [ -d "$prefix/drive_c" ]; then
@@ -214,6 +218,11 @@ wine_env_stop() {
             done
         fi
         rm -f "$state"
+    fi
+    # What comes after (another Wine, the packaged launcher) must not start programs with this loader.
+    unset TARVEL_WINE
+    if [ "${_wine_env_set_loader:-}" = yes ]; then
+        unset WINELOADER _wine_env_set_loader
     fi
     return 0
 }
