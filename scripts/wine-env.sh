@@ -78,23 +78,25 @@ _wine_env_keep_desktop() {
     return 0
 }
 
-# Starts Xvfb on the first display number that nothing holds; prints the display and the pid.
+# Starts Xvfb on a display number that nothing holds; prints the display and the pid. Xvfb picks the number
+# itself (-displayfd), under its own lock, so that two runs started at once never take the same display.
 _wine_env_start_xvfb() {
-    local n
-    for n in $(seq 91 160); do
-        [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] && continue
-        Xvfb ":${n}" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-        local pid=$!
-        for _ in $(seq 1 100); do
-            if _wine_env_display_up ":${n}"; then
-                printf ':%s %s\n' "$n" "$pid"
-                return 0
-            fi
-            kill -0 "$pid" 2>/dev/null || break  # lost the race for this number: try the next one
-            sleep 0.1
-        done
-        kill "$pid" 2>/dev/null || true
+    local said n="" pid
+    said=$(mktemp) || return 1
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$said" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 1 100); do
+        read -r n <"$said" 2>/dev/null || n=""
+        if [ -n "$n" ] && _wine_env_display_up ":${n}"; then
+            rm -f "$said"
+            printf ':%s %s\n' "$n" "$pid"
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
     done
+    kill "$pid" 2>/dev/null || true
+    rm -f "$said"
     echo "wine-env: could not start Xvfb" >&2
     return 1
 }
