@@ -103,8 +103,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream in;
     std::ostringstream out, err;
     const int status = RunTarvel(line, in, out, err);
-    if (status < 0 || status > 2) __builtin_trap();
+    // Without a folder no save is read nor locked: no difference, no save cut short, no busy lock.
+    if (status != kExitOk && status != kExitUsage && status != kExitFailed) __builtin_trap();
     if (!ShownSafely(err.str())) __builtin_trap();
-    if (status != 0 && !out.str().empty()) __builtin_trap();  // a failed command prints no result
+    // A failed command prints no result: at most the one document of its failure, which tells its status.
+    if (status != 0 && !out.str().empty()) {
+        try {
+            const JsonNode failure = ReadJson(out.str());
+            const JsonNode* told = failure.Find("ExitStatus");
+            if (told == nullptr || told->text != std::to_string(status)) __builtin_trap();
+        } catch (const JsonError&) {
+            __builtin_trap();
+        }
+    }
     return 0;
 }
