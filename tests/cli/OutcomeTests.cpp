@@ -187,6 +187,16 @@ TEST_F(Outcomes, AFailureUnderJsonIsADocument) {
         EXPECT_EQ(doc["Refusals"][0], json({{"Path", nullptr}, {"Names", nullptr}, {"Message", message}}));
         EXPECT_NE(r.err.find("tarvel: " + c.message), std::string::npos) << "and as text: " << r.err;
     }
+    // A key of any characters is its place as it is in the document, and shown safely in the text.
+    const CliResult named = Run({"apply", "1", "-", "--json"},
+                                R"({"format": 1, "Slot": 1, "SaveFile": "TARVEL.SA0", "Heroes": [{"Hero": 2, )"
+                                R"("Mo\u0000n\u001by": 5}]})");
+    EXPECT_EQ(named.status, cli::kExitFailed);
+    EXPECT_EQ(
+        json::parse(named.out).at("Refusals"),
+        json::array(
+            {{{"Path", std::string("Heroes[0].Mo\0n\x1By", 16)}, {"Names", "hero 2"}, {"Message", "an unknown key"}}}));
+    EXPECT_EQ(named.err, "tarvel: Heroes[0].Mo\\x00n\\x1by (hero 2): an unknown key; nothing written.\n");
     // A command that takes no --json is refused it as text alone.
     CliResult help = Run({"help", "--json"});
     EXPECT_EQ(help.status, 2);
