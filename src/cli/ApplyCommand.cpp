@@ -8,6 +8,7 @@
 
 #include "app/RecordFields.h"
 #include "cli/Commands.h"
+#include "cli/ItemRows.h"
 #include "cli/JsonRead.h"
 #include "cli/SaveOpen.h"
 #include "cli/ShownFields.h"
@@ -219,7 +220,8 @@ ItemRecord ApplyItem(const JsonNode& object, const std::string& place, const Row
     const ValueKind kindBefore = KindOfRow(row.slot, before);
     const FieldValues held = ItemFieldsOf(before, kindBefore);
     if (const JsonNode* offset = object.Find(kFileOffsetField))
-        MustBe(*offset, held[0], Join(place, kFileOffsetField), "the place of " + row.name + "'s record in the save");
+        MustBe(*offset, ValueNamed(held, kFileOffsetField), Join(place, kFileOffsetField),
+               "the place of " + row.name + "'s record in the save");
     if (const JsonNode* holds = object.Find("HoldsItem")) {
         const std::string at = Join(place, "HoldsItem");
         ExpectKind(*holds, JsonNode::Kind::Bool, at);
@@ -231,12 +233,11 @@ ItemRecord ApplyItem(const JsonNode& object, const std::string& place, const Row
     // The fields that differ from the save, taken as item --set takes them: the type code first, then the
     // values by the row's new kind.
     std::vector<FieldTake> given;
-    for (size_t k = 0; k < kItemFields.size(); ++k) {
-        const ItemField& f = kItemFields[k];
+    for (const ItemField& f : kItemFields) {
         const JsonNode* node = object.Find(f.name);
         if (node == nullptr) continue;
         const std::string at = Join(place, std::string(f.name));
-        const FieldValue& now = held[k + 1];
+        const FieldValue& now = ValueNamed(held, f.name);
         if (!IsValue(f)) {
             const int64_t v = WholeAt(*node, at, 0, HighestOfWidth(f.width));
             if (std::to_string(v) != now.text)
@@ -249,18 +250,16 @@ ItemRecord ApplyItem(const JsonNode& object, const std::string& place, const Row
             continue;
         }
         ExpectKind(*node, JsonNode::Kind::Number, at);
-        const std::optional<uint32_t> bits = ValueBits(node->text, kindBefore);
-        if (bits && *bits == f.member.Get(before)) continue;
-        given.push_back(
-            {&f, [&f, at, text = node->text](ItemRecord& item, ValueKind kind) {
-                 const std::optional<uint32_t> taken = ValueBits(text, kind);
-                 if (!taken)
-                     RefuseAt(at, text + " is not " +
-                                      (kind == ValueKind::Float ? "a decimal number within the floats"
-                                                                : "a whole number from -2147483648 to 2147483647") +
-                                      ", as the values of type code " + std::to_string(item.Byte1) + " are");
-                 f.member.Set(item, *taken);
-             }});
+        const ValueReading value = ReadValue(node->text);
+        if (value.Bits(kindBefore) == f.member.Get(before)) continue;
+        given.push_back({&f, [&f, at, text = node->text, value](ItemRecord& item, ValueKind kind) {
+                             const std::optional<uint32_t> taken = value.Bits(kind);
+                             if (!taken)
+                                 RefuseAt(at, text + " is not " + std::string(RuleOf(kind).one) +
+                                                  ", as the values of type code " + std::to_string(item.Byte1) +
+                                                  " are");
+                             f.member.Set(item, *taken);
+                         }});
     }
     ItemRecord after = before;
     EditRow(after, row.slot, given);
@@ -268,10 +267,10 @@ ItemRecord ApplyItem(const JsonNode& object, const std::string& place, const Row
         const std::string at = Join(place, "Kind");
         ExpectKind(*kind, JsonNode::Kind::String, at);
         const ValueKind kindAfter = KindOfRow(row.slot, after);
-        auto name = [](ValueKind k) { return std::string(k == ValueKind::Float ? "float" : "integer"); };
-        if (kind->text != name(kindBefore) && kind->text != name(kindAfter))
-            RefuseAt(at, "\"" + kind->text + "\" is not the kind of " + row.name + " (\"" + name(kindAfter) +
-                             "\"): it follows the slot or Byte1");
+        const std::optional<ValueKind> named = ValueKindNamed(kind->text);
+        if (named != kindBefore && named != kindAfter)
+            RefuseAt(at, "\"" + kind->text + "\" is not the kind of " + row.name + " (\"" +
+                             std::string(RuleOf(kindAfter).name) + "\"): it follows the slot or Byte1");
     }
     return after;
 }
@@ -279,9 +278,8 @@ ItemRecord ApplyItem(const JsonNode& object, const std::string& place, const Row
 SaveWrite ItemsApplied(const Context& context, const JsonNode& doc, OpenSave& save) {
     CheckKeys(doc, "", {"format", "Slot", "SaveFile", "Hero", "InventoryMax", "Equipment", "Inventory"});
     const int hero = int(WholeAt(Required(doc, "", "Hero"), "Hero", 1, kHeroCount));
-    CheckHero(save, hero);
     HeroItems items{.save = std::move(save), .hero = hero};
-    OnFile(context, items.save.path, [&] { ReadItems(*items.save.file, hero, items.model, {}); });
+    items.model = ItemsOf(context, items.save, hero);
     ItemModel& m = items.model;
     if (const JsonNode* max = doc.Find("InventoryMax"))
         MustBe(*max, {"InventoryMax", std::to_string(m.inventoryMax)}, "InventoryMax", "the entries in use");
@@ -317,23 +315,10 @@ SaveWrite ItemsApplied(const Context& context, const JsonNode& doc, OpenSave& sa
         }
     }
     // As the item editor's Save: a change of a row without an item of its own has no place in the save.
-    const std::vector<UnsavedRow> lost = RowsNotSaved(m, m.inventoryMax);
-    if (!lost.empty()) {
-        const std::string lostRow = lost[0].slot ? RowOfSlot(*lost[0].slot).name : InventoryRowName(lost[0].entry);
-        RefuseAt(placeOfRow.count(lostRow) ? placeOfRow[lostRow] : lostRow,
-                 lostRow + " of hero " + std::to_string(hero) +
-                     " holds no item, so a change of it has no place in the save");
-    }
+    if (const std::optional<std::string> lost = RowWithoutItem(m))
+        RefuseAt(placeOfRow.count(*lost) ? placeOfRow[*lost] : *lost, NoPlaceForChange(*lost, hero, ""));
     SaveWrite write = HeroItemsWrite("apply", items);
-    for (const ItemRow& r : kEquipmentRows)
-        AddChanges(write.changes, hero, r.name, ItemFieldsOf(before[*r.slot], KindOfSlot(*r.slot)),
-                   ItemFieldsOf(m[*r.slot], KindOfSlot(*r.slot)), {kFileOffsetField});
-    for (int k = 1; k <= m.inventoryMax; ++k) {
-        const ItemRecord& b = before.inventory[size_t(k)];
-        const ItemRecord& a = m.inventory[size_t(k)];
-        AddChanges(write.changes, hero, InventoryRowName(k), ItemFieldsOf(b, KindOfEntry(b.Byte1)),
-                   ItemFieldsOf(a, KindOfEntry(a.Byte1)), {kFileOffsetField});
-    }
+    AddItemChanges(write.changes, hero, before, m, {kFileOffsetField});
     save = std::move(items.save);
     return write;
 }

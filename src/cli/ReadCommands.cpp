@@ -5,6 +5,7 @@
 
 #include "app/Backup.h"
 #include "cli/Commands.h"
+#include "cli/ItemRows.h"
 #include "cli/Json.h"
 #include "cli/SaveOpen.h"
 #include "cli/ShownFields.h"
@@ -38,7 +39,7 @@ void ItemJson(JsonWriter& json, const std::string& row, const ItemRecord& r, Val
     json.Field("Row", row);
     json.Field(kFileOffsetField, int64_t(r.FileOffset));
     json.Field("HoldsItem", HoldsItem(r.FileOffset));
-    json.Field("Kind", kind == ValueKind::Float ? "float" : "integer");
+    json.Field("Kind", RuleOf(kind).name);
     for (const FieldValue& f : ItemFieldsOf(r, kind)) {
         if (f.name == kFileOffsetField) continue;
         json.Key(f.name);
@@ -203,16 +204,21 @@ int RunItems(const Context& context) {
         BeginSaveDocument(json, items.save.slot, items.save.saveName);
         json.Field("Hero", int64_t(items.hero));
         json.Field("InventoryMax", int64_t(m.inventoryMax));
+        // The slots, then the inventory entries: ForEachRow gives them in that order.
+        bool inventory = false;
+        auto beginInventory = [&] {
+            json.EndArray();
+            json.Key("Inventory");
+            json.BeginArray();
+            inventory = true;
+        };
         json.Key("Equipment");
         json.BeginArray();
-        for (const ItemRow& r : kEquipmentRows) ItemJson(json, r.name, m[*r.slot], KindOfSlot(*r.slot));
-        json.EndArray();
-        json.Key("Inventory");
-        json.BeginArray();
-        for (int k = 1; k <= m.inventoryMax; ++k) {
-            const ItemRecord& e = m.inventory[size_t(k)];
-            ItemJson(json, InventoryRowName(k), e, KindOfEntry(e.Byte1));
-        }
+        ForEachRow(m, [&](const RowRef& row, const ItemRecord& record, ValueKind kind) {
+            if (!row.slot && !inventory) beginInventory();
+            ItemJson(json, row.name, record, kind);
+        });
+        if (!inventory) beginInventory();
         json.EndArray();
         json.EndObject();
         json.Finish();
@@ -220,11 +226,9 @@ int RunItems(const Context& context) {
     }
     std::vector<std::vector<std::string>> rows = {{"Row"}};
     for (const FieldValue& f : ItemFieldsOf(ItemRecord{}, ValueKind::Integer)) rows[0].push_back(f.name);
-    for (const ItemRow& r : kEquipmentRows) rows.push_back(ItemCells(r.name, m[*r.slot], KindOfSlot(*r.slot)));
-    for (int k = 1; k <= m.inventoryMax; ++k) {
-        const ItemRecord& e = m.inventory[size_t(k)];
-        rows.push_back(ItemCells(InventoryRowName(k), e, KindOfEntry(e.Byte1)));
-    }
+    ForEachRow(m, [&](const RowRef& row, const ItemRecord& record, ValueKind kind) {
+        rows.push_back(ItemCells(row.name, record, kind));
+    });
     context.out << "Slot " << items.save.slot << " (" << items.save.saveName << "), hero " << items.hero
                 << ": inventory entries 1 to " << m.inventoryMax << "; a FileOffset of " << kNoItem
                 << " holds no item.\n";
@@ -245,8 +249,7 @@ struct SaveContents {
 SaveContents ReadContents(const Context& context, OpenSave save) {
     SaveContents contents{.save = std::move(save)};
     contents.items.resize(size_t(contents.save.count) + 1);
-    for (int n = 1; n <= contents.save.count; ++n)
-        OnFile(context, contents.save.path, [&] { ReadItems(*contents.save.file, n, contents.items[size_t(n)], {}); });
+    for (int n = 1; n <= contents.save.count; ++n) contents.items[size_t(n)] = ItemsOf(context, contents.save, n);
     return contents;
 }
 
@@ -289,21 +292,11 @@ std::vector<Difference> Compare(const SaveContents& other, const SaveContents& n
                    {kClassNameField});
         const ItemModel& a = other.items[size_t(n)];
         const ItemModel& b = now.items[size_t(n)];
-        for (const ItemRow& r : kEquipmentRows)
-            AddChanges(changes, n, r.name, ItemFieldsOf(a[*r.slot], KindOfSlot(*r.slot)),
-                       ItemFieldsOf(b[*r.slot], KindOfSlot(*r.slot)));
+        AddItemChanges(changes, n, a, b);
         std::vector<Difference> entriesOnOneSide;
-        for (int k = 1; k <= std::max(a.inventoryMax, b.inventoryMax); ++k) {
-            if (k > a.inventoryMax || k > b.inventoryMax) {
-                entriesOnOneSide.push_back(
-                    {{.hero = n, .row = InventoryRowName(k)}, k > a.inventoryMax ? "save" : "other"});
-                continue;
-            }
-            const ItemRecord& ea = a.inventory[size_t(k)];
-            const ItemRecord& eb = b.inventory[size_t(k)];
-            AddChanges(changes, n, InventoryRowName(k), ItemFieldsOf(ea, KindOfEntry(ea.Byte1)),
-                       ItemFieldsOf(eb, KindOfEntry(eb.Byte1)));
-        }
+        for (int k = std::min(a.inventoryMax, b.inventoryMax) + 1; k <= std::max(a.inventoryMax, b.inventoryMax); ++k)
+            entriesOnOneSide.push_back(
+                {{.hero = n, .row = InventoryRowName(k)}, k > a.inventoryMax ? "save" : "other"});
         add(changes);
         differences.insert(differences.end(), entriesOnOneSide.begin(), entriesOnOneSide.end());
     }

@@ -82,15 +82,14 @@ std::string ClassList() {
 
 // ---- An item's fields as the commands set them -------------------------------------------------------------
 
-std::optional<uint32_t> ValueBits(const std::string& value, ValueKind kind) {
-    if (kind == ValueKind::Float) return DecimalFloatBits(value);
-    std::optional<int64_t> v = WholeNumberIn(value, INT32_MIN, INT32_MAX);
-    return v ? std::optional<uint32_t>(uint32_t(int32_t(*v))) : std::nullopt;
+ValueReading ReadValue(const std::string& value) {
+    ValueReading reading{.decimal = DecimalFloatBits(value)};
+    if (std::optional<int64_t> v = WholeNumberIn(value, INT32_MIN, INT32_MAX)) reading.integer = uint32_t(int32_t(*v));
+    return reading;
 }
 
 std::string ValueProblem(const std::string& name, const std::string& value, ValueKind kind) {
-    if (kind == ValueKind::Float) return name + ": \"" + value + "\" is not a decimal number within the floats";
-    return name + ": \"" + value + "\" is not a whole number from -2147483648 to 2147483647";
+    return name + ": \"" + value + "\" is not " + std::string(RuleOf(kind).one);
 }
 
 // ---- Fields as the commands show them ------------------------------------------------------------------
@@ -117,6 +116,12 @@ FieldValues ItemFieldsOf(const ItemRecord& r, ValueKind kind) {
             values.push_back({name, FloatBitsText(bits), IsFiniteFloat(bits)});
     }
     return values;
+}
+
+const FieldValue& ValueNamed(const FieldValues& values, std::string_view name) {
+    for (const FieldValue& v : values)
+        if (v.name == name) return v;
+    throw std::logic_error("no shown value of that name");
 }
 
 void JsonValue(JsonWriter& json, const FieldValue& value) {

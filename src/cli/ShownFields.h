@@ -41,8 +41,14 @@ std::string ClassList();
 
 // A 4-byte field is a value, taken by the row's kind; the others are bytes and words.
 inline bool IsValue(const ItemField& field) { return field.width == 4; }
-// A value's bits as the kind takes it, or nothing.
-std::optional<uint32_t> ValueBits(const std::string& value, ValueKind kind);
+// A value's text read once, as each kind takes it: its bits for the kinds that take it.
+struct ValueReading {
+    std::optional<uint32_t> integer, decimal;
+
+    std::optional<uint32_t> Bits(ValueKind kind) const { return kind == ValueKind::Float ? decimal : integer; }
+    bool AnyKind() const { return integer || decimal; }
+};
+ValueReading ReadValue(const std::string& value);
 // Why the kind does not take the value: "Value5: "x" is not a decimal number within the floats".
 std::string ValueProblem(const std::string& name, const std::string& value, ValueKind kind);
 
@@ -55,6 +61,8 @@ struct FieldValue {
     bool number = true;
 };
 using FieldValues = std::vector<FieldValue>;
+// The value of that name among values, which hold it.
+const FieldValue& ValueNamed(const FieldValues& values, std::string_view name);
 
 // ClassName, the hero editor's fields with the scaled ones in whole units, and the save's own hundredths
 // and sixteenths of the scaled fields (FencingRaw, ...).
