@@ -69,14 +69,14 @@ const HeroField* BaseOfSecond(std::string_view name) {
 
 uint8_t ClassOfName(const std::string& utf8) {
     const std::string wanted = LowerWin1251(W(utf8));
-    for (size_t k = 1; k < HeroClassNames().size(); ++k)
-        if (LowerWin1251(HeroClassNames()[k]) == wanted) return uint8_t(k);
+    for (uint8_t k = kFirstClass; k <= kLastClass; ++k)
+        if (LowerWin1251(HeroClassNames()[k]) == wanted) return k;
     return 0;
 }
 
 std::string ClassList() {
     std::string list;
-    for (size_t k = 1; k < HeroClassNames().size(); ++k) list += (k > 1 ? ", " : "") + U8(HeroClassNames()[k]);
+    for (uint8_t k = kFirstClass; k <= kLastClass; ++k) list += (k > kFirstClass ? ", " : "") + U8(HeroClassNames()[k]);
     return list;
 }
 

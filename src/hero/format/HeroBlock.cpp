@@ -22,8 +22,8 @@ HeroState& Heroes() {
 
 void ResetHeroes() { Heroes() = HeroState{}; }
 
-const std::array<std::string, 6>& HeroClassNames() {
-    static const std::array<std::string, 6> names = {
+const std::array<std::string, kLastClass + 1>& HeroClassNames() {
+    static const std::array<std::string, kLastClass + 1> names = {
         "",
         Win1251FromUtf8("Храбрец"),
         Win1251FromUtf8("Купец"),
@@ -36,7 +36,7 @@ const std::array<std::string, 6>& HeroClassNames() {
 
 const std::string& ClassNameOf(int classId) {
     const auto& names = HeroClassNames();
-    return classId >= 1 && classId <= 5 ? names[size_t(classId)] : names[0];
+    return IsClass(classId) ? names[size_t(classId)] : names[0];
 }
 
 void ReadCharacter(RecordFile& save, int n, HeroRecord& hero) {
@@ -83,7 +83,7 @@ void EditField(const HeroField& field, HeroRecord& hero, int32_t number) {
             break;
         }
         case HeroEdit::ClassName:
-            if (number >= 1 && number < int32_t(HeroClassNames().size())) field.member.Set(hero, uint32_t(number));
+            if (IsClass(number)) field.member.Set(hero, uint32_t(number));
             break;
         case HeroEdit::None:
             break;
@@ -93,7 +93,7 @@ void EditField(const HeroField& field, HeroRecord& hero, int32_t number) {
 std::pair<int64_t, int64_t> NumbersTakenAsTheyAre(const HeroField& field) {
     switch (field.edit) {
         case HeroEdit::ClassName:
-            return {1, int64_t(HeroClassNames().size()) - 1};
+            return {kFirstClass, kLastClass};
         case HeroEdit::Capped:
             return {0, field.limit};
         default:
@@ -117,7 +117,7 @@ void MovePaired(uint16_t& base, uint16_t& second, int32_t v) {
 
 uint8_t ClassByName(std::string_view name, uint8_t classId) {
     const auto& names = HeroClassNames();
-    for (uint8_t k = 1; k <= 5; ++k)
+    for (uint8_t k = kFirstClass; k <= kLastClass; ++k)
         if (names[k] == name) return k;
     return classId;
 }
