@@ -266,10 +266,10 @@ std::string OtherPath(const Context& context, const OpenSave& save) {
                           ".\nCompare with a save file instead: tarvel diff " + std::to_string(save.slot) + " FILE");
         return newest.front();
     }
-    std::string given = line.original ? std::string() : line.operands[1];
+    std::string given = CopyAsked(line, 1);
     if (line.original || given.find_first_of("/\\") == std::string::npos) {
         if (const std::optional<BackupCopy> copy = ChosenCopy(copies, line, 1)) return backupFolder + copy->name;
-        if (line.original || WholeNumber(given)) throw Refusal(NoCopy(save.slot, line.original ? "--original" : given));
+        if (line.original || WholeNumber(given)) throw Refusal(NoCopy(save.slot, given));
     }
     return given;
 }

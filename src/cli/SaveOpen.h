@@ -74,6 +74,8 @@ int TellDiff(const Context& context, OpenSave save, const std::string& otherPath
 
 // ---- The copies in the Backup folder -------------------------------------------------------------------
 
+// The copy the command line asks for, as it was written: "--original", or operands[operand].
+std::string CopyAsked(const CommandLine& line, size_t operand);
 // The copy the command line names: --original, or operands[operand] as a copy's number or name (letters in
 // any case); none when there is no such copy.
 std::optional<BackupCopy> ChosenCopy(const std::vector<BackupCopy>& copies, const CommandLine& line, size_t operand);
