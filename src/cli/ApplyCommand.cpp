@@ -206,7 +206,7 @@ SaveWrite HeroesApplied(const JsonNode& doc, OpenSave& save) {
     }
     SaveWrite write = HeroesWrite("apply", save);
     for (int n = 1; n <= save.count; ++n)
-        AddChanges(write.changes, n, "", HeroFieldsOf(before[size_t(n)]), HeroFieldsOf(save.heroes[size_t(n)]));
+        AddHeroChanges(write.changes, n, HeroFieldsOf(before[size_t(n)]), HeroFieldsOf(save.heroes[size_t(n)]));
     return write;
 }
 

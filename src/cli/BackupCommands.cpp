@@ -250,7 +250,7 @@ int RunRestore(const Context& context) {
             }
             return kExitOk;
         }
-        const int status = TellDiff(context, Open(context, slot, PlatformReadOnlyFiles()), from);
+        const int status = TellDiff(context, Open(context, slot, PlatformReadOnlyFiles()), from, true);
         if (!line.json)
             context.out << "Dry run: " << TerminalText(chosen.name) << " would be put back as "
                         << TerminalText(savePath) << " (slot " << slot << "); nothing written.\n";

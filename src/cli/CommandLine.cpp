@@ -324,8 +324,9 @@ const std::array<Command, 12> kCommands = {{
      .options = {Option::Original, Option::ExitCode, Option::Json},
      .help = "The heroes and items of the slot's save against a copy of it in the game folder's Backup folder\n"
              "(COPY, a copy's name or number as tarvel backups lists them; --original, the original; without\n"
-             "either, the newest copy) or against another save FILE, field by field: \"hero 1: Money 1007 -> 5000\"\n"
-             "is 1007 in the copy and 5000 in the save. With --exit-code the exit status is 1 when they differ.\n",
+             "either, the newest copy) or against another save FILE, field by field:\n"
+             "\"slot 1 hero 1: Money 1007 -> 5000\" is 1007 in the copy and 5000 in the save. Rows without an item\n"
+             "are left out. With --exit-code the exit status is 1 when they differ.\n",
      .run = RunDiff},
     {.name = "backups",
      .operands = "SLOT",
@@ -346,7 +347,8 @@ const std::array<Command, 12> kCommands = {{
      .help = "Puts a copy from the Backup folder back as the slot's save. COPY is a copy's name or number (see\n"
              "tarvel backups); --original takes the original. The copy must read as a save (the index names the\n"
              "slot, its heroes read); the save as it is now is copied first. Marks of interrupted writes into the\n"
-             "save are removed. With --dry-run: what would be put back, as tarvel diff tells it; nothing written.\n",
+             "save are removed. With --dry-run: what the restore would change, each field from the save's value now\n"
+             "to the copy's; nothing written.\n",
      .run = RunRestore},
     {.name = kHelpCommand,
      .operands = "[COMMAND]",

@@ -34,6 +34,8 @@ void AddItemChanges(std::vector<Change>& changes, int hero, const ItemModel& bef
     common.inventoryMax = std::min(before.inventoryMax, after.inventoryMax);
     ForEachRow(common, [&](const RowRef& row, const ItemRecord& was, ValueKind kindBefore) {
         const ItemRecord& now = row.slot ? after[*row.slot] : after.inventory[size_t(row.entry)];
+        // A row without an item on either side shows the record at 4424, which is no hero's item.
+        if (!HoldsItem(was.FileOffset) && !HoldsItem(now.FileOffset)) return;
         AddChanges(changes, hero, row.name, ItemFieldsOf(was, kindBefore), ItemFieldsOf(now, KindOfRow(row.slot, now)),
                    skip);
     });

@@ -27,7 +27,8 @@ using RowVisit = std::function<void(const RowRef& row, const ItemRecord& record,
 void ForEachRow(const ItemModel& model, const RowVisit& visit);
 
 // The fields of the same names that differ between two states of a hero's items, row by row as ForEachRow
-// walks them, up to the smaller maximum of the two; skip names fields left out.
+// walks them, up to the smaller maximum of the two; skip names fields left out. A row that holds no item
+// in either state has no bytes of its own to tell.
 void AddItemChanges(std::vector<Change>& changes, int hero, const ItemModel& before, const ItemModel& after,
                     const std::vector<std::string>& skip = {});
 

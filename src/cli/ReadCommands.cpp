@@ -279,24 +279,29 @@ struct Difference {
     std::string onlyIn;  // "save" or "other" for a hero or an inventory entry on one side alone
 };
 
-std::vector<Difference> Compare(const SaveContents& other, const SaveContents& now) {
+// What differs from the other save to this one; with nowFirst, each change read from this save's value to
+// the other's, as putting the other back would change it.
+std::vector<Difference> Compare(const SaveContents& other, const SaveContents& now, bool nowFirst) {
     std::vector<Difference> differences;
     auto add = [&](const std::vector<Change>& changes) {
-        for (const Change& c : changes) differences.push_back({c, ""});
+        for (const Change& c : changes) differences.push_back({nowFirst ? Reversed(c) : c, ""});
     };
     const int common = std::min(other.save.count, now.save.count);
     for (int n = 1; n <= common; ++n) {
         std::vector<Change> changes;
         // ClassName follows ClassID.
-        AddChanges(changes, n, "", HeroFieldsOf(other.save.heroes[size_t(n)]), HeroFieldsOf(now.save.heroes[size_t(n)]),
-                   {kClassNameField});
+        AddHeroChanges(changes, n, HeroFieldsOf(other.save.heroes[size_t(n)]), HeroFieldsOf(now.save.heroes[size_t(n)]),
+                       {kClassNameField});
         const ItemModel& a = other.items[size_t(n)];
         const ItemModel& b = now.items[size_t(n)];
         AddItemChanges(changes, n, a, b);
         std::vector<Difference> entriesOnOneSide;
-        for (int k = std::min(a.inventoryMax, b.inventoryMax) + 1; k <= std::max(a.inventoryMax, b.inventoryMax); ++k)
-            entriesOnOneSide.push_back(
-                {{.hero = n, .row = InventoryRowName(k)}, k > a.inventoryMax ? "save" : "other"});
+        for (int k = std::min(a.inventoryMax, b.inventoryMax) + 1; k <= std::max(a.inventoryMax, b.inventoryMax); ++k) {
+            // An entry in use on one side alone that holds no item there has nothing of its own to tell.
+            const bool inSave = k > a.inventoryMax;
+            if (HoldsItem((inSave ? b : a).inventory[size_t(k)].FileOffset))
+                entriesOnOneSide.push_back({{.hero = n, .row = InventoryRowName(k)}, inSave ? "save" : "other"});
+        }
         add(changes);
         differences.insert(differences.end(), entriesOnOneSide.begin(), entriesOnOneSide.end());
     }
@@ -311,14 +316,14 @@ int RunDiff(const Context& context) {
     const int slot = SlotOperand(context.line.operands[0]);
     OpenSave save = Open(context, slot, ReadFiles());
     const std::string otherPath = OtherPath(context, save);
-    return TellDiff(context, std::move(save), otherPath);
+    return TellDiff(context, std::move(save), otherPath, false);
 }
 
-int TellDiff(const Context& context, OpenSave save, const std::string& otherPath) {
+int TellDiff(const Context& context, OpenSave save, const std::string& otherPath, bool toOther) {
     const int slot = save.slot;
     SaveContents now = ReadContents(context, std::move(save));
     SaveContents other = ReadContents(context, OpenFile(context, otherPath, ReadFiles()));
-    const std::vector<Difference> differences = Compare(other, now);
+    const std::vector<Difference> differences = Compare(other, now, toOther);
     // As git diff --exit-code: 1 when they differ.
     const int status = context.line.exitCode && !differences.empty() ? kExitFailed : kExitOk;
 
@@ -346,9 +351,13 @@ int TellDiff(const Context& context, OpenSave save, const std::string& otherPath
         return status;
     }
     std::ostream& out = context.out;
-    out << "Slot " << slot << ": " << TerminalText(now.save.path) << " against " << TerminalText(otherPath) << '\n';
+    if (toOther)
+        out << "Slot " << slot << ": what " << TerminalText(otherPath) << " would change in "
+            << TerminalText(now.save.path) << '\n';
+    else
+        out << "Slot " << slot << ": " << TerminalText(now.save.path) << " against " << TerminalText(otherPath) << '\n';
     for (const Difference& d : differences) {
-        out << "hero " << d.change.hero << (d.change.row.empty() ? "" : " " + d.change.row) << ": ";
+        out << LabelOf(slot, d.change.hero, d.change.row) << ": ";
         if (d.onlyIn.empty())
             out << ChangeText(d.change) << '\n';
         else

@@ -69,8 +69,10 @@ int HeroOperand(const std::string& text);
 // Refuses a hero the save does not hold.
 void CheckHero(const OpenSave& save, int hero);
 
-// diff's report: the save against the file at otherPath; the exit status.
-int TellDiff(const Context& context, OpenSave save, const std::string& otherPath);
+// diff's report: the save against the file at otherPath, each change from the other file's value to the
+// save's; with toOther, from the save's to the other file's, as putting that file back would change it.
+// The exit status.
+int TellDiff(const Context& context, OpenSave save, const std::string& otherPath, bool toOther);
 
 // ---- The copies in the Backup folder -------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <stdexcept>
 
 #include "app/ParseInteger.h"
@@ -141,8 +142,41 @@ void AddChanges(std::vector<Change>& changes, int hero, const std::string& row, 
     }
 }
 
+void AddHeroChanges(std::vector<Change>& changes, int hero, const FieldValues& before, const FieldValues& after,
+                    const std::vector<std::string>& skip) {
+    std::vector<Change> all, fields;
+    AddChanges(all, hero, "", before, after, skip);
+    std::copy_if(all.begin(), all.end(), std::back_inserter(fields),
+                 [](const Change& c) { return !std::string_view(c.field).ends_with(kRawSuffix); });
+    for (const Change& c : all) {
+        if (!std::string_view(c.field).ends_with(kRawSuffix)) continue;
+        // The stored value of a scaled field: on the field's own line, or on a line of the field's own.
+        const std::string field = c.field.substr(0, c.field.size() - kRawSuffix.size());
+        auto line = std::find_if(fields.begin(), fields.end(), [&](const Change& d) { return d.field == field; });
+        if (line == fields.end())
+            line = fields.insert(
+                fields.end(),
+                {.hero = hero, .field = field, .before = ValueNamed(before, field), .after = ValueNamed(after, field)});
+        line->stored = std::pair(c.before, c.after);
+    }
+    changes.insert(changes.end(), fields.begin(), fields.end());
+}
+
+std::string LabelOf(int slot, int hero, const std::string& row) {
+    return "slot " + std::to_string(slot) + " hero " + std::to_string(hero) + (row.empty() ? "" : " " + row);
+}
+
 std::string ChangeText(const Change& c) {
-    return c.field + " " + TerminalText(c.before.text) + " -> " + TerminalText(c.after.text);
+    std::string text = c.field + " " + TerminalText(c.before.text) + " -> " + TerminalText(c.after.text);
+    if (c.stored)
+        text += " (stored " + TerminalText(c.stored->first.text) + " -> " + TerminalText(c.stored->second.text) + ")";
+    return text;
+}
+
+Change Reversed(Change change) {
+    std::swap(change.before, change.after);
+    if (change.stored) std::swap(change.stored->first, change.stored->second);
+    return change;
 }
 
 void ChangeJson(JsonWriter& json, const Change& c) {
@@ -154,6 +188,12 @@ void ChangeJson(JsonWriter& json, const Change& c) {
     JsonValue(json, c.before);
     json.Key("After");
     JsonValue(json, c.after);
+    if (c.stored) {
+        json.Key("StoredBefore");
+        JsonValue(json, c.stored->first);
+        json.Key("StoredAfter");
+        JsonValue(json, c.stored->second);
+    }
     json.EndObject();
 }
 

@@ -77,13 +77,24 @@ struct Change {
     std::string row;  // empty for a hero's field
     std::string field;
     FieldValue before, after;
+    // For a scaled field, what the save stores (its Raw field), when that differs.
+    std::optional<std::pair<FieldValue, FieldValue>> stored;
 };
 // The fields of the same names whose texts differ; skip names a field left out.
 void AddChanges(std::vector<Change>& changes, int hero, const std::string& row, const FieldValues& before,
                 const FieldValues& after, const std::vector<std::string>& skip = {});
+// A hero's changes from two states of the hero as a save holds them, one for each field: a scaled field's
+// stored value goes with the field ("Fencing 11 -> 12 (stored 1134 -> 1200)"). skip names fields left out.
+void AddHeroChanges(std::vector<Change>& changes, int hero, const FieldValues& before, const FieldValues& after,
+                    const std::vector<std::string>& skip = {});
+// The one name of a hero or a row of its items in every report: "slot 2 hero 1", "slot 2 hero 1 sword".
+std::string LabelOf(int slot, int hero, const std::string& row = {});
 // "Money 1007 -> 5000".
 std::string ChangeText(const Change& change);
-// {"Hero": 1, "Row": "sword", "Field": ..., "Before": ..., "After": ...}; no Row for a hero's field.
+// {"Hero": 1, "Row": "sword", "Field": ..., "Before": ..., "After": ...}; no Row for a hero's field; a
+// scaled field's stored values as StoredBefore and StoredAfter when they differ.
 void ChangeJson(JsonWriter& json, const Change& change);
+// The same change from after back to before.
+Change Reversed(Change change);
 
 }  // namespace tarvel::cli

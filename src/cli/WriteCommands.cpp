@@ -151,7 +151,7 @@ int RunHero(const Context& context) {
     for (const HeroChange& change : changes) change(save.heroes[size_t(hero)]);
 
     SaveWrite write = HeroesWrite("hero", save);
-    AddChanges(write.changes, hero, "", HeroFieldsOf(before), HeroFieldsOf(save.heroes[size_t(hero)]));
+    AddHeroChanges(write.changes, hero, HeroFieldsOf(before), HeroFieldsOf(save.heroes[size_t(hero)]));
     return FinishSaveWrite(context, save, write);
 }
 
@@ -311,10 +311,11 @@ int RunExport(const Context& context) {
     // With standard output taken by the file, the report goes to standard error.
     std::ostream& report = toOutput ? context.err : context.out;
     if (line.dryRun)
-        report << "Dry run: " << row.name << " of hero " << items.hero << " would be exported as " << *kind << " to "
-               << TerminalText(shownPath) << (dialogs.Asked() ? ", replacing it" : "") << "; nothing written.\n";
+        report << "Dry run: " << LabelOf(items.save.slot, items.hero, row.name) << " would be exported as " << *kind
+               << " to " << TerminalText(shownPath) << (dialogs.Asked() ? ", replacing it" : "")
+               << "; nothing written.\n";
     else
-        report << "Exported " << row.name << " of hero " << items.hero << " as " << *kind << " to "
+        report << "Exported " << LabelOf(items.save.slot, items.hero, row.name) << " as " << *kind << " to "
                << TerminalText(shownPath) << (dialogs.Asked() ? ", replacing it" : "") << ".\n";
     return kExitOk;
 }

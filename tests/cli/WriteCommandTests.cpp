@@ -452,7 +452,7 @@ TEST_F(CliAndWindows, ExportKeepsAnExistingFileUnlessTold) {
     CliResult done = Cli({"export", "1", "1", "sword", file, "--overwrite"});
     EXPECT_EQ(done.status, 0) << done.err;
     EXPECT_EQ(done.err, "");
-    EXPECT_EQ(done.out, "Exported sword of hero 1 as Sword to " + file + ", replacing it.\n");
+    EXPECT_EQ(done.out, "Exported slot 1 hero 1 sword as Sword to " + file + ", replacing it.\n");
     // Hero 1's sword is item 3: type 2, bytes 1, 3, 3, values 12.5 and 2.75, words 1001 and 9.
     EXPECT_EQ(fixtures::ReadAll(file), ExchangeFile("Sword", {.byte1 = 2,
                                                               .byte2 = 1,
