@@ -164,6 +164,17 @@ void ApplyHero(const JsonNode& object, const std::string& place, HeroRecord& her
             MustBe(*node, now, at, "it moves with " + std::string(BaseOfSecond(f->name)->name));
             continue;
         }
+        // A scaled field as the save holds it: unchanged, or with a fraction the save can hold exactly.
+        if (f->raw) {
+            ExpectKind(*node, JsonNode::Kind::Number, at);
+            if (ScaledNumber(node->text, f->scale) == StoredValue(*f, before)) continue;
+            if (!WholeNumber(node->text)) {
+                const std::optional<uint32_t> stored = ScaledValue(*f, node->text);
+                if (!stored) RefuseAt(at, ScaledProblem(*f, node->text).substr(f->name.size() + 2));
+                SetStoredValue(*f, hero, *stored);
+                continue;
+            }
+        }
         const auto [low, high] = NumbersTakenAsTheyAre(*f);
         const int64_t v = WholeAt(*node, at, low, high);
         if (std::to_string(v) == now.text) continue;

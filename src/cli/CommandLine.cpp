@@ -248,8 +248,8 @@ const std::array<Command, 12> kCommands = {{
      .most = 1,
      .options = {Option::Wide, Option::Json},
      .help = "The heroes of the slot's save, 1 up to the first record not in use, with the fields of the hero\n"
-             "editor that fit a 120-column terminal (scaled fields in whole units); --wide shows every field, and\n"
-             "--json every field with {raw fields}.\n",
+             "editor that fit a 120-column terminal (scaled fields as their exact values: 11.34); --wide shows\n"
+             "every field, and --json every field with {raw fields}.\n",
      .run = RunHeroes},
     {.name = "hero",
      .operands = "SLOT HERO [--set FIELD=VALUE ...]",
@@ -260,7 +260,8 @@ const std::array<Command, 12> kCommands = {{
              "hero of the save, as the hero editor's Save does, and prints each change and the backup's path.\n"
              "Fields and their values:\n"
              "{hero fields}"
-             "A scaled field left alone keeps its hundredths or sixteenths.\n",
+             "A scaled field takes a fraction the save holds exactly (Fencing=11.5); a whole number goes as the hero\n"
+             "editor takes it, and one left alone or given its own whole units keeps its hundredths or sixteenths.\n",
      .run = RunHero},
     {.name = "items",
      .operands = "SLOT HERO",

@@ -89,6 +89,17 @@ ValueReading ReadValue(const std::string& value) {
     return reading;
 }
 
+std::optional<uint32_t> ScaledValue(const HeroField& field, const std::string& value) {
+    const std::optional<uint32_t> stored = ScaledNumber(value, field.scale);
+    if (!stored || *stored > uint32_t(field.limit) * field.scale) return std::nullopt;
+    return stored;
+}
+
+std::string ScaledProblem(const HeroField& field, const std::string& value) {
+    return std::string(field.name) + ": \"" + value + "\" is not a number from 0 to " + std::to_string(field.limit) +
+           " in " + (field.scale == kSkillScale ? "hundredths" : "sixteenths") + ", as the save holds it";
+}
+
 std::string ValueProblem(const std::string& name, const std::string& value, ValueKind kind) {
     return name + ": \"" + value + "\" is not " + std::string(RuleOf(kind).one);
 }
@@ -97,10 +108,12 @@ std::string ValueProblem(const std::string& name, const std::string& value, Valu
 
 FieldValues HeroFieldsOf(const HeroRecord& h) {
     FieldValues values = {{kClassNameField, U8(ClassNameOf(h.ClassID)), false}};
+    // A scaled field as its exact value, which its Raw field holds × the scale.
     for (const HeroField* f : ShownHeroFields(true))
-        values.push_back({std::string(f->name), DecimalText(NumberOf(f->member, h))});
+        values.push_back({std::string(f->name),
+                          f->raw ? ScaledText(StoredValue(*f, h), f->scale) : DecimalText(NumberOf(f->member, h))});
     for (const HeroField& f : kHeroFields)
-        if (f.raw) values.push_back({std::string(f.name) + std::string(kRawSuffix), DecimalText(NumberOf(f.raw, h))});
+        if (f.raw) values.push_back({std::string(f.name) + std::string(kRawSuffix), DecimalText(StoredValue(f, h))});
     return values;
 }
 

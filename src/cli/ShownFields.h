@@ -37,6 +37,12 @@ uint8_t ClassOfName(const std::string& utf8);
 // The class names in class order, UTF-8: "Храбрец, Купец, ...".
 std::string ClassList();
 
+// A scaled hero field's value with a fraction, as the save is to store it: within the field's limit and
+// held exactly by its scale; else nothing.
+std::optional<uint32_t> ScaledValue(const HeroField& field, const std::string& value);
+// Why it is not: "Fencing: "11.345" is not a number from 0 to 655 in hundredths, as the save holds it".
+std::string ScaledProblem(const HeroField& field, const std::string& value);
+
 // ---- An item's fields as the commands set them -------------------------------------------------------------
 
 // A 4-byte field is a value, taken by the row's kind; the others are bytes and words.
@@ -64,8 +70,8 @@ using FieldValues = std::vector<FieldValue>;
 // The value of that name among values, which hold it.
 const FieldValue& ValueNamed(const FieldValues& values, std::string_view name);
 
-// ClassName, the hero editor's fields with the scaled ones in whole units, and the save's own hundredths
-// and sixteenths of the scaled fields (FencingRaw, ...).
+// ClassName, the hero editor's fields with the scaled ones as their exact values (11.34), and what the save
+// stores of the scaled fields, in hundredths and sixteenths (FencingRaw, ...).
 FieldValues HeroFieldsOf(const HeroRecord& hero);
 // FileOffset and the item's fields, its 4-byte values as the kind shows them.
 FieldValues ItemFieldsOf(const ItemRecord& item, ValueKind kind);

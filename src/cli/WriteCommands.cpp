@@ -60,6 +60,12 @@ HeroChange HeroChangeOf(const std::string& set) {
     // The command line is strict: a number outside the numbers the field's rule takes as they are is refused
     // instead of being brought into the field's range. One inside is taken by the hero editor's rule.
     const HeroField& field = **found;
+    // A scaled field takes a fraction that the save can hold; a whole number goes by the editor's rule.
+    if (field.raw && value.find('.') != std::string::npos) {
+        const std::optional<uint32_t> stored = ScaledValue(field, value);
+        if (!stored) throw UsageError(ScaledProblem(field, value));
+        return [s = *stored, &field](HeroRecord& h) { SetStoredValue(field, h, s); };
+    }
     const auto [low, high] = NumbersTakenAsTheyAre(field);
     const int32_t v = int32_t(CheckedWhole(name, value, low, high));
     return [v, &field](HeroRecord& h) { EditField(field, h, v); };

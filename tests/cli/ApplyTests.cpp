@@ -114,7 +114,9 @@ std::vector<Equivalent> Equivalents() {
          {"slot 1 hero 2: ClassName Купец -> Воин", "slot 1 hero 2: ClassID 2 -> 5",
           "slot 1 hero 2: Charisma " + std::to_string(h2.charisma) + " -> " + std::to_string(h2.charisma + 5),
           "slot 1 hero 2: Charisma2 " + std::to_string(h2.charisma2) + " -> " + std::to_string(h2.charisma2 + 5),
-          "slot 1 hero 2: Fencing " + std::to_string(h2.fencing / 100) + " -> 600", "slot 1 hero 3: Level 3 -> 13"}},
+          "slot 1 hero 2: Fencing " + Exact(h2.fencing, 100) + " -> 600 (stored " + std::to_string(h2.fencing) +
+              " -> 60000)",
+          "slot 1 hero 3: Level 3 -> 13"}},
         {"a hero with only the fields that change, the others left out",
          {"heroes", "1", "--json"},
          [](json& d) { d["Heroes"] = json::parse(R"([{"Hero": 1, "ClassID": 3}])"); },

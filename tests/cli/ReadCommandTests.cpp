@@ -164,8 +164,8 @@ TEST_F(ReadCommands, HeroesAreReadUpToTheFirstRecordNotInUse) {
                 {"Dexterity2", h.dexterity2},
                 {"Endurance", h.endurance},
                 {"Endurance2", h.endurance2},
-                {"Accuracy", h.accuracy / 100},
-                {"Fencing", h.fencing / 100},
+                {"Accuracy", h.accuracy / 100.0},
+                {"Fencing", h.fencing / 100.0},
                 {"Identification", h.identification},
                 {"Bargain", h.bargain},
                 {"Sorcery", h.sorcery},
@@ -173,7 +173,7 @@ TEST_F(ReadCommands, HeroesAreReadUpToTheFirstRecordNotInUse) {
                 {"Construction", h.construction},
                 {"BaseSH", h.baseSh},
                 {"Poisoning", h.poisoning},
-                {"Damage", h.damage / 16},
+                {"Damage", h.damage / 16.0},
                 {"FencingRaw", h.fencing},
                 {"AccuracyRaw", h.accuracy},
                 {"DamageRaw", h.damage},
@@ -257,8 +257,8 @@ TEST_F(ReadCommands, HeroesAsATable) {
                                              std::to_string(h.dexterity2),
                                              std::to_string(h.endurance),
                                              std::to_string(h.endurance2),
-                                             std::to_string(h.accuracy / 100),
-                                             std::to_string(h.fencing / 100),
+                                             Exact(h.accuracy, 100),
+                                             Exact(h.fencing, 100),
                                              std::to_string(h.identification),
                                              std::to_string(h.bargain),
                                              std::to_string(h.sorcery),
@@ -266,7 +266,7 @@ TEST_F(ReadCommands, HeroesAsATable) {
                                              std::to_string(h.construction),
                                              std::to_string(h.baseSh),
                                              std::to_string(h.poisoning),
-                                             std::to_string(h.damage / 16)};
+                                             Exact(h.damage, 16)};
     EXPECT_EQ(words(second), values);
 }
 

@@ -542,9 +542,9 @@ TEST_F(Scripting, OneHeroIsShownAFieldALine) {
     EXPECT_EQ(fields.size(), 27u) << "ClassName, the 23 fields and the three raw values";
     EXPECT_EQ(fields["ClassName"], "Купец");
     EXPECT_EQ(fields["Money"], std::to_string(h.money));
-    EXPECT_EQ(fields["Fencing"], std::to_string(h.fencing / 100));
+    EXPECT_EQ(fields["Fencing"], Exact(h.fencing, 100));
     EXPECT_EQ(fields["FencingRaw"], std::to_string(h.fencing));
-    EXPECT_EQ(fields["Damage"], std::to_string(h.damage / 16));
+    EXPECT_EQ(fields["Damage"], Exact(h.damage, 16));
     ExpectUntouched();
 }
 
@@ -665,7 +665,7 @@ TEST_F(Scripting, DiffShowsWhatAPlayerCanChangeOneLineAField) {
     const size_t fencingAt = fixtures::HeroStart(1) + HeroFieldNamed("Fencing").offset;
     const uint32_t raw = save[fencingAt] | uint32_t(save[fencingAt + 1]) << 8;
     ASSERT_LT(raw % 100, 99u) << "a fraction that one more hundredth keeps in the same whole unit";
-    auto fencing = [](uint32_t stored) { return std::to_string(stored / 100); };
+    auto fencing = [](uint32_t stored) { return Exact(stored, 100); };
     struct Case {
         const char* what;
         std::function<void(Bytes&)> change;  // of the other save
@@ -703,6 +703,49 @@ TEST_F(Scripting, DiffShowsWhatAPlayerCanChangeOneLineAField) {
     EXPECT_EQ(doc["Differences"][0]["StoredBefore"], raw + 100);
     EXPECT_EQ(doc["Differences"][0]["StoredAfter"], raw);
     ExpectUntouched();
+}
+
+// A scaled field is shown and taken as its exact value: a fraction that the save holds exactly goes into
+// the save as it is, by --set and by apply, and the report names what is stored.
+TEST_F(Scripting, AScaledFieldTakesAFractionTheSaveHolds) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;  // apply's document
+        const char* field;
+        uint32_t stored;  // what the save holds of hero 2's field after
+    };
+    auto doc = [&](const std::string& field, const std::string& value) {
+        json d = Parsed(Run({"hero", "1", "2", "--json"}));
+        json changed = {{"format", 1}, {"Slot", 1}, {"SaveFile", d["SaveFile"]}, {"Heroes", json::array()}};
+        changed["Heroes"].push_back({{"Hero", 2}, {field, json::parse(value)}});
+        return changed.dump();
+    };
+    const Case cases[] = {
+        {"hundredths by --set", {"hero", "1", "2", "--set", "Fencing=11.5"}, "", "Fencing", 1150},
+        {"one hundredth", {"hero", "1", "2", "--set", "Accuracy=0.01"}, "", "Accuracy", 1},
+        {"sixteenths by --set", {"hero", "1", "2", "--set", "Damage=41.5625"}, "", "Damage", 665},
+        {"hundredths by apply", {"apply", "1", "-"}, doc("Fencing", "600.25"), "Fencing", 60025},
+        {"sixteenths by apply", {"apply", "1", "-"}, doc("Damage", "0.0625"), "Damage", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::WriteAll(SavePath(), save);
+        const HeroField& field = c.field == std::string("Fencing")    ? HeroFieldNamed("Fencing")
+                                 : c.field == std::string("Accuracy") ? HeroFieldNamed("Accuracy")
+                                                                      : HeroFieldNamed("Damage");
+        const size_t at = fixtures::HeroStart(2) + field.offset;
+        const uint32_t before = save[at] | uint32_t(save[at + 1]) << 8;
+        CliResult r = c.input.empty() ? Run(c.args) : RunWith(c.input, c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Bytes after = fixtures::ReadAll(SavePath());
+        EXPECT_EQ(after[at] | uint32_t(after[at + 1]) << 8, c.stored);
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+                  "slot 1 hero 2: " + std::string(c.field) + " " + Exact(before, field.scale) + " -> " +
+                      Exact(c.stored, field.scale) + " (stored " + std::to_string(before) + " -> " +
+                      std::to_string(c.stored) + ")");
+        EXPECT_EQ(Parsed(Run({"hero", "1", "2", "--json"}))[c.field], json::parse(Exact(c.stored, field.scale)));
+    }
 }
 
 TEST_F(Scripting, RestoreDryRunTellsWhatWouldBePutBack) {

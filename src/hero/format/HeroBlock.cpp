@@ -5,15 +5,6 @@
 #include "platform/text/CodePage.h"
 
 namespace tarvel {
-namespace {
-
-// An unchanged value goes back with its remainder; a changed one in whole units.
-uint32_t ScaledForSave(const HeroField& f, const HeroRecord& hero) {
-    const uint32_t value = f.member.Get(hero), raw = f.raw.Get(hero);
-    return value == raw / f.scale ? raw : uint16_t(value * f.scale);
-}
-
-}  // namespace
 
 HeroState& Heroes() {
     static HeroState state;
@@ -56,7 +47,18 @@ void SaveCharacter(RecordFile& save, int n, const HeroRecord& hero) {
     save.LastOpenResult();
     FieldWalk walk(save, HeroOffset(n));
     for (const HeroField& f : kHeroFields)
-        walk.Write(f.offset, f.width, f.raw ? ScaledForSave(f, hero) : f.member.Get(hero));
+        walk.Write(f.offset, f.width, f.raw ? StoredValue(f, hero) : f.member.Get(hero));
+}
+
+// An unchanged value goes back with its remainder; a changed one in whole units.
+uint32_t StoredValue(const HeroField& f, const HeroRecord& hero) {
+    const uint32_t value = f.member.Get(hero), raw = f.raw.Get(hero);
+    return value == raw / f.scale ? raw : uint16_t(value * f.scale);
+}
+
+void SetStoredValue(const HeroField& f, HeroRecord& hero, uint32_t stored) {
+    f.raw.Set(hero, stored);
+    f.member.Set(hero, stored / f.scale);
 }
 
 void EditField(const HeroField& field, HeroRecord& hero, std::string_view text) {
