@@ -8,6 +8,7 @@
 
 #include "app/RecordFields.h"
 #include "cli/Commands.h"
+#include "cli/ItemRows.h"
 #include "cli/JsonRead.h"
 #include "cli/SaveOpen.h"
 #include "cli/ShownFields.h"
@@ -222,6 +223,17 @@ void ApplyHero(Mistakes& mistakes, const JsonNode& object, const std::string& pl
                 MustBe(*node, now, at, "it moves with " + std::string(BaseOfSecond(f->name)->name));
                 return;
             }
+            // A scaled field as the save holds it: unchanged, or with a fraction the save can hold exactly.
+            if (f->raw) {
+                ExpectKind(*node, JsonNode::Kind::Number, at);
+                if (ScaledNumber(node->text, f->scale) == StoredValue(*f, before)) return;
+                if (!WholeNumber(node->text)) {
+                    const std::optional<uint32_t> stored = ScaledValue(*f, node->text);
+                    if (!stored) RefuseAt(at, ScaledProblem(*f, node->text).substr(f->name.size() + 2));
+                    SetStoredValue(*f, hero, *stored);
+                    return;
+                }
+            }
             const auto [low, high] = NumbersTakenAsTheyAre(*f);
             const int64_t v = WholeAt(*node, at, low, high);
             if (std::to_string(v) == now.text) return;
@@ -274,7 +286,7 @@ SaveWrite HeroesApplied(Mistakes& mistakes, const JsonNode& doc, OpenSave& save)
     mistakes.RefuseAny();
     SaveWrite write = HeroesWrite("apply", save);
     for (int n = 1; n <= save.count; ++n)
-        AddChanges(write.changes, n, "", HeroFieldsOf(before[size_t(n)]), HeroFieldsOf(save.heroes[size_t(n)]));
+        AddHeroChanges(write.changes, n, HeroFieldsOf(before[size_t(n)]), HeroFieldsOf(save.heroes[size_t(n)]));
     return write;
 }
 
@@ -290,7 +302,7 @@ ItemRecord ApplyItem(Mistakes& mistakes, const JsonNode& object, const std::stri
     const FieldValues held = ItemFieldsOf(before, kindBefore);
     if (const JsonNode* offset = object.Find(kFileOffsetField))
         mistakes.Try([&] {
-            MustBe(*offset, held[0], Join(place, kFileOffsetField),
+            MustBe(*offset, ValueNamed(held, kFileOffsetField), Join(place, kFileOffsetField),
                    "the place of " + row.name + "'s record in the save");
         });
     if (const JsonNode* holds = object.Find("HoldsItem")) {
@@ -306,8 +318,9 @@ ItemRecord ApplyItem(Mistakes& mistakes, const JsonNode& object, const std::stri
     // The fields that differ from the save, taken as item --set takes them: the type code first, then the
     // values by the row's new kind.
     std::vector<FieldTake> given;
-    auto take = [&](const ItemField& f, const JsonNode* node, const FieldValue& now) {
+    auto take = [&](const ItemField& f, const JsonNode* node) {
         const std::string at = Join(place, std::string(f.name));
+        const FieldValue& now = ValueNamed(held, f.name);
         if (!IsValue(f)) {
             const int64_t v = WholeAt(*node, at, 0, HighestOfWidth(f.width));
             if (std::to_string(v) != now.text)
@@ -320,22 +333,19 @@ ItemRecord ApplyItem(Mistakes& mistakes, const JsonNode& object, const std::stri
             return;
         }
         ExpectKind(*node, JsonNode::Kind::Number, at);
-        const std::optional<uint32_t> bits = ValueBits(node->text, kindBefore);
-        if (bits && *bits == f.member.Get(before)) return;
-        given.push_back(
-            {&f, [&f, at, text = node->text](ItemRecord& item, ValueKind kind) {
-                 const std::optional<uint32_t> taken = ValueBits(text, kind);
-                 if (!taken)
-                     RefuseAt(at, text + " is not " +
-                                      (kind == ValueKind::Float ? "a decimal number within the floats"
-                                                                : "a whole number from -2147483648 to 2147483647") +
-                                      ", as the values of type code " + std::to_string(item.Byte1) + " are");
-                 f.member.Set(item, *taken);
-             }});
+        const ValueReading value = ReadValue(node->text);
+        if (value.Bits(kindBefore) == f.member.Get(before)) return;
+        given.push_back({&f, [&f, at, text = node->text, value](ItemRecord& item, ValueKind kind) {
+                             const std::optional<uint32_t> taken = value.Bits(kind);
+                             if (!taken)
+                                 RefuseAt(at, text + " is not " + std::string(RuleOf(kind).one) +
+                                                  ", as the values of type code " + std::to_string(item.Byte1) +
+                                                  " are");
+                             f.member.Set(item, *taken);
+                         }});
     };
-    for (size_t k = 0; k < kItemFields.size(); ++k)
-        if (const JsonNode* node = object.Find(kItemFields[k].name))
-            mistakes.Try([&] { take(kItemFields[k], node, held[k + 1]); });
+    for (const ItemField& f : kItemFields)
+        if (const JsonNode* node = object.Find(f.name)) mistakes.Try([&] { take(f, node); });
     ItemRecord after = before;
     // A value that the row's new kind does not take is told by its own refusal.
     mistakes.Try([&] { EditRow(after, row.slot, given); });
@@ -344,10 +354,10 @@ ItemRecord ApplyItem(Mistakes& mistakes, const JsonNode& object, const std::stri
             const std::string at = Join(place, "Kind");
             ExpectKind(*kind, JsonNode::Kind::String, at);
             const ValueKind kindAfter = KindOfRow(row.slot, after);
-            auto name = [](ValueKind k) { return std::string(k == ValueKind::Float ? "float" : "integer"); };
-            if (kind->text != name(kindBefore) && kind->text != name(kindAfter))
-                RefuseAt(at, "\"" + kind->text + "\" is not the kind of " + row.name + " (\"" + name(kindAfter) +
-                                 "\"): it follows the slot or Byte1");
+            const std::optional<ValueKind> named = ValueKindNamed(kind->text);
+            if (named != kindBefore && named != kindAfter)
+                RefuseAt(at, "\"" + kind->text + "\" is not the kind of " + row.name + " (\"" +
+                                 std::string(RuleOf(kindAfter).name) + "\"): it follows the slot or Byte1");
         });
     }
     return after;
@@ -362,7 +372,7 @@ SaveWrite ItemsApplied(Mistakes& mistakes, const Context& context, const JsonNod
     mistakes.RefuseAny();
     CheckHero(save, hero);
     HeroItems items{.save = std::move(save), .hero = hero};
-    OnFile(context, items.save.path, [&] { ReadItems(*items.save.file, hero, items.model, {}); });
+    items.model = ItemsOf(context, items.save, hero);
     ItemModel& m = items.model;
     if (const JsonNode* max = doc.Find("InventoryMax"))
         mistakes.Try([&] {
@@ -406,22 +416,12 @@ SaveWrite ItemsApplied(Mistakes& mistakes, const Context& context, const JsonNod
     }
     // As the item editor's Save: a change of a row without an item of its own has no place in the save.
     for (const UnsavedRow& lost : RowsNotSaved(m, m.inventoryMax)) {
-        const std::string lostRow = lost.slot ? RowOfSlot(*lost.slot).name : InventoryRowName(lost.entry);
-        mistakes.Note(placeOfRow.count(lostRow) ? placeOfRow[lostRow] : lostRow,
-                      lostRow + " of hero " + std::to_string(hero) +
-                          " holds no item, so a change of it has no place in the save");
+        const std::string lostRow = RowRefOf({.slot = lost.slot, .entry = lost.entry}).name;
+        mistakes.Note(placeOfRow.count(lostRow) ? placeOfRow[lostRow] : lostRow, NoPlaceForChange(lostRow, hero, ""));
     }
     mistakes.RefuseAny();
     SaveWrite write = HeroItemsWrite("apply", items);
-    for (const ItemRow& r : kEquipmentRows)
-        AddChanges(write.changes, hero, r.name, ItemFieldsOf(before[*r.slot], KindOfSlot(*r.slot)),
-                   ItemFieldsOf(m[*r.slot], KindOfSlot(*r.slot)), {kFileOffsetField});
-    for (int k = 1; k <= m.inventoryMax; ++k) {
-        const ItemRecord& b = before.inventory[size_t(k)];
-        const ItemRecord& a = m.inventory[size_t(k)];
-        AddChanges(write.changes, hero, InventoryRowName(k), ItemFieldsOf(b, KindOfEntry(b.Byte1)),
-                   ItemFieldsOf(a, KindOfEntry(a.Byte1)), {kFileOffsetField});
-    }
+    AddItemChanges(write.changes, hero, before, m, {kFileOffsetField});
     save = std::move(items.save);
     return write;
 }

@@ -137,8 +137,12 @@ void PutInPlace(const Context& context, const std::string& from, const std::stri
 
 }  // namespace
 
+std::string CopyAsked(const CommandLine& line, size_t operand) {
+    return line.original ? "--original" : line.operands[operand];
+}
+
 std::optional<BackupCopy> ChosenCopy(const std::vector<BackupCopy>& copies, const CommandLine& line, size_t operand) {
-    const std::string asked = line.original ? "--original" : line.operands[operand];
+    const std::string asked = CopyAsked(line, operand);
     for (const BackupCopy& c : copies) {
         if (line.original ? c.original : UpperAscii(c.name) == UpperAscii(asked)) return c;
         if (!line.original && !c.original && WholeNumber(asked) &&
@@ -225,7 +229,7 @@ int RunRestore(const Context& context) {
         throw Refusal("Slot " + std::to_string(slot) + " is empty: " + indexPath +
                       " names no save there; nothing written.\nSee the slots: tarvel slots");
     const std::optional<BackupCopy> found = ChosenCopy(ListBackups(Files(), gameFolder, saveName), line, 1);
-    if (!found) throw Refusal(NoCopy(slot, line.original ? "--original" : line.operands[1]) + "; nothing written.");
+    if (!found) throw Refusal(NoCopy(slot, CopyAsked(line, 1)) + "; nothing written.");
     const BackupCopy& chosen = *found;
     const std::string from = BackupFolderOf(gameFolder) + chosen.name;
     CheckReadsAsASave(from, chosen.name);
@@ -247,7 +251,7 @@ int RunRestore(const Context& context) {
             }
             return kExitOk;
         }
-        const int status = TellDiff(context, Open(context, slot, PlatformReadOnlyFiles()), from);
+        const int status = TellDiff(context, Open(context, slot, PlatformReadOnlyFiles()), from, true);
         if (!line.json)
             context.out << "Dry run: " << TerminalText(chosen.name) << " would be put back as "
                         << TerminalText(savePath) << " (slot " << slot << "); nothing written.\n";

@@ -252,8 +252,8 @@ const std::array<Command, 12> kCommands = {{
      .most = 1,
      .options = {Option::Wide, Option::Json},
      .help = "The heroes of the slot's save, 1 up to the first record not in use, with the fields of the hero\n"
-             "editor that fit a 120-column terminal (scaled fields in whole units); --wide shows every field, and\n"
-             "--json every field with {raw fields}.\n",
+             "editor that fit a 120-column terminal (scaled fields as their exact values: 11.34); --wide shows\n"
+             "every field, and --json every field with {raw fields}.\n",
      .run = RunHeroes},
     {.name = "hero",
      .operands = "SLOT HERO [--set FIELD=VALUE ...]",
@@ -264,7 +264,8 @@ const std::array<Command, 12> kCommands = {{
              "hero of the save, as the hero editor's Save does, and prints each change and the backup's path.\n"
              "Fields and their values:\n"
              "{hero fields}"
-             "A scaled field left alone keeps its hundredths or sixteenths.\n",
+             "A scaled field takes a fraction the save holds exactly (Fencing=11.5); a whole number goes as the hero\n"
+             "editor takes it, and one left alone or given its own whole units keeps its hundredths or sixteenths.\n",
      .run = RunHero},
     {.name = "items",
      .operands = "SLOT HERO",
@@ -328,8 +329,9 @@ const std::array<Command, 12> kCommands = {{
      .options = {Option::Original, Option::ExitCode, Option::Json},
      .help = "The heroes and items of the slot's save against a copy of it in the game folder's Backup folder\n"
              "(COPY, a copy's name or number as tarvel backups lists them; --original, the original; without\n"
-             "either, the newest copy) or against another save FILE, field by field: \"hero 1: Money 1007 -> 5000\"\n"
-             "is 1007 in the copy and 5000 in the save. With --exit-code the exit status is 1 when they differ.\n",
+             "either, the newest copy) or against another save FILE, field by field:\n"
+             "\"slot 1 hero 1: Money 1007 -> 5000\" is 1007 in the copy and 5000 in the save. Rows without an item\n"
+             "are left out. With --exit-code the exit status is 1 when they differ.\n",
      .run = RunDiff},
     {.name = "backups",
      .operands = "SLOT",
@@ -350,7 +352,8 @@ const std::array<Command, 12> kCommands = {{
      .help = "Puts a copy from the Backup folder back as the slot's save. COPY is a copy's name or number (see\n"
              "tarvel backups); --original takes the original. The copy must read as a save (the index names the\n"
              "slot, its heroes read); the save as it is now is copied first. Marks of interrupted writes into the\n"
-             "save are removed. With --dry-run: what would be put back, as tarvel diff tells it; nothing written.\n",
+             "save are removed. With --dry-run: what the restore would change, each field from the save's value now\n"
+             "to the copy's; nothing written.\n",
      .run = RunRestore},
     {.name = kHelpCommand,
      .operands = "[COMMAND]",

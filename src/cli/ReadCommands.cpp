@@ -5,6 +5,7 @@
 
 #include "app/Backup.h"
 #include "cli/Commands.h"
+#include "cli/ItemRows.h"
 #include "cli/Json.h"
 #include "cli/SaveOpen.h"
 #include "cli/ShownFields.h"
@@ -38,7 +39,7 @@ void ItemJson(JsonWriter& json, const std::string& row, const ItemRecord& r, Val
     json.Field("Row", row);
     json.Field(kFileOffsetField, int64_t(r.FileOffset));
     json.Field("HoldsItem", HoldsItem(r.FileOffset));
-    json.Field("Kind", kind == ValueKind::Float ? "float" : "integer");
+    json.Field("Kind", RuleOf(kind).name);
     for (const FieldValue& f : ItemFieldsOf(r, kind)) {
         if (f.name == kFileOffsetField) continue;
         json.Key(f.name);
@@ -207,16 +208,21 @@ int RunItems(const Context& context) {
         CutShortJson(json, context, items.save.slot);
         json.Field("Hero", int64_t(items.hero));
         json.Field("InventoryMax", int64_t(m.inventoryMax));
+        // The slots, then the inventory entries: ForEachRow gives them in that order.
+        bool inventory = false;
+        auto beginInventory = [&] {
+            json.EndArray();
+            json.Key("Inventory");
+            json.BeginArray();
+            inventory = true;
+        };
         json.Key("Equipment");
         json.BeginArray();
-        for (const ItemRow& r : kEquipmentRows) ItemJson(json, r.name, m[*r.slot], KindOfSlot(*r.slot));
-        json.EndArray();
-        json.Key("Inventory");
-        json.BeginArray();
-        for (int k = 1; k <= m.inventoryMax; ++k) {
-            const ItemRecord& e = m.inventory[size_t(k)];
-            ItemJson(json, InventoryRowName(k), e, KindOfEntry(e.Byte1));
-        }
+        ForEachRow(m, [&](const RowRef& row, const ItemRecord& record, ValueKind kind) {
+            if (!row.slot && !inventory) beginInventory();
+            ItemJson(json, row.name, record, kind);
+        });
+        if (!inventory) beginInventory();
         json.EndArray();
         json.EndObject();
         json.Finish();
@@ -224,11 +230,9 @@ int RunItems(const Context& context) {
     }
     std::vector<std::vector<std::string>> rows = {{"Row"}};
     for (const FieldValue& f : ItemFieldsOf(ItemRecord{}, ValueKind::Integer)) rows[0].push_back(f.name);
-    for (const ItemRow& r : kEquipmentRows) rows.push_back(ItemCells(r.name, m[*r.slot], KindOfSlot(*r.slot)));
-    for (int k = 1; k <= m.inventoryMax; ++k) {
-        const ItemRecord& e = m.inventory[size_t(k)];
-        rows.push_back(ItemCells(InventoryRowName(k), e, KindOfEntry(e.Byte1)));
-    }
+    ForEachRow(m, [&](const RowRef& row, const ItemRecord& record, ValueKind kind) {
+        rows.push_back(ItemCells(row.name, record, kind));
+    });
     context.out << "Slot " << items.save.slot << " (" << items.save.saveName << "), hero " << items.hero
                 << ": inventory entries 1 to " << m.inventoryMax << "; a FileOffset of " << kNoItem
                 << " holds no item.\n";
@@ -249,8 +253,7 @@ struct SaveContents {
 SaveContents ReadContents(const Context& context, OpenSave save) {
     SaveContents contents{.save = std::move(save)};
     contents.items.resize(size_t(contents.save.count) + 1);
-    for (int n = 1; n <= contents.save.count; ++n)
-        OnFile(context, contents.save.path, [&] { ReadItems(*contents.save.file, n, contents.items[size_t(n)], {}); });
+    for (int n = 1; n <= contents.save.count; ++n) contents.items[size_t(n)] = ItemsOf(context, contents.save, n);
     return contents;
 }
 
@@ -267,10 +270,10 @@ std::string OtherPath(const Context& context, const OpenSave& save) {
                           ".\nCompare with a save file instead: tarvel diff " + std::to_string(save.slot) + " FILE");
         return newest.front();
     }
-    std::string given = line.original ? std::string() : line.operands[1];
+    std::string given = CopyAsked(line, 1);
     if (line.original || given.find_first_of("/\\") == std::string::npos) {
         if (const std::optional<BackupCopy> copy = ChosenCopy(copies, line, 1)) return backupFolder + copy->name;
-        if (line.original || WholeNumber(given)) throw Refusal(NoCopy(save.slot, line.original ? "--original" : given));
+        if (line.original || WholeNumber(given)) throw Refusal(NoCopy(save.slot, given));
     }
     return given;
 }
@@ -280,33 +283,28 @@ struct Difference {
     std::string onlyIn;  // "save" or "other" for a hero or an inventory entry on one side alone
 };
 
-std::vector<Difference> Compare(const SaveContents& other, const SaveContents& now) {
+// What differs from the other save to this one; with nowFirst, each change read from this save's value to
+// the other's, as putting the other back would change it.
+std::vector<Difference> Compare(const SaveContents& other, const SaveContents& now, bool nowFirst) {
     std::vector<Difference> differences;
     auto add = [&](const std::vector<Change>& changes) {
-        for (const Change& c : changes) differences.push_back({c, ""});
+        for (const Change& c : changes) differences.push_back({nowFirst ? Reversed(c) : c, ""});
     };
     const int common = std::min(other.save.count, now.save.count);
     for (int n = 1; n <= common; ++n) {
         std::vector<Change> changes;
         // ClassName follows ClassID.
-        AddChanges(changes, n, "", HeroFieldsOf(other.save.heroes[size_t(n)]), HeroFieldsOf(now.save.heroes[size_t(n)]),
-                   {kClassNameField});
+        AddHeroChanges(changes, n, HeroFieldsOf(other.save.heroes[size_t(n)]), HeroFieldsOf(now.save.heroes[size_t(n)]),
+                       {kClassNameField});
         const ItemModel& a = other.items[size_t(n)];
         const ItemModel& b = now.items[size_t(n)];
-        for (const ItemRow& r : kEquipmentRows)
-            AddChanges(changes, n, r.name, ItemFieldsOf(a[*r.slot], KindOfSlot(*r.slot)),
-                       ItemFieldsOf(b[*r.slot], KindOfSlot(*r.slot)));
+        AddItemChanges(changes, n, a, b);
         std::vector<Difference> entriesOnOneSide;
-        for (int k = 1; k <= std::max(a.inventoryMax, b.inventoryMax); ++k) {
-            if (k > a.inventoryMax || k > b.inventoryMax) {
-                entriesOnOneSide.push_back(
-                    {{.hero = n, .row = InventoryRowName(k)}, k > a.inventoryMax ? "save" : "other"});
-                continue;
-            }
-            const ItemRecord& ea = a.inventory[size_t(k)];
-            const ItemRecord& eb = b.inventory[size_t(k)];
-            AddChanges(changes, n, InventoryRowName(k), ItemFieldsOf(ea, KindOfEntry(ea.Byte1)),
-                       ItemFieldsOf(eb, KindOfEntry(eb.Byte1)));
+        for (int k = std::min(a.inventoryMax, b.inventoryMax) + 1; k <= std::max(a.inventoryMax, b.inventoryMax); ++k) {
+            // An entry in use on one side alone that holds no item there has nothing of its own to tell.
+            const bool inSave = k > a.inventoryMax;
+            if (HoldsItem((inSave ? b : a).inventory[size_t(k)].FileOffset))
+                entriesOnOneSide.push_back({{.hero = n, .row = InventoryRowName(k)}, inSave ? "save" : "other"});
         }
         add(changes);
         differences.insert(differences.end(), entriesOnOneSide.begin(), entriesOnOneSide.end());
@@ -322,14 +320,14 @@ int RunDiff(const Context& context) {
     const int slot = SlotOperand(context.line.operands[0]);
     OpenSave save = Open(context, slot, ReadFiles());
     const std::string otherPath = OtherPath(context, save);
-    return TellDiff(context, std::move(save), otherPath);
+    return TellDiff(context, std::move(save), otherPath, false);
 }
 
-int TellDiff(const Context& context, OpenSave save, const std::string& otherPath) {
+int TellDiff(const Context& context, OpenSave save, const std::string& otherPath, bool toOther) {
     const int slot = save.slot;
     SaveContents now = ReadContents(context, std::move(save));
     SaveContents other = ReadContents(context, OpenFile(context, otherPath, ReadFiles()));
-    const std::vector<Difference> differences = Compare(other, now);
+    const std::vector<Difference> differences = Compare(other, now, toOther);
     // As git diff --exit-code: 1 when they differ.
     const int status = context.line.exitCode && !differences.empty() ? kExitDiffers : kExitOk;
 
@@ -358,9 +356,13 @@ int TellDiff(const Context& context, OpenSave save, const std::string& otherPath
         return status;
     }
     std::ostream& out = context.out;
-    out << "Slot " << slot << ": " << TerminalText(now.save.path) << " against " << TerminalText(otherPath) << '\n';
+    if (toOther)
+        out << "Slot " << slot << ": what " << TerminalText(otherPath) << " would change in "
+            << TerminalText(now.save.path) << '\n';
+    else
+        out << "Slot " << slot << ": " << TerminalText(now.save.path) << " against " << TerminalText(otherPath) << '\n';
     for (const Difference& d : differences) {
-        out << "hero " << d.change.hero << (d.change.row.empty() ? "" : " " + d.change.row) << ": ";
+        out << LabelOf(slot, d.change.hero, d.change.row) << ": ";
         if (d.onlyIn.empty())
             out << ChangeText(d.change) << '\n';
         else

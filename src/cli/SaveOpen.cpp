@@ -7,6 +7,7 @@
 
 #include "app/Backup.h"
 #include "app/SaveGuard.h"
+#include "cli/ItemRows.h"
 #include "cli/Texts.h"
 #include "cli/Values.h"
 #include "platform/files/IoError.h"
@@ -234,8 +235,7 @@ HeroItems OpenItems(const Context& context, FileSystem& files, bool forWriting) 
     const int slot = SlotOperand(context.line.operands[0]);
     const int hero = HeroOperand(context.line.operands[1]);
     HeroItems items{.save = Open(context, slot, files, forWriting), .hero = hero};
-    CheckHero(items.save, hero);
-    OnFile(context, items.save.path, [&] { ReadItems(*items.save.file, hero, items.model, {}); });
+    items.model = ItemsOf(context, items.save, hero);
     return items;
 }
 

@@ -69,11 +69,15 @@ int HeroOperand(const std::string& text);
 // Refuses a hero the save does not hold.
 void CheckHero(const OpenSave& save, int hero);
 
-// diff's report: the save against the file at otherPath; the exit status.
-int TellDiff(const Context& context, OpenSave save, const std::string& otherPath);
+// diff's report: the save against the file at otherPath, each change from the other file's value to the
+// save's; with toOther, from the save's to the other file's, as putting that file back would change it.
+// The exit status.
+int TellDiff(const Context& context, OpenSave save, const std::string& otherPath, bool toOther);
 
 // ---- The copies in the Backup folder -------------------------------------------------------------------
 
+// The copy the command line asks for, as it was written: "--original", or operands[operand].
+std::string CopyAsked(const CommandLine& line, size_t operand);
 // The copy the command line names: --original, or operands[operand] as a copy's number or name (letters in
 // any case); none when there is no such copy.
 std::optional<BackupCopy> ChosenCopy(const std::vector<BackupCopy>& copies, const CommandLine& line, size_t operand);

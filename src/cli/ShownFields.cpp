@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <stdexcept>
 
 #include "app/ParseInteger.h"
@@ -69,38 +70,50 @@ const HeroField* BaseOfSecond(std::string_view name) {
 
 uint8_t ClassOfName(const std::string& utf8) {
     const std::string wanted = LowerWin1251(W(utf8));
-    for (size_t k = 1; k < HeroClassNames().size(); ++k)
-        if (LowerWin1251(HeroClassNames()[k]) == wanted) return uint8_t(k);
+    for (uint8_t k = kFirstClass; k <= kLastClass; ++k)
+        if (LowerWin1251(HeroClassNames()[k]) == wanted) return k;
     return 0;
 }
 
 std::string ClassList() {
     std::string list;
-    for (size_t k = 1; k < HeroClassNames().size(); ++k) list += (k > 1 ? ", " : "") + U8(HeroClassNames()[k]);
+    for (uint8_t k = kFirstClass; k <= kLastClass; ++k) list += (k > kFirstClass ? ", " : "") + U8(HeroClassNames()[k]);
     return list;
 }
 
 // ---- An item's fields as the commands set them -------------------------------------------------------------
 
-std::optional<uint32_t> ValueBits(const std::string& value, ValueKind kind) {
-    if (kind == ValueKind::Float) return DecimalFloatBits(value);
-    std::optional<int64_t> v = WholeNumberIn(value, INT32_MIN, INT32_MAX);
-    return v ? std::optional<uint32_t>(uint32_t(int32_t(*v))) : std::nullopt;
+ValueReading ReadValue(const std::string& value) {
+    ValueReading reading{.decimal = DecimalFloatBits(value)};
+    if (std::optional<int64_t> v = WholeNumberIn(value, INT32_MIN, INT32_MAX)) reading.integer = uint32_t(int32_t(*v));
+    return reading;
+}
+
+std::optional<uint32_t> ScaledValue(const HeroField& field, const std::string& value) {
+    const std::optional<uint32_t> stored = ScaledNumber(value, field.scale);
+    if (!stored || *stored > uint32_t(field.limit) * field.scale) return std::nullopt;
+    return stored;
+}
+
+std::string ScaledProblem(const HeroField& field, const std::string& value) {
+    return std::string(field.name) + ": \"" + value + "\" is not a number from 0 to " + std::to_string(field.limit) +
+           " in " + (field.scale == kSkillScale ? "hundredths" : "sixteenths") + ", as the save holds it";
 }
 
 std::string ValueProblem(const std::string& name, const std::string& value, ValueKind kind) {
-    if (kind == ValueKind::Float) return name + ": \"" + value + "\" is not a decimal number within the floats";
-    return name + ": \"" + value + "\" is not a whole number from -2147483648 to 2147483647";
+    return name + ": \"" + value + "\" is not " + std::string(RuleOf(kind).one);
 }
 
 // ---- Fields as the commands show them ------------------------------------------------------------------
 
 FieldValues HeroFieldsOf(const HeroRecord& h) {
     FieldValues values = {{kClassNameField, U8(ClassNameOf(h.ClassID)), false}};
+    // A scaled field as its exact value, which its Raw field holds × the scale.
     for (const HeroField* f : ShownHeroFields(true))
-        values.push_back({std::string(f->name), DecimalText(NumberOf(f->member, h))});
+        values.push_back({std::string(f->name),
+                          f->raw ? ScaledText(StoredValue(*f, h), f->scale) : DecimalText(NumberOf(f->member, h))});
     for (const HeroField& f : kHeroFields)
-        if (f.raw) values.push_back({std::string(f.name) + std::string(kRawSuffix), DecimalText(NumberOf(f.raw, h))});
+        if (f.raw) values.push_back({std::string(f.name) + std::string(kRawSuffix), DecimalText(StoredValue(f, h))});
     return values;
 }
 
@@ -117,6 +130,12 @@ FieldValues ItemFieldsOf(const ItemRecord& r, ValueKind kind) {
             values.push_back({name, FloatBitsText(bits), IsFiniteFloat(bits)});
     }
     return values;
+}
+
+const FieldValue& ValueNamed(const FieldValues& values, std::string_view name) {
+    for (const FieldValue& v : values)
+        if (v.name == name) return v;
+    throw std::logic_error("no shown value of that name");
 }
 
 void JsonValue(JsonWriter& json, const FieldValue& value) {
@@ -136,8 +155,41 @@ void AddChanges(std::vector<Change>& changes, int hero, const std::string& row, 
     }
 }
 
+void AddHeroChanges(std::vector<Change>& changes, int hero, const FieldValues& before, const FieldValues& after,
+                    const std::vector<std::string>& skip) {
+    std::vector<Change> all, fields;
+    AddChanges(all, hero, "", before, after, skip);
+    std::copy_if(all.begin(), all.end(), std::back_inserter(fields),
+                 [](const Change& c) { return !std::string_view(c.field).ends_with(kRawSuffix); });
+    for (const Change& c : all) {
+        if (!std::string_view(c.field).ends_with(kRawSuffix)) continue;
+        // The stored value of a scaled field: on the field's own line, or on a line of the field's own.
+        const std::string field = c.field.substr(0, c.field.size() - kRawSuffix.size());
+        auto line = std::find_if(fields.begin(), fields.end(), [&](const Change& d) { return d.field == field; });
+        if (line == fields.end())
+            line = fields.insert(
+                fields.end(),
+                {.hero = hero, .field = field, .before = ValueNamed(before, field), .after = ValueNamed(after, field)});
+        line->stored = std::pair(c.before, c.after);
+    }
+    changes.insert(changes.end(), fields.begin(), fields.end());
+}
+
+std::string LabelOf(int slot, int hero, const std::string& row) {
+    return "slot " + std::to_string(slot) + " hero " + std::to_string(hero) + (row.empty() ? "" : " " + row);
+}
+
 std::string ChangeText(const Change& c) {
-    return c.field + " " + TerminalText(c.before.text) + " -> " + TerminalText(c.after.text);
+    std::string text = c.field + " " + TerminalText(c.before.text) + " -> " + TerminalText(c.after.text);
+    if (c.stored)
+        text += " (stored " + TerminalText(c.stored->first.text) + " -> " + TerminalText(c.stored->second.text) + ")";
+    return text;
+}
+
+Change Reversed(Change change) {
+    std::swap(change.before, change.after);
+    if (change.stored) std::swap(change.stored->first, change.stored->second);
+    return change;
 }
 
 void ChangeJson(JsonWriter& json, const Change& c) {
@@ -149,6 +201,12 @@ void ChangeJson(JsonWriter& json, const Change& c) {
     JsonValue(json, c.before);
     json.Key("After");
     JsonValue(json, c.after);
+    if (c.stored) {
+        json.Key("StoredBefore");
+        JsonValue(json, c.stored->first);
+        json.Key("StoredAfter");
+        JsonValue(json, c.stored->second);
+    }
     json.EndObject();
 }
 

@@ -67,6 +67,40 @@ std::optional<uint32_t> DecimalFloatBits(std::string_view text) {
     return std::bit_cast<uint32_t>(value);
 }
 
+std::optional<uint32_t> ScaledNumber(std::string_view text, uint32_t scale) {
+    const size_t whole = DigitsFrom(text, 0);
+    if (whole == 0 || whole > 9) return std::nullopt;
+    uint64_t stored = 0;
+    for (size_t i = 0; i < whole; ++i) stored = stored * 10 + uint64_t(text[i] - '0');
+    stored *= scale;
+    if (whole == text.size()) return stored <= UINT32_MAX ? std::optional<uint32_t>(uint32_t(stored)) : std::nullopt;
+    const size_t fraction = text[whole] == '.' ? DigitsFrom(text, whole + 1) : 0;
+    if (fraction == 0 || fraction > 9 || whole + 1 + fraction != text.size()) return std::nullopt;
+    uint64_t digits = 0, ten = 1;
+    for (size_t i = whole + 1; i < text.size(); ++i) {
+        digits = digits * 10 + uint64_t(text[i] - '0');
+        ten *= 10;
+    }
+    // The fraction digits/ten is held exactly when digits × scale is a whole number of tens.
+    if (digits * scale % ten != 0) return std::nullopt;
+    stored += digits * scale / ten;
+    return stored <= UINT32_MAX ? std::optional<uint32_t>(uint32_t(stored)) : std::nullopt;
+}
+
+std::string ScaledText(uint32_t stored, uint32_t scale) {
+    std::string text = std::to_string(stored / scale);
+    uint64_t rest = stored % scale;
+    if (rest == 0) return text;
+    text += '.';
+    // Every scale the save uses (100, 16) divides a power of ten: the decimal ends.
+    for (int digits = 0; rest != 0 && digits < 12; ++digits) {
+        rest *= 10;
+        text += char('0' + rest / scale);
+        rest %= scale;
+    }
+    return text;
+}
+
 bool IsFiniteFloat(uint32_t bits) { return std::isfinite(std::bit_cast<float>(bits)); }
 
 std::string FloatBitsText(uint32_t bits) {

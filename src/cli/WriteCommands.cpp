@@ -12,6 +12,7 @@
 #include "app/Dialogs.h"
 #include "app/SaveGuard.h"
 #include "cli/Commands.h"
+#include "cli/ItemRows.h"
 #include "cli/Json.h"
 #include "cli/SaveOpen.h"
 #include "cli/ShownFields.h"
@@ -59,6 +60,12 @@ HeroChange HeroChangeOf(const std::string& set) {
     // The command line is strict: a number outside the numbers the field's rule takes as they are is refused
     // instead of being brought into the field's range. One inside is taken by the hero editor's rule.
     const HeroField& field = **found;
+    // A scaled field takes a fraction that the save can hold; a whole number goes by the editor's rule.
+    if (field.raw && value.find('.') != std::string::npos) {
+        const std::optional<uint32_t> stored = ScaledValue(field, value);
+        if (!stored) throw UsageError(ScaledProblem(field, value));
+        return [s = *stored, &field](HeroRecord& h) { SetStoredValue(field, h, s); };
+    }
     const auto [low, high] = NumbersTakenAsTheyAre(field);
     const int32_t v = int32_t(CheckedWhole(name, value, low, high));
     return [v, &field](HeroRecord& h) { EditField(field, h, v); };
@@ -82,32 +89,14 @@ uint32_t CheckedNumber(const ItemField& field, const std::string& value) {
     return CheckedWhole(std::string(field.name), value, 0, HighestOfWidth(field.width));
 }
 
-// The row written after row onto the same record by the item editor's Save, which then decides its bytes.
-std::string LaterRowOnRecord(const HeroItems& items, const RowRef& row, int32_t offset) {
-    const ItemModel& m = items.model;
-    bool after = false;
-    for (EquipmentSlot s : kRecordOrder) {
-        if (row.slot && *row.slot == s) {
-            after = true;
-            continue;
-        }
-        if (after && HoldsItem(m[s].FileOffset) && m.equipmentRead[size_t(s)] && m[s].FileOffset == offset)
-            return RowOfSlot(s).name;
-    }
-    for (int k = 1; k <= m.inventoryMax; ++k)
-        if ((row.slot || k > row.entry) && m.inventoryRead[size_t(k)] && m.inventory[size_t(k)].FileOffset == offset)
-            return InventoryRowName(k);
-    return {};
-}
-
-// The write of the hero's items, as the item editor's Save does it.
-SaveWrite ItemsWrite(const std::string& command, const HeroItems& items, const RowRef& row, const ItemRecord& before,
-                     const ItemRecord& after, ValueKind kindBefore, ValueKind kindAfter) {
+// The write of the hero's items, as the item editor's Save does it, after a change of row from the items
+// before.
+SaveWrite ItemsWrite(const std::string& command, HeroItems& items, const ItemModel& before, const RowRef& row) {
     SaveWrite write = HeroItemsWrite(command, items);
-    AddChanges(write.changes, items.hero, row.name, ItemFieldsOf(before, kindBefore), ItemFieldsOf(after, kindAfter),
-               {kFileOffsetField});
-    if (const std::string later = LaterRowOnRecord(items, row, after.FileOffset); !later.empty())
-        write.unchangedWhy = row.name + " shares its record at " + std::to_string(after.FileOffset) + " with " + later +
+    AddItemChanges(write.changes, items.hero, before, items.model, {kFileOffsetField});
+    const int32_t offset = RecordOf(items, row).FileOffset;
+    if (const std::string later = LaterRowOnRecord(items.model, row, offset); !later.empty())
+        write.unchangedWhy = row.name + " shares its record at " + std::to_string(offset) + " with " + later +
                              ", which is written after it";
     return write;
 }
@@ -168,7 +157,7 @@ int RunHero(const Context& context) {
     for (const HeroChange& change : changes) change(save.heroes[size_t(hero)]);
 
     SaveWrite write = HeroesWrite("hero", save);
-    AddChanges(write.changes, hero, "", HeroFieldsOf(before), HeroFieldsOf(save.heroes[size_t(hero)]));
+    AddHeroChanges(write.changes, hero, HeroFieldsOf(before), HeroFieldsOf(save.heroes[size_t(hero)]));
     return FinishSaveWrite(context, save, write);
 }
 
@@ -181,6 +170,7 @@ int RunItem(const Context& context) {
     struct Set {
         std::string name, value;
         const ItemField* field;
+        ValueReading reading;  // a value's, read once
     };
     // Everything is checked before the save is read. A value's kind is the slot's, or an inventory entry's
     // by its type code: when the command sets that code, by the new one; else only the file knows it, and a
@@ -194,21 +184,21 @@ int RunItem(const Context& context) {
             const uint32_t v = CheckedNumber(field, split.second);
             if (IsTypeCode(field)) newByte1 = uint8_t(v);
         }
-        sets.push_back({split.first, split.second, &field});
+        sets.push_back({split.first, split.second, &field, IsValue(field) ? ReadValue(split.second) : ValueReading{}});
     }
     for (const Set& s : sets) {
         if (!IsValue(*s.field)) continue;
         if (row.slot || newByte1) {
             const ValueKind kind = KindOfRow(row.slot, {.Byte1 = newByte1.value_or(0)});
-            if (!ValueBits(s.value, kind)) throw UsageError(ValueProblem(s.name, s.value, kind));
-        } else if (!ValueBits(s.value, ValueKind::Float) && !ValueBits(s.value, ValueKind::Integer)) {
+            if (!s.reading.Bits(kind)) throw UsageError(ValueProblem(s.name, s.value, kind));
+        } else if (!s.reading.AnyKind()) {
             throw UsageError(s.name + ": \"" + s.value + "\" is neither a whole number nor a decimal number");
         }
     }
 
     HeroItems items = OpenItems(context, SaveFiles(context), true);
-    const ItemRecord before = RecordOf(items, row);
-    ItemRecord changed = before;
+    const ItemModel before = items.model;
+    ItemRecord changed = RecordOf(items, row);
     // As the item editor takes its edits: the type code first, then the values by the row's new kind.
     std::vector<FieldTake> given;
     given.reserve(sets.size());
@@ -218,30 +208,23 @@ int RunItem(const Context& context) {
                                  s.field->member.Set(item, CheckedNumber(*s.field, s.value));
                                  return;
                              }
-                             std::optional<uint32_t> bits = ValueBits(s.value, kind);
+                             const std::optional<uint32_t> bits = s.reading.Bits(kind);
                              if (!bits)
                                  throw Refusal(ValueProblem(s.name, s.value, kind) + ": " + row.name + " of hero " +
                                                std::to_string(items.hero) + " in " + items.save.path +
                                                " holds type code " + std::to_string(item.Byte1) +
-                                               ", whose values are " +
-                                               (kind == ValueKind::Float ? "decimal numbers" : "whole numbers") +
+                                               ", whose values are " + std::string(RuleOf(kind).values) +
                                                ". Nothing written.");
                              s.field->member.Set(item, *bits);
                          }});
     }
     EditRow(changed, row.slot, given);
-    const ValueKind kind = KindOfRow(row.slot, changed);
-    const ValueKind kindBefore = KindOfRow(row.slot, before);
     // As the item editor's Save: a change of a row without an item of its own (an empty slot, or an empty
     // inventory entry, which shares the record at 4424 with all others) has no place in the save.
     RecordOf(items, row) = changed;
-    const std::vector<UnsavedRow> lost = RowsNotSaved(items.model, items.model.inventoryMax);
-    if (!lost.empty()) {
-        const std::string lostRow = lost[0].slot ? RowOfSlot(*lost[0].slot).name : InventoryRowName(lost[0].entry);
-        throw Refusal(lostRow + " of hero " + std::to_string(items.hero) + " in " + items.save.path +
-                      " holds no item, so a change of it has no place in the save; nothing written.");
-    }
-    return FinishSaveWrite(context, items.save, ItemsWrite("item", items, row, before, changed, kindBefore, kind));
+    if (const std::optional<std::string> lost = RowWithoutItem(items.model))
+        throw Refusal(NoPlaceForChange(*lost, items.hero, items.save.path) + "; nothing written.");
+    return FinishSaveWrite(context, items.save, ItemsWrite("item", items, before, row));
 }
 
 int RunExport(const Context& context) {
@@ -334,10 +317,11 @@ int RunExport(const Context& context) {
     // With standard output taken by the file, the report goes to standard error.
     std::ostream& report = toOutput ? context.err : context.out;
     if (line.dryRun)
-        report << "Dry run: " << row.name << " of hero " << items.hero << " would be exported as " << *kind << " to "
-               << TerminalText(shownPath) << (dialogs.Asked() ? ", replacing it" : "") << "; nothing written.\n";
+        report << "Dry run: " << LabelOf(items.save.slot, items.hero, row.name) << " would be exported as " << *kind
+               << " to " << TerminalText(shownPath) << (dialogs.Asked() ? ", replacing it" : "")
+               << "; nothing written.\n";
     else
-        report << "Exported " << row.name << " of hero " << items.hero << " as " << *kind << " to "
+        report << "Exported " << LabelOf(items.save.slot, items.hero, row.name) << " as " << *kind << " to "
                << TerminalText(shownPath) << (dialogs.Asked() ? ", replacing it" : "") << ".\n";
     return kExitOk;
 }
@@ -369,6 +353,7 @@ int RunImport(const Context& context) {
     const std::string shownPath = fromInput ? "standard input" : path;
 
     HeroItems items = OpenItems(context, SaveFiles(context), true);
+    const ItemModel before = items.model;
     ItemRecord& record = RecordOf(items, row);
     if (!TakesImport(record))
         throw Refusal(row.name + " of hero " + std::to_string(items.hero) + " in " + items.save.path +
@@ -394,11 +379,8 @@ int RunImport(const Context& context) {
     // As the item editor: a record without a type or any of its first bytes brings no item.
     if (!BringsItem(taken))
         throw Refusal(shownPath + " holds an empty item (its first four bytes are 0); nothing imported.");
-    const ItemRecord before = record;
     record = taken;
-    return FinishSaveWrite(
-        context, items.save,
-        ItemsWrite("import", items, row, before, taken, KindOfRow(row.slot, before), KindOfRow(row.slot, taken)));
+    return FinishSaveWrite(context, items.save, ItemsWrite("import", items, before, row));
 }
 
 }  // namespace tarvel::cli

@@ -117,9 +117,7 @@ void TellJson(const Context& context, const OpenSave& save, const SaveWrite& wri
 void TellText(const Context& context, const OpenSave& save, const SaveWrite& write, bool changesBytes,
               const std::string& backup) {
     std::ostream& out = context.out;
-    const std::string where = write.command + " " + std::to_string(save.slot);
-    for (const Change& c : write.changes)
-        out << where << " " << c.hero << (c.row.empty() ? "" : " " + c.row) << ": " << ChangeText(c) << '\n';
+    for (const Change& c : write.changes) out << LabelOf(save.slot, c.hero, c.row) << ": " << ChangeText(c) << '\n';
     const std::string savePath = TerminalText(save.path);
     if (!changesBytes) {
         out << "Nothing saved: the bytes of " << savePath << " stay as they were"

@@ -32,7 +32,7 @@ SaveWrite HeroItemsWrite(const std::string& command, const HeroItems& items);
 
 // Runs the write first into memory, to see whether any byte of the save would change. Then, unless this is
 // a dry run or nothing would change, backs the save up and writes it for real. Prints the report: each
-// change ("hero 1 2: Money 1007 -> 5000"), the backup's path, and what became of the save; as one JSON
+// change ("slot 1 hero 2: Money 1007 -> 5000"), the backup's path, and what became of the save; as one JSON
 // document with --json. A write that fails part-way says so, with the backup to go back to.
 int FinishSaveWrite(const Context& context, OpenSave& save, const SaveWrite& write);
 

@@ -97,9 +97,9 @@ std::vector<Equivalent> Equivalents() {
          {{"hero", "1", "1", "--set", "Money=10000"},
           {"hero", "1", "2", "--set", "Money=10000"},
           {"hero", "1", "3", "--set", "Money=10000"}},
-         {"apply 1 1: Money " + std::to_string(h1.money) + " -> 10000",
-          "apply 1 2: Money " + std::to_string(h2.money) + " -> 10000",
-          "apply 1 3: Money " + std::to_string(h3.money) + " -> 10000"}},
+         {"slot 1 hero 1: Money " + std::to_string(h1.money) + " -> 10000",
+          "slot 1 hero 2: Money " + std::to_string(h2.money) + " -> 10000",
+          "slot 1 hero 3: Money " + std::to_string(h3.money) + " -> 10000"}},
         {"a class by name, a paired attribute and a scaled field of one hero, a level of another",
          {"heroes", "1", "--json"},
          [](json& d) {
@@ -111,15 +111,17 @@ std::vector<Equivalent> Equivalents() {
          {{"hero", "1", "2", "--set", "ClassName=воин", "--set", "Charisma=" + std::to_string(h2.charisma + 5), "--set",
            "Fencing=600"},
           {"hero", "1", "3", "--set", "Level=13"}},
-         {"apply 1 2: ClassName Купец -> Воин", "apply 1 2: ClassID 2 -> 5",
-          "apply 1 2: Charisma " + std::to_string(h2.charisma) + " -> " + std::to_string(h2.charisma + 5),
-          "apply 1 2: Charisma2 " + std::to_string(h2.charisma2) + " -> " + std::to_string(h2.charisma2 + 5),
-          "apply 1 2: Fencing " + std::to_string(h2.fencing / 100) + " -> 600", "apply 1 3: Level 3 -> 13"}},
+         {"slot 1 hero 2: ClassName Купец -> Воин", "slot 1 hero 2: ClassID 2 -> 5",
+          "slot 1 hero 2: Charisma " + std::to_string(h2.charisma) + " -> " + std::to_string(h2.charisma + 5),
+          "slot 1 hero 2: Charisma2 " + std::to_string(h2.charisma2) + " -> " + std::to_string(h2.charisma2 + 5),
+          "slot 1 hero 2: Fencing " + Exact(h2.fencing, 100) + " -> 600 (stored " + std::to_string(h2.fencing) +
+              " -> 60000)",
+          "slot 1 hero 3: Level 3 -> 13"}},
         {"a hero with only the fields that change, the others left out",
          {"heroes", "1", "--json"},
          [](json& d) { d["Heroes"] = json::parse(R"([{"Hero": 1, "ClassID": 3}])"); },
          {{"hero", "1", "1", "--set", "ClassID=3"}},
-         {"apply 1 1: ClassName Храбрец -> Охотник", "apply 1 1: ClassID 1 -> 3"}},
+         {"slot 1 hero 1: ClassName Храбрец -> Охотник", "slot 1 hero 1: ClassID 1 -> 3"}},
         // Hero 1's sword is item 3: type 2, bytes 1, 3, 3, values 12.5 and 2.75, words 1001 and 9.
         {"items of several rows: a float, a word, a carried entry's byte",
          {"items", "1", "1", "--json"},
@@ -130,8 +132,8 @@ std::vector<Equivalent> Equivalents() {
          },
          {{"item", "1", "1", "sword", "--set", "Value5=40.25", "--set", "Word7=900"},
           {"item", "1", "1", "inventory:2", "--set", "Byte3=7"}},
-         {"apply 1 1 sword: Value5 12.5 -> 40.25", "apply 1 1 sword: Word7 1001 -> 900",
-          "apply 1 1 inventory:2: Byte3 0 -> 7"}},
+         {"slot 1 hero 1 sword: Value5 12.5 -> 40.25", "slot 1 hero 1 sword: Word7 1001 -> 900",
+          "slot 1 hero 1 inventory:2: Byte3 0 -> 7"}},
         {"a carried entry's type code that changes its kind, its values carried over",
          {"items", "1", "1", "--json"},
          [](json& d) { d["Inventory"][0]["Byte1"] = 2; },
@@ -203,7 +205,7 @@ TEST_F(Apply, EscapedTextsMeanTheirCharacters) {
     ASSERT_NE(escaped.find("\\u0412"), std::string::npos);
     CliResult r = ApplyText(escaped);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "apply 1 1: ClassName Храбрец -> Воин");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "slot 1 hero 1: ClassName Храбрец -> Воин");
 
     CliResult emoji = ApplyText(R"({"format": 1, "Slot": 1, "SaveFile": "TARVEL.SA0", "Heroes": [{"Hero": 1, )"
                                 R"("ClassName": "\ud83d\ude00"}]})");
@@ -221,7 +223,7 @@ TEST_F(Apply, ADocumentFromAFile) {
     }());
     CliResult r = Run({"apply", "1", game / "items.json"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "apply 1 2 sword: Byte2 2 -> 200");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "slot 1 hero 2 sword: Byte2 2 -> 200");
 
     CliResult missing = Run({"apply", "1", game / "none.json"});
     EXPECT_EQ(missing.status, cli::kExitFailed);
@@ -246,7 +248,7 @@ TEST_F(Apply, ADocumentBehindAByteOrderMarkIsTheDocument) {
         fs::remove_all(fs::path(game / "Backup"));
         CliResult r = apply();
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "apply 1 2: Money 2007 -> 4321");
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "slot 1 hero 2: Money 2007 -> 4321");
         EXPECT_EQ(json::parse(Run({"hero", "1", "2", "--json"}).out)["Money"], 4321);
         EXPECT_EQ(Backups().size(), 1u);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the command-line program in-process on a game folder of the test's own.
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,16 @@ inline CliResult RunCliWithInput(const std::vector<std::string>& args, const std
 }
 
 // The same with nothing on standard input.
+// A scaled field's exact value as the commands show it: 1134 hundredths "11.34", 665 sixteenths "41.5625".
+inline std::string Exact(uint32_t stored, uint32_t scale) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", double(stored) / double(scale));
+    std::string shown = text;
+    while (shown.back() == '0') shown.pop_back();
+    if (shown.back() == '.') shown.pop_back();
+    return shown;
+}
+
 inline CliResult RunCli(const std::vector<std::string>& args) { return RunCliWithInput(args, {}); }
 
 // The same on a game folder: "--game" and the folder come first.

@@ -17,8 +17,8 @@ TEST(FieldHelp, CommandsNameTheirFieldsWithTheirNumbers) {
         {"heroes",
          "Usage: tarvel heroes SLOT [--wide] [-q] [--json] [--game DIR]\n"
          "The heroes of the slot's save, 1 up to the first record not in use, with the fields of the hero\n"
-         "editor that fit a 120-column terminal (scaled fields in whole units); --wide shows every field, and\n"
-         "--json every field with FencingRaw, AccuracyRaw and DamageRaw.\n"},
+         "editor that fit a 120-column terminal (scaled fields as their exact values: 11.34); --wide shows\n"
+         "every field, and --json every field with FencingRaw, AccuracyRaw and DamageRaw.\n"},
         {"hero",
          "Usage: tarvel hero SLOT HERO [--set FIELD=VALUE ...] [--dry-run] [--force] [-q] [--json]\n"
          "       [--game DIR] [--wait SECONDS]\n"
@@ -30,7 +30,8 @@ TEST(FieldHelp, CommandsNameTheirFieldsWithTheirNumbers) {
          "  Charisma, Strength, Dexterity, Endurance 0..65535 (the second value moves by as much)\n"
          "  Accuracy, Fencing 0..655; Identification, Bargain, Damage 0..100\n"
          "  Sorcery, Smithy, Construction, BaseSH, Poisoning 0..65535\n"
-         "A scaled field left alone keeps its hundredths or sixteenths.\n"},
+         "A scaled field takes a fraction the save holds exactly (Fencing=11.5); a whole number goes as the hero\n"
+         "editor takes it, and one left alone or given its own whole units keeps its hundredths or sixteenths.\n"},
         {"items",
          "Usage: tarvel items SLOT HERO [-q] [--json] [--game DIR]\n"
          "The hero's twelve equipment slots and inventory entries 1 to the entries in use: FileOffset, "

@@ -172,8 +172,8 @@ TEST_F(ReadCommands, HeroesAreReadUpToTheFirstRecordNotInUse) {
                 {"Dexterity2", h.dexterity2},
                 {"Endurance", h.endurance},
                 {"Endurance2", h.endurance2},
-                {"Accuracy", h.accuracy / 100},
-                {"Fencing", h.fencing / 100},
+                {"Accuracy", h.accuracy / 100.0},
+                {"Fencing", h.fencing / 100.0},
                 {"Identification", h.identification},
                 {"Bargain", h.bargain},
                 {"Sorcery", h.sorcery},
@@ -181,7 +181,7 @@ TEST_F(ReadCommands, HeroesAreReadUpToTheFirstRecordNotInUse) {
                 {"Construction", h.construction},
                 {"BaseSH", h.baseSh},
                 {"Poisoning", h.poisoning},
-                {"Damage", h.damage / 16},
+                {"Damage", h.damage / 16.0},
                 {"FencingRaw", h.fencing},
                 {"AccuracyRaw", h.accuracy},
                 {"DamageRaw", h.damage},
@@ -265,8 +265,8 @@ TEST_F(ReadCommands, HeroesAsATable) {
                                              std::to_string(h.dexterity2),
                                              std::to_string(h.endurance),
                                              std::to_string(h.endurance2),
-                                             std::to_string(h.accuracy / 100),
-                                             std::to_string(h.fencing / 100),
+                                             Exact(h.accuracy, 100),
+                                             Exact(h.fencing, 100),
                                              std::to_string(h.identification),
                                              std::to_string(h.bargain),
                                              std::to_string(h.sorcery),
@@ -274,7 +274,7 @@ TEST_F(ReadCommands, HeroesAsATable) {
                                              std::to_string(h.construction),
                                              std::to_string(h.baseSh),
                                              std::to_string(h.poisoning),
-                                             std::to_string(h.damage / 16)};
+                                             Exact(h.damage, 16)};
     EXPECT_EQ(words(second), values);
 }
 

@@ -17,6 +17,8 @@
 #include "TarvelVersion.h"
 #include "app/SaveGuard.h"
 #include "cli/Texts.h"
+#include "hero/format/HeroFields.h"
+#include "items/format/ItemTable.h"
 
 namespace tarvel {
 namespace {
@@ -251,22 +253,22 @@ std::vector<WriteCase> WriteCases(const std::string& ringFile) {
     return {
         {"a hero's gold",
          {"hero", "1", "2", "--set", "Money=5000"},
-         {"hero 1 2: Money " + std::to_string(h2.money) + " -> 5000"},
+         {"slot 1 hero 2: Money " + std::to_string(h2.money) + " -> 5000"},
          "heroes 1 to 3"},
         {"a hero's class by name, and a paired attribute",
          {"hero", "1", "2", "--set", "ClassName=воин", "--set", "Charisma=" + std::to_string(h2.charisma + 5)},
-         {"hero 1 2: ClassName Купец -> Воин", "hero 1 2: ClassID 2 -> 5",
-          "hero 1 2: Charisma " + std::to_string(h2.charisma) + " -> " + std::to_string(h2.charisma + 5),
-          "hero 1 2: Charisma2 " + std::to_string(h2.charisma2) + " -> " + std::to_string(h2.charisma2 + 5)},
+         {"slot 1 hero 2: ClassName Купец -> Воин", "slot 1 hero 2: ClassID 2 -> 5",
+          "slot 1 hero 2: Charisma " + std::to_string(h2.charisma) + " -> " + std::to_string(h2.charisma + 5),
+          "slot 1 hero 2: Charisma2 " + std::to_string(h2.charisma2) + " -> " + std::to_string(h2.charisma2 + 5)},
          "heroes 1 to 3"},
         // Hero 1's sword is item 3: type 2, bytes 1, 3, 3, values 12.5 and 2.75, words 1001 and 9.
         {"an item's byte and float",
          {"item", "1", "1", "sword", "--set", "Byte2=77", "--set", "Value6=-0.5"},
-         {"item 1 1 sword: Byte2 1 -> 77", "item 1 1 sword: Value6 2.75 -> -0.5"},
+         {"slot 1 hero 1 sword: Byte2 1 -> 77", "slot 1 hero 1 sword: Value6 2.75 -> -0.5"},
          "the items of hero 1"},
         {"an import",
          {"import", "1", "1", "ring1", ringFile},
-         {"import 1 1 ring1: Byte2 1 -> 9"},
+         {"slot 1 hero 1 ring1: Byte2 1 -> 9"},
          "the items of hero 1"},
     };
 }
@@ -332,7 +334,7 @@ TEST_F(Scripting, AWriteThatLeavesTheBytesSaysSo) {
         {{"hero", "1", "1", "--set", "Money=" + std::to_string(h1.money)},
          "Nothing saved: the bytes of " + SavePath() + " stay as they were (no field changes).\n"},
         {{"item", "1", "1", "inventory:1", "--set", "Byte2=200"},
-         "item 1 1 inventory:1: Byte2 " + byte2 + " -> 200\nNothing saved: the bytes of " + SavePath() +
+         "slot 1 hero 1 inventory:1: Byte2 " + byte2 + " -> 200\nNothing saved: the bytes of " + SavePath() +
              " stay as they were (inventory:1 shares its record at " + std::to_string(4424 + 16 * 13) +
              " with inventory:2, which is written after it).\n"},
     };
@@ -352,7 +354,7 @@ TEST_F(Scripting, ADryRunOfAnExportWritesNoFile) {
     const std::string file = game / "sword.tvx";
     CliResult dry = Run({"export", "1", "1", "sword", file, "--dry-run"});
     EXPECT_EQ(dry.status, 0) << dry.err;
-    EXPECT_EQ(dry.out, "Dry run: sword of hero 1 would be exported as Sword to " + file + "; nothing written.\n");
+    EXPECT_EQ(dry.out, "Dry run: slot 1 hero 1 sword would be exported as Sword to " + file + "; nothing written.\n");
     EXPECT_FALSE(fixtures::Exists(file));
     fixtures::WriteAll(file, {1, 2});
     CliResult kept = Run({"export", "1", "1", "sword", file, "--dry-run"});
@@ -509,11 +511,11 @@ TEST_F(Scripting, DiffComparesASaveWithItsBackupsOrAnotherSave) {
     const std::string second = Backups().at(0) == first ? Backups().at(1) : Backups().at(0);
     EXPECT_NE(fs::path(second).filename().string().find("TARVEL.SA0.0001-"), std::string::npos);
     EXPECT_EQ(newest.out,
-              "Slot 1: " + SavePath() + " against " + second + "\nhero 3 bow: Word8 22 -> 4\n1 difference.\n");
+              "Slot 1: " + SavePath() + " against " + second + "\nslot 1 hero 3 bow: Word8 22 -> 4\n1 difference.\n");
 
     CliResult byName = Run({"diff", "1", fs::path(first).filename().string()});
-    EXPECT_EQ(byName.out, "Slot 1: " + SavePath() + " against " + first + "\nhero 2: Money " +
-                              std::to_string(h2.money) + " -> 1\nhero 3 bow: Word8 22 -> 4\n2 differences.\n");
+    EXPECT_EQ(byName.out, "Slot 1: " + SavePath() + " against " + first + "\nslot 1 hero 2: Money " +
+                              std::to_string(h2.money) + " -> 1\nslot 1 hero 3 bow: Word8 22 -> 4\n2 differences.\n");
 
     // Another save, with a fourth hero.
     Bytes four = fixtures::SaveWithHeroes(4, 31);
@@ -521,8 +523,8 @@ TEST_F(Scripting, DiffComparesASaveWithItsBackupsOrAnotherSave) {
     fixtures::WriteAll(game / "four.sav", four);
     CliResult other = Run({"diff", "1", game / "four.sav"});
     ASSERT_EQ(other.status, 0) << other.err;
-    EXPECT_NE(other.out.find("hero 2: Money " + std::to_string(h2.money) + " -> 1\n"), std::string::npos);
-    EXPECT_NE(other.out.find("hero 4: only in " + (game / "four.sav") + "\n"), std::string::npos) << other.out;
+    EXPECT_NE(other.out.find("slot 1 hero 2: Money " + std::to_string(h2.money) + " -> 1\n"), std::string::npos);
+    EXPECT_NE(other.out.find("slot 1 hero 4: only in " + (game / "four.sav") + "\n"), std::string::npos) << other.out;
     EXPECT_EQ(Run({"diff", "1", SavePath()}).out,
               "Slot 1: " + SavePath() + " against " + SavePath() + "\nNo differences.\n");
     CliResult missing = Run({"diff", "1", game / "nothing.sav"});
@@ -552,9 +554,9 @@ TEST_F(Scripting, OneHeroIsShownAFieldALine) {
     EXPECT_EQ(fields.size(), 27u) << "ClassName, the 23 fields and the three raw values";
     EXPECT_EQ(fields["ClassName"], "Купец");
     EXPECT_EQ(fields["Money"], std::to_string(h.money));
-    EXPECT_EQ(fields["Fencing"], std::to_string(h.fencing / 100));
+    EXPECT_EQ(fields["Fencing"], Exact(h.fencing, 100));
     EXPECT_EQ(fields["FencingRaw"], std::to_string(h.fencing));
-    EXPECT_EQ(fields["Damage"], std::to_string(h.damage / 16));
+    EXPECT_EQ(fields["Damage"], Exact(h.damage, 16));
     ExpectUntouched();
 }
 
@@ -566,7 +568,7 @@ TEST_F(Scripting, ExportToStandardOutputAndImportFromStandardInput) {
     CliResult out = Run({"export", "1", "1", "ring1", "-"});
     ASSERT_EQ(out.status, 0) << out.err;
     EXPECT_EQ(Bytes(out.out.begin(), out.out.end()), file);
-    EXPECT_EQ(out.err, "Exported ring1 of hero 1 as Ring to standard output.\n");
+    EXPECT_EQ(out.err, "Exported slot 1 hero 1 ring1 as Ring to standard output.\n");
 
     CliResult in = RunWith(std::string(file.begin(), file.end()), {"import", "1", "2", "ring2", "-"});
     ASSERT_EQ(in.status, 0) << in.err;
@@ -639,7 +641,7 @@ TEST_F(Scripting, DiffTakesTheCopiesAsRestoreDoesAndTellsDifferencesByItsExitCod
     ASSERT_EQ(Run({"hero", "1", "3", "--set", "Level=0"}).status, 0);
     const fixtures::HeroBytes h2 = fixtures::SampleHero(2);
     const std::string both =
-        "hero 2: Money " + std::to_string(h2.money) + " -> 1\nhero 3: Level 3 -> 0\n2 differences.\n";
+        "slot 1 hero 2: Money " + std::to_string(h2.money) + " -> 1\nslot 1 hero 3: Level 3 -> 0\n2 differences.\n";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -648,8 +650,8 @@ TEST_F(Scripting, DiffTakesTheCopiesAsRestoreDoesAndTellsDifferencesByItsExitCod
     const Case cases[] = {
         {{"diff", "1", "--original"}, 0, both},
         {{"diff", "1", "--original", "--exit-code"}, cli::kExitDiffers, both},
-        {{"diff", "1", "1"}, 0, "hero 3: Level 3 -> 0\n1 difference.\n"},
-        {{"diff", "1", "1", "--exit-code"}, cli::kExitDiffers, "hero 3: Level 3 -> 0\n1 difference.\n"},
+        {{"diff", "1", "1"}, 0, "slot 1 hero 3: Level 3 -> 0\n1 difference.\n"},
+        {{"diff", "1", "1", "--exit-code"}, cli::kExitDiffers, "slot 1 hero 3: Level 3 -> 0\n1 difference.\n"},
         {{"diff", "1", SavePath(), "--exit-code"}, 0, "No differences.\n"},
         {{"diff", "1", "7"}, cli::kExitFailed, "tarvel: Slot 1 has no copy 7 in Backup (tarvel backups 1 lists them)"},
         {{"diff", "1", "1", "--original"}, 2, "tarvel: diff takes 1 operand, not 2"},
@@ -671,6 +673,95 @@ TEST_F(Scripting, DiffTakesTheCopiesAsRestoreDoesAndTellsDifferencesByItsExitCod
     }
 }
 
+// diff tells what a player can change: no row without an item (every one shows the record at 4424, which
+// is no hero's item), and a scaled field on one line with what the save stores of it.
+TEST_F(Scripting, DiffShowsWhatAPlayerCanChangeOneLineAField) {
+    const size_t fencingAt = fixtures::HeroStart(1) + HeroFieldNamed("Fencing").offset;
+    const uint32_t raw = save[fencingAt] | uint32_t(save[fencingAt + 1]) << 8;
+    ASSERT_LT(raw % 100, 99u) << "a fraction that one more hundredth keeps in the same whole unit";
+    auto fencing = [](uint32_t stored) { return Exact(stored, 100); };
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> change;  // of the other save
+        std::string lines;                   // between the heading and the count
+    };
+    const Case cases[] = {
+        {"the record that every row without an item shows", [](Bytes& b) { b.at(size_t(kNoItem) + 1) ^= 0x5A; }, ""},
+        // Hero 1 carries entries 1, 2 and 4; in the other save entry 6 too, so entry 5 is in use there, empty.
+        {"entries in use in one save alone",
+         [](Bytes& b) {
+             const size_t fourth = fixtures::HeroStart(1) + fixtures::InventoryEntry(4);
+             fixtures::PutSlot(b, 1, fixtures::InventoryEntry(6), uint16_t(b[fourth] | b[fourth + 1] << 8));
+         },
+         "slot 1 hero 1 inventory:6: only in " + (game / "other.sav") + "\n"},
+        {"a scaled field's fraction alone", [&](Bytes& b) { fixtures::PutLe(b, fencingAt, raw + 1, 2); },
+         "slot 1 hero 1: Fencing " + fencing(raw + 1) + " -> " + fencing(raw) + " (stored " + std::to_string(raw + 1) +
+             " -> " + std::to_string(raw) + ")\n"},
+        {"a scaled field's whole units", [&](Bytes& b) { fixtures::PutLe(b, fencingAt, raw + 100, 2); },
+         "slot 1 hero 1: Fencing " + fencing(raw + 100) + " -> " + fencing(raw) + " (stored " +
+             std::to_string(raw + 100) + " -> " + std::to_string(raw) + ")\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes other = save;
+        c.change(other);
+        fixtures::WriteAll(game / "other.sav", other);
+        CliResult r = Run({"diff", "1", game / "other.sav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "Slot 1: " + SavePath() + " against " + (game / "other.sav") + "\n" + c.lines +
+                             (c.lines.empty() ? "No differences.\n" : "1 difference.\n"));
+    }
+    const json doc = Parsed(Run({"diff", "1", game / "other.sav", "--json"}));
+    ASSERT_EQ(doc["Differences"].size(), 1u);
+    EXPECT_EQ(doc["Differences"][0]["Field"], "Fencing");
+    EXPECT_EQ(doc["Differences"][0]["StoredBefore"], raw + 100);
+    EXPECT_EQ(doc["Differences"][0]["StoredAfter"], raw);
+    ExpectUntouched();
+}
+
+// A scaled field is shown and taken as its exact value: a fraction that the save holds exactly goes into
+// the save as it is, by --set and by apply, and the report names what is stored.
+TEST_F(Scripting, AScaledFieldTakesAFractionTheSaveHolds) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;  // apply's document
+        const char* field;
+        uint32_t stored;  // what the save holds of hero 2's field after
+    };
+    auto doc = [&](const std::string& field, const std::string& value) {
+        json d = Parsed(Run({"hero", "1", "2", "--json"}));
+        json changed = {{"format", 1}, {"Slot", 1}, {"SaveFile", d["SaveFile"]}, {"Heroes", json::array()}};
+        changed["Heroes"].push_back({{"Hero", 2}, {field, json::parse(value)}});
+        return changed.dump();
+    };
+    const Case cases[] = {
+        {"hundredths by --set", {"hero", "1", "2", "--set", "Fencing=11.5"}, "", "Fencing", 1150},
+        {"one hundredth", {"hero", "1", "2", "--set", "Accuracy=0.01"}, "", "Accuracy", 1},
+        {"sixteenths by --set", {"hero", "1", "2", "--set", "Damage=41.5625"}, "", "Damage", 665},
+        {"hundredths by apply", {"apply", "1", "-"}, doc("Fencing", "600.25"), "Fencing", 60025},
+        {"sixteenths by apply", {"apply", "1", "-"}, doc("Damage", "0.0625"), "Damage", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::WriteAll(SavePath(), save);
+        const HeroField& field = c.field == std::string("Fencing")    ? HeroFieldNamed("Fencing")
+                                 : c.field == std::string("Accuracy") ? HeroFieldNamed("Accuracy")
+                                                                      : HeroFieldNamed("Damage");
+        const size_t at = fixtures::HeroStart(2) + field.offset;
+        const uint32_t before = save[at] | uint32_t(save[at + 1]) << 8;
+        CliResult r = c.input.empty() ? Run(c.args) : RunWith(c.input, c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Bytes after = fixtures::ReadAll(SavePath());
+        EXPECT_EQ(after[at] | uint32_t(after[at + 1]) << 8, c.stored);
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+                  "slot 1 hero 2: " + std::string(c.field) + " " + Exact(before, field.scale) + " -> " +
+                      Exact(c.stored, field.scale) + " (stored " + std::to_string(before) + " -> " +
+                      std::to_string(c.stored) + ")");
+        EXPECT_EQ(Parsed(Run({"hero", "1", "2", "--json"}))[c.field], json::parse(Exact(c.stored, field.scale)));
+    }
+}
+
 TEST_F(Scripting, RestoreDryRunTellsWhatWouldBePutBack) {
     ASSERT_EQ(Run({"hero", "1", "2", "--set", "Money=1"}).status, 0);
     const Bytes now = fixtures::ReadAll(SavePath());
@@ -678,9 +769,10 @@ TEST_F(Scripting, RestoreDryRunTellsWhatWouldBePutBack) {
     CliResult dry = Run({"restore", "1", "--original", "--dry-run"});
     ASSERT_EQ(dry.status, 0) << dry.err;
     const std::string original = Backups().at(0);
-    EXPECT_EQ(dry.out, "Slot 1: " + SavePath() + " against " + original + "\nhero 2: Money " +
+    // Read as the restore would change the save: from the value it holds now to the copy's.
+    EXPECT_EQ(dry.out, "Slot 1: what " + original + " would change in " + SavePath() + "\nslot 1 hero 2: Money 1 -> " +
                            std::to_string(fixtures::SampleHero(2).money) +
-                           " -> 1\n1 difference.\nDry run: " + fs::path(original).filename().string() +
+                           "\n1 difference.\nDry run: " + fs::path(original).filename().string() +
                            " would be put back as " + SavePath() + " (slot 1); nothing written.\n");
     EXPECT_EQ(dry.err, "");
     EXPECT_EQ(fixtures::ReadAll(SavePath()), now);
@@ -688,7 +780,10 @@ TEST_F(Scripting, RestoreDryRunTellsWhatWouldBePutBack) {
 
     const json doc = Parsed(Run({"restore", "1", "--original", "--dry-run", "--json"}));
     EXPECT_EQ(doc["Against"], original);
-    EXPECT_EQ(doc["Differences"].size(), 1u);
+    ASSERT_EQ(doc["Differences"].size(), 1u);
+    EXPECT_EQ(doc["Differences"][0]["Before"], 1) << "the save's value now";
+    EXPECT_EQ(doc["Differences"][0]["After"], fixtures::SampleHero(2).money)
+        << "the copy's, which the restore puts back";
     CliResult quiet = Run({"restore", "1", "--original", "-q"});
     EXPECT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.out, "");

@@ -107,13 +107,13 @@ TEST(TerminalOutput, ExportToStandardOutputRefusesATerminalAndWritesIntoAPipe) {
          true,
          0,
          "",
-         "Dry run: ring1 of hero 2 would be exported as Ring to standard output; nothing written.\n"},
+         "Dry run: slot 1 hero 2 ring1 would be exported as Ring to standard output; nothing written.\n"},
         {"into a pipe",
          {},
          false,
          0,
          std::string(ring.begin(), ring.end()),
-         "Exported ring1 of hero 2 as Ring to standard output.\n"},
+         "Exported slot 1 hero 2 ring1 as Ring to standard output.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

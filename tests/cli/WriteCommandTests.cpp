@@ -168,9 +168,15 @@ TEST_F(CliAndWindows, HeroRefusalsLeaveTheSaveAlone) {
         {{"hero", "1", "1", "--set", "Level=14"}, 2, "tarvel: Level: \"14\" is not a whole number from 0 to 13"},
         {{"hero", "1", "1", "--set", "Level=-1"}, 2, "tarvel: Level: \"-1\" is not a whole number from 0 to 13"},
         {{"hero", "1", "1", "--set", "Fencing=656"}, 2, "tarvel: Fencing: \"656\" is not a whole number from 0 to 655"},
-        {{"hero", "1", "1", "--set", "Accuracy=1.5"},
+        {{"hero", "1", "1", "--set", "Accuracy=1.505"},
          2,
-         "tarvel: Accuracy: \"1.5\" is not a whole number from 0 to 655"},
+         "tarvel: Accuracy: \"1.505\" is not a number from 0 to 655 in hundredths, as the save holds it"},
+        {{"hero", "1", "1", "--set", "Accuracy=655.01"},
+         2,
+         "tarvel: Accuracy: \"655.01\" is not a number from 0 to 655 in hundredths, as the save holds it"},
+        {{"hero", "1", "1", "--set", "Damage=4.1"},
+         2,
+         "tarvel: Damage: \"4.1\" is not a number from 0 to 100 in sixteenths, as the save holds it"},
         {{"hero", "1", "1", "--set", "Damage=101"}, 2, "tarvel: Damage: \"101\" is not a whole number from 0 to 100"},
         {{"hero", "1", "1", "--set", "Bargain=$10"}, 2, "tarvel: Bargain: \"$10\" is not a whole number from 0 to 100"},
         {{"hero", "1", "1", "--set", "Charisma=65536"},
@@ -452,7 +458,7 @@ TEST_F(CliAndWindows, ExportKeepsAnExistingFileUnlessTold) {
     CliResult done = Cli({"export", "1", "1", "sword", file, "--overwrite"});
     EXPECT_EQ(done.status, 0) << done.err;
     EXPECT_EQ(done.err, "");
-    EXPECT_EQ(done.out, "Exported sword of hero 1 as Sword to " + file + ", replacing it.\n");
+    EXPECT_EQ(done.out, "Exported slot 1 hero 1 sword as Sword to " + file + ", replacing it.\n");
     // Hero 1's sword is item 3: type 2, bytes 1, 3, 3, values 12.5 and 2.75, words 1001 and 9.
     EXPECT_EQ(fixtures::ReadAll(file), ExchangeFile("Sword", {.byte1 = 2,
                                                               .byte2 = 1,

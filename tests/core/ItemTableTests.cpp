@@ -20,6 +20,15 @@ using namespace itemtests;
 
 // ---- The write-back ------------------------------------------------------------------------------------
 
+// Where the records of the rows that RowsWritten names lie, in its order: what SaveItems is to seek.
+std::vector<uint64_t> PlacesOf(const ItemModel& model, const std::vector<ModelRow>& rows) {
+    std::vector<uint64_t> places;
+    places.reserve(rows.size());
+    for (const ModelRow& r : rows)
+        places.push_back(uint32_t(r.slot ? model[*r.slot].FileOffset : model.inventory[size_t(r.entry)].FileOffset));
+    return places;
+}
+
 TEST(ItemSave, UnchangedLeavesEveryByteAndWritesInOrder) {
     Sample sample;
     SaveOnDisk save(sample.image);
@@ -44,6 +53,7 @@ TEST(ItemSave, UnchangedLeavesEveryByteAndWritesInOrder) {
     }
     ASSERT_EQ(emptyEntries, 1) << "the sample has one empty entry within the maximum";
     EXPECT_EQ(save.files.Seeks(), seeks) << "entry 3, empty, is not written over the record at 4424";
+    EXPECT_EQ(PlacesOf(model, RowsWritten(model, model.inventoryMax)), seeks) << "the rows written, in order";
     ExpectOneByteSteps(save.files.Log(), fx::FileOpKind::Write);
     EXPECT_EQ(size_t(save.files.Counts().writes), size_t(16 * (12 + sample.max - emptyEntries)));
 
@@ -158,6 +168,7 @@ TEST(ItemSave, InventoryEntriesUpToTheMaximum) {
             seeks.push_back(uint32_t(model.inventory[size_t(k)].FileOffset));
         }
         EXPECT_EQ(save.files.Seeks(), seeks);
+        EXPECT_EQ(PlacesOf(model, RowsWritten(model, c.saveMax)), seeks) << "the rows written, in order";
         EXPECT_EQ(save.Image(), expected);
     }
 }
@@ -225,6 +236,7 @@ TEST(ItemSave, AfterAFailedReadOnlyTheRecordsReadAreWritten) {
         SaveItems(save.file, model, model.inventoryMax, {});
         std::vector<uint64_t> seeks(c.written.begin(), c.written.end());
         EXPECT_EQ(save.files.Seeks(), seeks);
+        EXPECT_EQ(PlacesOf(model, RowsWritten(model, model.inventoryMax)), seeks) << "the rows written, in order";
         EXPECT_EQ(save.Image(), image) << "the records read go back as they were; the others are not touched";
     }
 }

@@ -155,7 +155,7 @@ row "export - appended to the slot index (>>)" lay_none 3 "standard output $refu
     stdout_after "$game/TARVEL.SAV"
 row "export - into the original copy in Backup (1<>)" lay_none 3 "standard output $refused" none \
     stdout_into_original
-row "export - into an ordinary new file" lay_none 0 "Exported ring1 of hero 1 as Ring to standard output" new \
+row "export - into an ordinary new file" lay_none 0 "Exported slot 1 hero 1 ring1 as Ring to standard output" new \
     stdout_into_new
 row "export to a save's name with a trailing dot" lay_none 3 "$refused" none \
     run export 1 1 ring1 "${wgame}TARVEL.SA4."

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 
+#include "EditedWindows.h"
 #include "EditorSession.h"
 #include "ItemTable.h"
 #include "SaveFile.h"
@@ -180,33 +181,12 @@ TEST_F(BackupOnSave, WhenTheCopyFailsNothingIsWrittenAndTheWindowStays) {
 // Another program writes the save between the window's read and its "&Save": the question comes first;
 // No writes nothing and keeps the edits, Yes writes over it.
 TEST_F(BackupOnSave, ASaveChangedOnDiskSinceTheReadIsAskedAbout) {
-    struct Case {
-        const char* name;
-        std::function<void()> open;
-        std::function<ui::Button&()> save;
-        std::function<ui::Form&()> window;
-    };
-    const Case cases[] = {
-        {"hero editor",
-         [] {
-             EXPECT_TRUE(hl::Click(TarvelEdit->Button01));
-             EXPECT_TRUE(hl::Type(SaveEdit->MoneyX, "4321"));
-         },
-         []() -> ui::Button& { return SaveEdit->Save; }, []() -> ui::Form& { return *SaveEdit; }},
-        {"item editor",
-         [] {
-             EXPECT_TRUE(hl::Click(TarvelEdit->Button01));
-             EXPECT_TRUE(hl::Click(SaveEdit->Button1));
-             EXPECT_TRUE(hl::Type(Items->Cell('W', 7), "17"));
-         },
-         []() -> ui::Button& { return Items->Button26; }, []() -> ui::Form& { return *Items; }},
-    };
     const std::string question = Win1251FromUtf8("Сохранение изменено извне после чтения. Перезаписать?");
-    for (const Case& c : cases) {
+    for (const editedwindows::EditedWindow& c : editedwindows::kEditedWindows) {
         SCOPED_TRACE(c.name);
         WriteSave(1, original0);
         Start();
-        c.open();
+        c.openAndEdit();
         // The other program: one byte more at the end.
         Bytes changed = original0;
         changed.push_back(0x42);
@@ -220,12 +200,12 @@ TEST_F(BackupOnSave, ASaveChangedOnDiskSinceTheReadIsAskedAbout) {
         ASSERT_TRUE(hl::Click(c.save()));
         EXPECT_EQ(asked, question);
         EXPECT_EQ(OnDisk(1), changed) << "No writes nothing";
-        EXPECT_TRUE(c.window().Visible()) << "and keeps the window with its edits";
+        EXPECT_TRUE(c.form().Visible()) << "and keeps the window with its edits";
         EXPECT_TRUE(CopiesOf("TARVEL.SA0").empty());
 
         hl::AnswerModal([](ui::Form&) { hl::Click(YNWin->Yes); });
         ASSERT_TRUE(hl::Click(c.save()));
-        EXPECT_FALSE(c.window().Visible());
+        EXPECT_FALSE(c.form().Visible());
         EXPECT_NE(OnDisk(1), changed);
         EXPECT_EQ(OnDisk(1).size(), changed.size()) << "written over in place";
         EXPECT_EQ(CopiesOf("TARVEL.SA0"), std::vector<Bytes>{changed}) << "the copy is of the save as it was";

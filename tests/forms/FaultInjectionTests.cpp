@@ -307,29 +307,14 @@ TEST_F(FaultInjection, HeroSave) {
     };
     // Back to the editor over the original save with the same edits: the heroes read from the saved
     // file are the edited ones, and the file is then put back.
-    // The first Save takes the copy that every later one finds the save the same as.
-    ASSERT_NO_FATAL_FAILURE(arrive());
-    ASSERT_TRUE(hl::Click(SaveEdit->Save));
-    const std::set<std::string> backup = BackupNow();
-    auto rewind = [&] {
-        ASSERT_TRUE(hl::Click(TarvelEdit->Button01));
-        ASSERT_TRUE(SaveEdit->Visible());
-        PutBack(1, save, backup);
-    };
-    ASSERT_NO_FATAL_FAILURE(rewind());
-    // Each Save as the first of a run.
-    auto command = [] {
-        ResetBackups();
-        return hl::Click(SaveEdit->Save);
-    };
-    const std::vector<FileOp> clean = RunClean(command);
-    ASSERT_EQ(OnDisk(), saved);
-    ASSERT_FALSE(SaveEdit->Visible());
-    ASSERT_NO_FATAL_FAILURE(rewind());
     Walk walk;
     walk.name = "hero Save";
-    walk.command = command;
-    walk.points = Points(clean);
+    std::vector<FileOp> clean;
+    ASSERT_NO_FATAL_FAILURE(ReadyForSaveWalk({.arrive = arrive,
+                                              .reopen = [] { return hl::Click(TarvelEdit->Button01); },
+                                              .save = []() -> ui::Button& { return SaveEdit->Save; },
+                                              .window = []() -> ui::Form& { return *SaveEdit; }},
+                                             save, saved, walk, clean));
     walk.check = [&](const FileOp& op, int code) {
         EXPECT_EQ(OnDisk(), files.Patched(save, SavePath(1))) << "only the bytes written before the failure";
         if (TakesTheCopy(clean, op)) {
@@ -368,12 +353,6 @@ TEST_F(FaultInjection, HeroSave) {
             EXPECT_TRUE(TarvelEdit->Enabled());
         }
     };
-    walk.restart = [&] {
-        ExitWorks();
-        PutBackupBack(backup);
-        ASSERT_NO_FATAL_FAILURE(arrive());
-    };
-    walk.rewind = rewind;
     WalkFaults(clean, walk);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,44 @@ protected:
         std::function<void()> restart;
         std::function<void()> rewind;
     };
+    // A window's "&Save" made ready for its walk over the save of slot 1. arrive comes to the window with
+    // the edits from a fresh start; a first Save takes the copy that every later one finds the save the
+    // same as. The walk's command is the Save as the first of a run; its rewind comes back to the window
+    // over the original save (reopen shows it again) with that copy, its restart from a fresh start. The
+    // clean run is checked to write saved and to close the window, and is returned in clean.
+    struct SaveWindow {
+        std::function<void()> arrive;
+        std::function<bool()> reopen;
+        std::function<ui::Button&()> save;
+        std::function<ui::Form&()> window;
+    };
+    void ReadyForSaveWalk(const SaveWindow& w, const fixtures::Bytes& save, const fixtures::Bytes& saved, Walk& walk,
+                          std::vector<FileOp>& clean) {
+        ASSERT_NO_FATAL_FAILURE(w.arrive());
+        ASSERT_TRUE(hl::Click(w.save()));
+        const std::set<std::string> backup = BackupNow();
+        walk.rewind = [this, w, save, backup] {
+            ASSERT_TRUE(w.reopen());
+            ASSERT_TRUE(w.window().Visible());
+            PutBack(1, save, backup);
+        };
+        ASSERT_NO_FATAL_FAILURE(walk.rewind());
+        walk.command = [w] {
+            ResetBackups();
+            return hl::Click(w.save());
+        };
+        clean = RunClean(walk.command);
+        ASSERT_EQ(OnDisk(), saved);
+        ASSERT_FALSE(w.window().Visible());
+        ASSERT_NO_FATAL_FAILURE(walk.rewind());
+        walk.points = Points(clean);
+        walk.restart = [this, w, backup] {
+            ExitWorks();
+            PutBackupBack(backup);
+            ASSERT_NO_FATAL_FAILURE(w.arrive());
+        };
+    }
+
     void WalkFaults(const std::vector<FileOp>& clean, const Walk& w) {
         Print(w.name, w.points.size(), int(clean.size()));
         int iteration = 0;

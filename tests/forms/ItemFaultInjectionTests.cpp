@@ -177,30 +177,16 @@ TEST_F(ItemFaults, ItemSave) {
         ASSERT_TRUE(hl::Type(Items->Cell('V', 2), "5"));
     };
     // Back to the item editor with the same model: it reads the saved records, then the file is put back.
-    // The first Save takes the copy that every later one finds the save the same as.
-    ASSERT_NO_FATAL_FAILURE(arrive());
-    ASSERT_TRUE(hl::Click(Items->Button26));
-    const std::set<std::string> backup = BackupNow();
-    auto rewind = [&] {
-        ASSERT_TRUE(OpenItems());
-        ASSERT_TRUE(Items->Visible());
-        PutBack(1, save, backup);
-    };
-    ASSERT_NO_FATAL_FAILURE(rewind());
-    // Each Save as the first of a run.
-    auto command = [] {
-        ResetBackups();
-        return hl::Click(Items->Button26);
-    };
-    const std::vector<FileOp> clean = RunClean(command);
-    ASSERT_EQ(OnDisk(), saved);
-    ASSERT_FALSE(Items->Visible());
-    ASSERT_NO_FATAL_FAILURE(rewind());
-    ItemModel before;
     Walk walk;
     walk.name = "item Save";
-    walk.command = command;
-    walk.points = Points(clean);
+    std::vector<FileOp> clean;
+    ASSERT_NO_FATAL_FAILURE(ReadyForSaveWalk({.arrive = arrive,
+                                              .reopen = OpenItems,
+                                              .save = []() -> ui::Button& { return Items->Button26; },
+                                              .window = []() -> ui::Form& { return *Items; }},
+                                             save, saved, walk, clean));
+    const std::function<bool()> command = walk.command;
+    ItemModel before;
     walk.before = [&](const FileOp&) { before = ItemsModel(); };
     walk.check = [&](const FileOp& op, int code) {
         EXPECT_EQ(OnDisk(), files.Patched(save, SavePath(1))) << "only the bytes written before the failure";
@@ -243,12 +229,6 @@ TEST_F(ItemFaults, ItemSave) {
         EXPECT_FALSE(Items->Visible());
         EXPECT_TRUE(SaveEdit->Enabled());
     };
-    walk.restart = [&] {
-        ExitWorks();
-        PutBackupBack(backup);
-        ASSERT_NO_FATAL_FAILURE(arrive());
-    };
-    walk.rewind = rewind;
     WalkFaults(clean, walk);
 }
 

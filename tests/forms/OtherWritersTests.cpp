@@ -25,6 +25,7 @@
 #include "shell/windows/TarvelEditor.h"
 #include "shell/windows/YNShow.h"
 
+#include "EditedWindows.h"
 #include "Editor.h"
 
 namespace tarvel {
@@ -111,30 +112,8 @@ private:
     };
 };
 
-// The two windows' Saves, each from a slot chooser just started: open the window, change a field, and
-// the button that saves.
-struct Window {
-    const char* name;
-    std::function<void()> openAndEdit;
-    std::function<ui::Button&()> save;
-    std::function<ui::Form&()> form;
-};
-
-const Window kWindows[] = {
-    {"hero editor",
-     [] {
-         EXPECT_TRUE(hl::Click(TarvelEdit->Button01));
-         EXPECT_TRUE(hl::Type(SaveEdit->MoneyX, "4321"));
-     },
-     []() -> ui::Button& { return SaveEdit->Save; }, []() -> ui::Form& { return *SaveEdit; }},
-    {"item editor",
-     [] {
-         EXPECT_TRUE(hl::Click(TarvelEdit->Button01));
-         EXPECT_TRUE(hl::Click(SaveEdit->Button1));
-         EXPECT_TRUE(hl::Type(Items->Cell('W', 7), "17"));  // the sword's seventh value
-     },
-     []() -> ui::Button& { return Items->Button26; }, []() -> ui::Form& { return *Items; }},
-};
+using Window = editedwindows::EditedWindow;
+constexpr const auto& kWindows = editedwindows::kEditedWindows;
 
 class OtherWriters : public ::testing::Test {
 protected:

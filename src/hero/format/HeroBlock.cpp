@@ -5,15 +5,6 @@
 #include "platform/text/CodePage.h"
 
 namespace tarvel {
-namespace {
-
-// An unchanged value goes back with its remainder; a changed one in whole units.
-uint32_t ScaledForSave(const HeroField& f, const HeroRecord& hero) {
-    const uint32_t value = f.member.Get(hero), raw = f.raw.Get(hero);
-    return value == raw / f.scale ? raw : uint16_t(value * f.scale);
-}
-
-}  // namespace
 
 HeroState& Heroes() {
     static HeroState state;
@@ -22,8 +13,8 @@ HeroState& Heroes() {
 
 void ResetHeroes() { Heroes() = HeroState{}; }
 
-const std::array<std::string, 6>& HeroClassNames() {
-    static const std::array<std::string, 6> names = {
+const std::array<std::string, kLastClass + 1>& HeroClassNames() {
+    static const std::array<std::string, kLastClass + 1> names = {
         "",
         Win1251FromUtf8("Храбрец"),
         Win1251FromUtf8("Купец"),
@@ -36,7 +27,7 @@ const std::array<std::string, 6>& HeroClassNames() {
 
 const std::string& ClassNameOf(int classId) {
     const auto& names = HeroClassNames();
-    return classId >= 1 && classId <= 5 ? names[size_t(classId)] : names[0];
+    return IsClass(classId) ? names[size_t(classId)] : names[0];
 }
 
 void ReadCharacter(RecordFile& save, int n, HeroRecord& hero) {
@@ -56,7 +47,18 @@ void SaveCharacter(RecordFile& save, int n, const HeroRecord& hero) {
     save.LastOpenResult();
     FieldWalk walk(save, HeroOffset(n));
     for (const HeroField& f : kHeroFields)
-        walk.Write(f.offset, f.width, f.raw ? ScaledForSave(f, hero) : f.member.Get(hero));
+        walk.Write(f.offset, f.width, f.raw ? StoredValue(f, hero) : f.member.Get(hero));
+}
+
+// An unchanged value goes back with its remainder; a changed one in whole units.
+uint32_t StoredValue(const HeroField& f, const HeroRecord& hero) {
+    const uint32_t value = f.member.Get(hero), raw = f.raw.Get(hero);
+    return value == raw / f.scale ? raw : uint16_t(value * f.scale);
+}
+
+void SetStoredValue(const HeroField& f, HeroRecord& hero, uint32_t stored) {
+    f.raw.Set(hero, stored);
+    f.member.Set(hero, stored / f.scale);
 }
 
 void EditField(const HeroField& field, HeroRecord& hero, std::string_view text) {
@@ -83,7 +85,7 @@ void EditField(const HeroField& field, HeroRecord& hero, int32_t number) {
             break;
         }
         case HeroEdit::ClassName:
-            if (number >= 1 && number < int32_t(HeroClassNames().size())) field.member.Set(hero, uint32_t(number));
+            if (IsClass(number)) field.member.Set(hero, uint32_t(number));
             break;
         case HeroEdit::None:
             break;
@@ -93,7 +95,7 @@ void EditField(const HeroField& field, HeroRecord& hero, int32_t number) {
 std::pair<int64_t, int64_t> NumbersTakenAsTheyAre(const HeroField& field) {
     switch (field.edit) {
         case HeroEdit::ClassName:
-            return {1, int64_t(HeroClassNames().size()) - 1};
+            return {kFirstClass, kLastClass};
         case HeroEdit::Capped:
             return {0, field.limit};
         default:
@@ -117,7 +119,7 @@ void MovePaired(uint16_t& base, uint16_t& second, int32_t v) {
 
 uint8_t ClassByName(std::string_view name, uint8_t classId) {
     const auto& names = HeroClassNames();
-    for (uint8_t k = 1; k <= 5; ++k)
+    for (uint8_t k = kFirstClass; k <= kLastClass; ++k)
         if (names[k] == name) return k;
     return classId;
 }

@@ -73,12 +73,17 @@ HeroState& Heroes();
 // Starts the hero state afresh.
 void ResetHeroes();
 
+// The classes a hero has: ClassID 1 to 5, each with its name.
+inline constexpr uint8_t kFirstClass = 1;
+inline constexpr uint8_t kLastClass = 5;
+constexpr bool IsClass(int classId) { return classId >= kFirstClass && classId <= kLastClass; }
+
 // A record is in use when its class is one of the five; the heroes of a save are the records before the
 // first one that is not.
-constexpr bool InUse(uint8_t classId) { return classId >= 1 && classId <= 5; }
+constexpr bool InUse(uint8_t classId) { return IsClass(classId); }
 
 // The class names by ClassID (Windows-1251); entry 0 is empty.
-const std::array<std::string, 6>& HeroClassNames();
+const std::array<std::string, kLastClass + 1>& HeroClassNames();
 // The name of a class, or an empty text for a class byte outside 1..5.
 const std::string& ClassNameOf(int classId);
 

@@ -107,6 +107,11 @@ void EditField(const HeroField& field, HeroRecord& hero, std::string_view text);
 // The same for a number, as ParseInteger gives it; for the class, a class by its number (the command line
 // names one so), and a number that is no class leaves the field as it is.
 void EditField(const HeroField& field, HeroRecord& hero, int32_t number);
+// What the save is to hold of a scaled field: the value read, while the field's whole units are still those
+// it shows; else the whole units × scale.
+uint32_t StoredValue(const HeroField& field, const HeroRecord& hero);
+// Sets a scaled field to exactly that stored value (the field's whole units and the value it keeps).
+void SetStoredValue(const HeroField& field, HeroRecord& hero, uint32_t stored);
 // The lowest and the highest number that the field's edit rule takes as it is, none brought into the field
 // by its low bits or its limit: for the class the class numbers, which name a class.
 std::pair<int64_t, int64_t> NumbersTakenAsTheyAre(const HeroField& field);

@@ -131,21 +131,30 @@ void ReadItems(RecordFile& save, int hero, ItemModel& model, const std::function
 // After a read that an I/O error ended, the records it did not reach hold zeros beside their real
 // positions. Writing them would wipe those items from the save, so the write-back leaves out every record
 // that the read did not take whole from the file; the records that were read, edited or not, go back.
+bool SaveWritesSlot(const ItemModel& model, EquipmentSlot slot) {
+    return HoldsItem(model[slot].FileOffset) && model.equipmentRead[size_t(slot)];
+}
+
+bool SaveWritesEntry(const ItemModel& model, int entry) {
+    return model.inventoryRead[size_t(entry)] && HoldsItem(model.inventory[size_t(entry)].FileOffset);
+}
+
 void SaveItems(RecordFile& save, const ItemModel& model, int inventoryMax, const std::function<void()>& refill) {
     for (EquipmentSlot s : kRecordOrder) {
-        const ItemRecord& item = model[s];
-        if (HoldsItem(item.FileOffset) && model.equipmentRead[size_t(s)]) {
-            WriteRecord(save, item);
-        }
+        if (SaveWritesSlot(model, s)) WriteRecord(save, model[s]);
         if (RefillsAfter(s)) Call(refill);
     }
+    for (int i = 1; i <= std::clamp(inventoryMax, 0, kInventorySize); ++i)
+        if (SaveWritesEntry(model, i)) WriteRecord(save, model.inventory[size_t(i)]);
+}
 
-    const int last = inventoryMax < 0 ? 0 : inventoryMax > kInventorySize ? kInventorySize : inventoryMax;
-    for (int i = 1; i <= last; ++i) {
-        const ItemRecord& entry = model.inventory[size_t(i)];
-        if (!model.inventoryRead[size_t(i)] || !HoldsItem(entry.FileOffset)) continue;
-        WriteRecord(save, entry);
-    }
+std::vector<ModelRow> RowsWritten(const ItemModel& model, int inventoryMax) {
+    std::vector<ModelRow> rows;
+    for (EquipmentSlot s : kRecordOrder)
+        if (SaveWritesSlot(model, s)) rows.push_back({.slot = s});
+    for (int i = 1; i <= std::clamp(inventoryMax, 0, kInventorySize); ++i)
+        if (SaveWritesEntry(model, i)) rows.push_back({.entry = i});
+    return rows;
 }
 
 std::vector<UnsavedRow> RowsNotSaved(const ItemModel& model, int inventoryMax) {

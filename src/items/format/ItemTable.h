@@ -161,6 +161,22 @@ void ReadItems(RecordFile& save, int hero, ItemModel& model, const std::function
 // it happens; the bytes written stay. The slot lists and the model are not changed. refill may be empty.
 void SaveItems(RecordFile& save, const ItemModel& model, int inventoryMax, const std::function<void()>& refill);
 
+// Whether SaveItems writes the record of a slot, or of inventory entry 1..32 within its maximum: only a
+// record that holds an item and that the last read took whole.
+bool SaveWritesSlot(const ItemModel& model, EquipmentSlot slot);
+bool SaveWritesEntry(const ItemModel& model, int entry);
+
+// A row of the model: an equipment slot, or inventory entry `entry` (1..32).
+struct ModelRow {
+    std::optional<EquipmentSlot> slot;  // none: inventory entry `entry`
+    int entry = 0;
+
+    bool operator==(const ModelRow&) const = default;
+};
+// The rows whose records SaveItems writes, in the order it writes them: the later of two rows on one
+// record decides its bytes.
+std::vector<ModelRow> RowsWritten(const ItemModel& model, int inventoryMax);
+
 // A row whose changes the write-back cannot bring to the hero: a slot (entry 0) or an inventory entry.
 struct UnsavedRow {
     std::optional<EquipmentSlot> slot;  // none: inventory entry `entry`
@@ -180,6 +196,33 @@ std::vector<UnsavedRow> RowsNotSaved(const ItemModel& model, int inventoryMax);
 
 // How Value5 and Value6 of a row are shown and taken: the weapon and armour kinds keep floats.
 enum class ValueKind { Integer, Float };
+
+// Each kind once: its name in the command line's documents, and how its values are told (UTF-8).
+struct ValueKindRule {
+    ValueKind kind;
+    std::string_view name;    // "float", "integer"
+    std::string_view one;     // what one value of the kind is
+    std::string_view values;  // what the kind's values are
+};
+inline constexpr std::array<ValueKindRule, 2> kValueKinds = {{
+    {ValueKind::Integer, "integer", "a whole number from -2147483648 to 2147483647", "whole numbers"},
+    {ValueKind::Float, "float", "a decimal number within the floats", "decimal numbers"},
+}};
+// The rule of a kind.
+constexpr const ValueKindRule& RuleOf(ValueKind kind) {
+    for (const ValueKindRule& r : kValueKinds)
+        if (r.kind == kind) return r;
+    return kValueKinds[0];
+}
+// The kind of a name; none for a name that is no kind's.
+constexpr std::optional<ValueKind> ValueKindNamed(std::string_view name) {
+    for (const ValueKindRule& r : kValueKinds)
+        if (r.name == name) return r.kind;
+    return std::nullopt;
+}
+// Each kind's name reads back as the kind.
+static_assert(ValueKindNamed(RuleOf(ValueKind::Float).name) == ValueKind::Float &&
+              ValueKindNamed(RuleOf(ValueKind::Integer).name) == ValueKind::Integer);
 
 // Helm, plate armour, shield, sword, axe and bow: floats; amulet, bracelets, rings and arrows: integers.
 ValueKind KindOfSlot(EquipmentSlot slot);
