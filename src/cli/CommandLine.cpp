@@ -564,8 +564,8 @@ void CheckCommandLine(const Command& command, const CommandLine& line) {
 }
 
 // Writes that a stop in the middle left unfinished, told before every command.
-void TellInterruptedWrites(const std::string& gameFolder, std::ostream& err) {
-    for (const InterruptedWrite& w : InterruptedWrites(PlatformReadOnlyFiles(), gameFolder)) {
+void TellInterruptedWrites(FileSystem& files, const std::string& gameFolder, std::ostream& err) {
+    for (const InterruptedWrite& w : InterruptedWrites(files, gameFolder)) {
         const int slot = w.saveName.back() - '0' + 1;
         if (w.writerAtWork) {
             // Perhaps the write that runs now: nothing to undo.
@@ -601,8 +601,8 @@ void CheckArguments(const std::vector<std::string>& args) {
                              " holds an overlong or surrogate UTF-8 form; give the characters themselves");
 }
 
-int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
-             bool outIsTerminal, bool inIsTerminal) {
+int Dispatch(const std::vector<std::string>& args, FileSystem& files, FileSystem& readFiles, std::istream& in,
+             std::ostream& out, std::ostream& err, bool outIsTerminal, bool inIsTerminal) {
     const Command* command = nullptr;
     try {
         CheckArguments(args);
@@ -653,6 +653,8 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         // Every command is a run of its own: its first write into a save is backed up.
         ResetBackups();
         const Context context{.line = line,
+                              .files = files,
+                              .readFiles = readFiles,
                               .gameFolder = WithSeparator(folder ? *folder : DefaultGameFolder()),
                               .defaultFolder = !folder,
                               .in = in,
@@ -660,7 +662,7 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
                               .err = err,
                               .outIsTerminal = outIsTerminal,
                               .inIsTerminal = inIsTerminal};
-        TellInterruptedWrites(context.gameFolder, err);
+        TellInterruptedWrites(context.readFiles, context.gameFolder, err);
         return command->run(context);
     } catch (const UsageError& e) {
         err << "tarvel: " << TerminalLines(e.Text()) << "\n";
@@ -698,9 +700,9 @@ std::string DefaultGameFolder() {
 #endif
 }
 
-int RunTarvel(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
-              bool outIsTerminal, bool inIsTerminal) {
-    const int status = Dispatch(args, in, out, err, outIsTerminal, inIsTerminal);
+int RunTarvel(const std::vector<std::string>& args, FileSystem& files, FileSystem& readFiles, std::istream& in,
+              std::ostream& out, std::ostream& err, bool outIsTerminal, bool inIsTerminal) {
+    const int status = Dispatch(args, files, readFiles, in, out, err, outIsTerminal, inIsTerminal);
     // Output that did not all reach its place is a failure, whatever the command did; a command that
     // failed has told why already.
     if (!out.flush() && status == kExitOk) {
@@ -708,11 +710,6 @@ int RunTarvel(const std::vector<std::string>& args, std::istream& in, std::ostre
         return kExitFailed;
     }
     return status;
-}
-
-int RunTarvel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::istringstream nothing;
-    return RunTarvel(args, nothing, out, err, false, false);
 }
 
 }  // namespace tarvel::cli

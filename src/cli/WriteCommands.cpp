@@ -257,7 +257,7 @@ int RunExport(const Context& context) {
         throw UsageError(
             "export to - writes the exchange file's binary bytes, and standard output is a terminal: "
             "redirect it (tarvel export ... - > item.tvx) or give a FILE");
-    HeroItems items = OpenItems(context, PlatformReadOnlyFiles());
+    HeroItems items = OpenItems(context, context.readFiles);
     const ItemRecord& record = RecordOf(items, row);
     // A slot writes its own kind; an inventory entry the kind of its type code, and nothing without one.
     std::optional<std::string> kind = KindWrittenBy(row.slot, record);
@@ -268,8 +268,8 @@ int RunExport(const Context& context) {
     // Never over the game's own files, not even with --overwrite: not by their names, nor through a link,
     // a second name or a shell's redirection of standard output. The file that opens is checked again
     // before its first byte, should a link be laid in between.
-    const std::vector<FileId> gameFiles = GameFileIds(PlatformReadOnlyFiles(), context.gameFolder);
-    if (!toOutput && IsGameFile(PlatformReadOnlyFiles(), context.gameFolder, path, gameFiles))
+    const std::vector<FileId> gameFiles = GameFileIds(context.readFiles, context.gameFolder);
+    if (!toOutput && IsGameFile(context.readFiles, context.gameFolder, path, gameFiles))
         throw Refusal(GameFileRefused(path));
     if (toOutput && !line.dryRun && context.out.rdbuf() == std::cout.rdbuf() && StandardOutputIsFile()) {
         const std::optional<FileId> out = StandardOutputId();
@@ -285,7 +285,7 @@ int RunExport(const Context& context) {
         // Into memory: for standard output, or to see what the write would do.
         bool exists = false;
         if (!toOutput) {
-            auto probe = PlatformReadOnlyFiles().NewFile();
+            auto probe = context.readFiles.NewFile();
             probe->Assign(path);
             probe->Reset(kExchangeRecordSize);
             exists = probe->LastOpenResult() == 0;
@@ -302,8 +302,7 @@ int RunExport(const Context& context) {
         }
     } else {
         bool refused = false;
-        GuardedFiles guarded(PlatformFiles(),
-                             GameFilesGuard(PlatformReadOnlyFiles(), context.gameFolder, gameFiles, &refused));
+        GuardedFiles guarded(context.files, GameFilesGuard(context.readFiles, context.gameFolder, gameFiles, &refused));
         OnFile(context, path, [&] { created = WriteItemFile(guarded, dialogs, record, *kind, path); });
         if (refused) throw Refusal(GameFileRefused(path));
         if (dialogs.Told()) throw Refusal(FileMessage(context, path, created) + "\nNothing written.");
@@ -365,7 +364,7 @@ int RunImport(const Context& context) {
                           std::to_string(kExchangeRecordSize) + " bytes); nothing imported.");
         input.emplace().File(path) = std::move(bytes);
     }
-    FileSystem& exchangeFiles = fromInput ? static_cast<FileSystem&>(*input) : PlatformReadOnlyFiles();
+    FileSystem& exchangeFiles = fromInput ? static_cast<FileSystem&>(*input) : context.readFiles;
     const std::string shownPath = fromInput ? "standard input" : path;
 
     HeroItems items = OpenItems(context, SaveFiles(context), true);
