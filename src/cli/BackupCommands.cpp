@@ -106,7 +106,8 @@ void PutInPlace(const Context& context, const std::string& from, const std::stri
         partial = CreatePartial(*made, context.gameFolder, saveName);
     } catch (const IoError& e) {
         CloseQuietly(*copy);
-        throw Refusal(FileMessage(context, context.gameFolder + saveName + ".*.partial", e.Code()) +
+        // The name is a pattern, no file's: nothing stands at it to be asked what it is.
+        throw Refusal(context.gameFolder + saveName + ".*.partial: " + U8(ReportText(IoErrorText(e.Code()))) +
                       "\nNothing was written into " + savePath + ".");
     }
     int code = 0;
@@ -216,8 +217,8 @@ int RunRestore(const Context& context) {
     // Only a slot that the index names holds a save; the save itself need not read (it may be the one
     // a stop in the middle of a write left half-written), nor be there at all.
     const std::string indexPath = GamePath(context, kSlotIndexName);
-    SlotNameTable names;
-    if (!ReadSlotIndex(context.readFiles, indexPath, names) || SlotEmpty(names[size_t(slot)].Str()))
+    const SlotNameTable names = ReadIndex(context, indexPath);
+    if (SlotEmpty(names[size_t(slot)].Str()))
         throw Refusal("Slot " + std::to_string(slot) + " is empty: " + indexPath +
                       " names no save there; nothing written.\nSee the slots: tarvel slots");
     const std::optional<BackupCopy> found = ChosenCopy(ListBackups(context.files, gameFolder, saveName), line, 1);

@@ -137,6 +137,16 @@ void ReadHeroes(const Context& context, OpenSave& save, FileSystem& files) {
 
 }  // namespace
 
+SlotNameTable ReadIndex(const Context& context, const std::string& indexPath) {
+    // The index is only ever read.
+    SlotNameTable names;
+    int code = 0;
+    bool opens = false;
+    OnFile(context, indexPath, [&] { opens = ReadSlotIndex(context.readFiles, indexPath, names, &code); });
+    if (!opens) throw Refusal(FileMessage(context, indexPath, code) + "\nWithout the slot index no slot holds a save.");
+    return names;
+}
+
 FileSystem& SaveFiles(const Context& context) { return context.line.dryRun ? context.readFiles : context.files; }
 
 std::chrono::milliseconds LockWait(const Context& context) {
@@ -151,18 +161,8 @@ OpenSave Open(const Context& context, int slot, FileSystem& files, bool forWriti
     std::unique_ptr<WriteLock> lock;
     if (forWriting && !context.line.dryRun)
         lock = std::make_unique<WriteLock>(context.files, context.gameFolder, SaveFileName(slot), LockWait(context));
-    // The index is only ever read.
     const std::string indexPath = GamePath(context, kSlotIndexName);
-    SlotNameTable names;
-    bool opens = false;
-    OnFile(context, indexPath, [&] { opens = ReadSlotIndex(context.readFiles, indexPath, names); });
-    if (!opens) {
-        auto probe = context.readFiles.NewFile();
-        probe->Assign(indexPath);
-        probe->Reset(1);
-        throw Refusal(FileMessage(context, indexPath, probe->LastOpenResult()) +
-                      "\nWithout the slot index no slot holds a save.");
-    }
+    const SlotNameTable names = ReadIndex(context, indexPath);
     if (SlotEmpty(names[size_t(slot)].Str()))
         throw Refusal("Slot " + std::to_string(slot) + " is empty: " + indexPath +
                       " names no save there.\nSee the slots: tarvel slots");
