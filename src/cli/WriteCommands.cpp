@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/Dialogs.h"
+#include "app/ItemExport.h"
 #include "app/SaveGuard.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
@@ -268,8 +269,9 @@ int RunExport(const Context& context) {
     // Never over the game's own files, not even with --overwrite: not by their names, nor through a link,
     // a second name or a shell's redirection of standard output. The file that opens is checked again
     // before its first byte, should a link be laid in between.
+    // The write itself refuses them as it goes (ExportItem); a dry run here.
     const std::vector<FileId> gameFiles = GameFileIds(context.readFiles, context.gameFolder);
-    if (!toOutput && IsGameFile(context.readFiles, context.gameFolder, path, gameFiles))
+    if (!toOutput && line.dryRun && IsGameFile(context.readFiles, context.gameFolder, path, gameFiles))
         throw Refusal(GameFileRefused(path));
     if (toOutput && !line.dryRun && context.out.rdbuf() == std::cout.rdbuf() && StandardOutputIsFile()) {
         const std::optional<FileId> out = StandardOutputId();
@@ -280,7 +282,6 @@ int RunExport(const Context& context) {
 
     ConsoleDialogs dialogs(line.overwrite);
     bool written = false;
-    int created = 0;
     if (toOutput || line.dryRun) {
         // Into memory: for standard output, or to see what the write would do.
         bool exists = false;
@@ -301,11 +302,13 @@ int RunExport(const Context& context) {
             written = true;
         }
     } else {
-        bool refused = false;
-        GuardedFiles guarded(context.files, GameFilesGuard(context.readFiles, context.gameFolder, gameFiles, &refused));
-        OnFile(context, path, [&] { created = WriteItemFile(guarded, dialogs, record, *kind, path); });
-        if (refused) throw Refusal(GameFileRefused(path));
-        if (dialogs.Told()) throw Refusal(FileMessage(context, path, created) + "\nNothing written.");
+        ItemExport done;
+        OnFile(context, path, [&] {
+            done = ExportItem(context.files, context.readFiles, context.gameFolder, gameFiles, dialogs, record, *kind,
+                              path);
+        });
+        if (done.gameFile || done.refusedAtOpen) throw Refusal(GameFileRefused(path));
+        if (dialogs.Told()) throw Refusal(FileMessage(context, path, done.createResult) + "\nNothing written.");
         written = !(dialogs.Asked() && !line.overwrite);
     }
     if (dialogs.Asked() && !line.overwrite) throw Refusal(path + " exists; nothing written (--overwrite replaces it).");
