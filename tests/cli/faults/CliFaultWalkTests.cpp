@@ -241,5 +241,81 @@ TEST_F(CliFaultWalk, Restore) {
     Walk({"restore", {"restore", "1", "--original"}, Writes::SaveReplaced, SavePath()}, changed);
 }
 
+// ---- The least file operations of each write command ---------------------------------------------------
+//
+// As the editor's actions in bench/EditorBench.cpp, from the files' layout: the save and the index go one
+// byte per operation at absolute positions. A write command reads the index, opens the save and reads its
+// heroes up to the first record not in use; it plans its write in memory and reads the save's bytes back,
+// one after a seek each, up to the first that the write changes; then it takes the run's copy of the save,
+// marks the write, writes and closes the save. What it does on paths alone (the lock, the Backup folder's
+// listing, the copy's name, the mark's removal) is no file operation.
+
+constexpr int64_t kIndexOps = 1 + 10 * 50 + 1;
+constexpr int64_t kHeroReadOps = 2 + 1 + 51;
+constexpr int64_t kHeroWriteOps = 2 + 2 + 1 + 51;  // the save opened anew (a close and an open) for each
+constexpr int64_t kItemListOps = 1 + 43 * 2 + 1 + 2;
+constexpr int64_t kItemRecordOps = 1 + 16;
+// A save of the game's size copied in blocks: both files opened, each block read and written, both closed.
+constexpr int64_t kCopyBlocks = int64_t((fixtures::kSaveFileSize + kCopyBlock - 1) / kCopyBlock);
+constexpr int64_t kCopyOps = 2 + 2 * kCopyBlocks + 2;
+constexpr int64_t kMarkOps = 1 + 1 + 1;
+// The fixture's save: three heroes, so four records are read; hero 2 holds items in eleven equipment slots
+// and in inventory entries 1, 2 and 4: the four entries in use are read, the three with an item written.
+constexpr int64_t kHeroesRead = 4 * kHeroReadOps;
+constexpr int64_t kRowsRead = 11 + 4, kRowsWritten = 11 + 3;
+constexpr int64_t kOpenedItems = kIndexOps + 1 + kHeroesRead + kItemListOps + kRowsRead * kItemRecordOps;
+// Bytes compared before the first that changes: of hero 1, the class byte and 47 to 78, whose game bytes
+// the hero write sets to 0; of the items, the axe's and the bow's records and the sword's first two bytes.
+constexpr int64_t kHeroBytesCompared = 1 + 32, kItemBytesCompared = 16 + 16 + 2;
+constexpr int64_t kHeroWrite =
+    kIndexOps + 1 + kHeroesRead + 2 * kHeroBytesCompared + kCopyOps + kMarkOps + 3 * kHeroWriteOps + 1;
+constexpr int64_t kItemWrite =
+    kOpenedItems + 2 * kItemBytesCompared + kCopyOps + kMarkOps + kRowsWritten * kItemRecordOps + 1;
+
+TEST_F(CliFaultWalk, EachWriteAsksForTheLeastFileOperations) {
+    ASSERT_EQ(Tarvel({"export", "1", "1", "sword", elsewhere / "in.tvx"}).status, 0);
+    std::string document = Tarvel({"heroes", "1", "--json"}).out;
+    const size_t money = document.find("\"Money\": ", document.find("\"Hero\": 2")) + 9;
+    document.replace(money, document.find(',', money) - money, "4321");
+    fixtures::WriteAll(elsewhere / "heroes.json", Bytes(document.begin(), document.end()));
+    struct Case {
+        std::vector<std::string> args;
+        int64_t least;
+    };
+    const Case cases[] = {
+        // The index; the copy read as a save (opened, its heroes, closed); the save's own copy taken first,
+        // after comparing it with the newest copy (opened, its three blocks, closed); then the copy's bytes
+        // into a new file beside the save, in blocks, both closed.
+        {{"restore", "1", "--original"},
+         kIndexOps + (1 + kHeroesRead + 1) + (kCopyOps + 1 + kCopyBlocks + 1) + kCopyOps},
+        {{"hero", "1", "2", "--set", "Money=5000", "--set", "Level=9"}, kHeroWrite},
+        // The document: opened, read whole in one read, closed.
+        {{"apply", "1", elsewhere / "heroes.json"}, kHeroWrite + 3},
+        {{"item", "1", "2", "sword", "--set", "Byte2=7"}, kItemWrite},
+        // The exchange file: opened, its one record read, closed.
+        {{"import", "1", "2", "sword", elsewhere / "in.tvx"}, kItemWrite + 3},
+        // The open that looks for an existing file (and fails), the creation, the record in one write, the
+        // close; the save is only read.
+        {{"export", "1", "2", "sword", elsewhere / "out.tvx"}, kOpenedItems + 4},
+    };
+    // A write takes the original copy that restore puts back; the writes then find no copy of the save in
+    // Backup to compare theirs with, as a save's first write.
+    ASSERT_EQ(Tarvel({"hero", "1", "3", "--set", "Money=1"}).status, 0);
+    const Bytes changed = fixtures::ReadAll(SavePath());
+    const std::set<std::string> backup = BackupNow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const bool restore = c.args[0] == "restore";
+        Arrive(restore ? changed : Save(), restore ? backup : std::set<std::string>{},
+               {"", {}, Writes::Exchange, elsewhere / "out.tvx"});
+        files.Restart();
+        const Outcome r = Tarvel(c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const fixtures::OpCounts& k = files.Counts();
+        EXPECT_EQ(k.Total(), c.least) << "opens " << k.opens << ", closes " << k.closes << ", seeks " << k.seeks
+                                      << ", reads " << k.reads << ", writes " << k.writes;
+    }
+}
+
 }  // namespace
 }  // namespace tarvel
