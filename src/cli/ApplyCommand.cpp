@@ -100,11 +100,11 @@ std::string DocumentText(const Context& context, const std::string& path) {
         }
         return text;
     }
-    auto file = PlatformReadOnlyFiles().NewFile();
+    auto file = context.readFiles.NewFile();
     file->Assign(path);
     file->Reset(1);
     if (int code = file->LastOpenResult(); code != 0) throw Refusal(FileMessage(context, path, code));
-    const uint64_t size = PlatformReadOnlyFiles().StampOf(path).size;
+    const uint64_t size = context.readFiles.StampOf(path).size;
     if (size > kLargestDocument) throw Refusal(path + " is larger than a document of tarvel; nothing written.");
     text.resize(size_t(size));
     OnFile(context, path, [&] {

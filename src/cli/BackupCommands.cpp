@@ -22,9 +22,6 @@ namespace tarvel::cli {
 
 namespace {
 
-// Listing reads only; a restore writes.
-FileSystem& Files() { return PlatformFiles(); }
-
 // "20261216-093015" as "2026-12-16 09:30:15".
 std::string TimeShown(const std::string& stamp) {
     if (stamp.size() != 15) return stamp;
@@ -74,8 +71,8 @@ std::string IsoTime(const std::string& stamp) {
 }
 
 // Whether the copy reads as a save: the heroes read up to the first record not in use.
-void CheckReadsAsASave(const std::string& path, const std::string& name) {
-    auto copy = Files().NewFile();
+void CheckReadsAsASave(FileSystem& files, const std::string& path, const std::string& name) {
+    auto copy = files.NewFile();
     copy->Assign(path);
     copy->Reset(1);
     if (int code = copy->LastOpenResult(); code != 0)
@@ -97,7 +94,7 @@ void CheckReadsAsASave(const std::string& path, const std::string& name) {
 // or the copy whole in its place, and a link at the save's name is replaced, never written through.
 void PutInPlace(const Context& context, const std::string& from, const std::string& savePath,
                 const std::string& saveName) {
-    FileSystem& files = Files();
+    FileSystem& files = context.files;
     auto copy = files.NewFile();
     copy->Assign(from);
     copy->Reset(1);
@@ -109,7 +106,8 @@ void PutInPlace(const Context& context, const std::string& from, const std::stri
         partial = CreatePartial(*made, context.gameFolder, saveName);
     } catch (const IoError& e) {
         CloseQuietly(*copy);
-        throw Refusal(FileMessage(context, context.gameFolder + saveName + ".*.partial", e.Code()) +
+        // The name is a pattern, no file's: nothing stands at it to be asked what it is.
+        throw Refusal(context.gameFolder + saveName + ".*.partial: " + U8(ReportText(IoErrorText(e.Code()))) +
                       "\nNothing was written into " + savePath + ".");
     }
     int code = 0;
@@ -162,7 +160,7 @@ int RunBackups(const Context& context) {
     const int slot = SlotOperand(context.line.operands[0]);
     const std::string saveName = FileNameOf(GamePath(context, SaveFileName(slot)));
     const std::string folder = BackupFolderOf(context.gameFolder);
-    const std::vector<BackupCopy> copies = ListBackups(PlatformReadOnlyFiles(), context.gameFolder, saveName);
+    const std::vector<BackupCopy> copies = ListBackups(context.readFiles, context.gameFolder, saveName);
     std::ostream& out = context.out;
     if (context.line.json) {
         JsonWriter json(out);
@@ -214,29 +212,29 @@ int RunRestore(const Context& context) {
     const int slot = SlotOperand(line.operands[0]);
     // A dry run writes nothing, not even the lock.
     std::optional<WriteLock> lock;
-    if (!line.dryRun) lock.emplace(Files(), gameFolder, SaveFileName(slot), LockWait(context));
+    if (!line.dryRun) lock.emplace(context.files, gameFolder, SaveFileName(slot), LockWait(context));
     if (lock) {
-        RemoveLeftovers(Files(), gameFolder);
-        ClearFinishedMarks(Files(), gameFolder);
+        RemoveLeftovers(context.files, gameFolder);
+        ClearFinishedMarks(context.files, gameFolder);
     }
     const std::string savePath = GamePath(context, SaveFileName(slot));
     const std::string saveName = FileNameOf(savePath);
     // Only a slot that the index names holds a save; the save itself need not read (it may be the one
     // a stop in the middle of a write left half-written), nor be there at all.
     const std::string indexPath = GamePath(context, kSlotIndexName);
-    SlotNameTable names;
-    if (!ReadSlotIndex(PlatformReadOnlyFiles(), indexPath, names) || SlotEmpty(names[size_t(slot)].Str()))
+    const SlotNameTable names = ReadIndex(context, indexPath);
+    if (SlotEmpty(names[size_t(slot)].Str()))
         throw Refusal("Slot " + std::to_string(slot) + " is empty: " + indexPath +
                       " names no save there; nothing written.\nSee the slots: tarvel slots");
-    const std::optional<BackupCopy> found = ChosenCopy(ListBackups(Files(), gameFolder, saveName), line, 1);
+    const std::optional<BackupCopy> found = ChosenCopy(ListBackups(context.files, gameFolder, saveName), line, 1);
     if (!found) throw Refusal(NoCopy(slot, CopyAsked(line, 1)) + "; nothing written.");
     const BackupCopy& chosen = *found;
     const std::string from = BackupFolderOf(gameFolder) + chosen.name;
-    CheckReadsAsASave(from, chosen.name);
+    CheckReadsAsASave(context.files, from, chosen.name);
     if (line.dryRun) {
         // What would be put back, as diff tells it; a save that is not there would be the copy whole.
         if (line.quiet) return kExitOk;
-        if (!Files().StampOf(savePath).exists) {
+        if (!context.files.StampOf(savePath).exists) {
             if (line.json) {
                 JsonWriter json(context.out);
                 BeginSaveDocument(json, slot, saveName);
@@ -251,7 +249,7 @@ int RunRestore(const Context& context) {
             }
             return kExitOk;
         }
-        const int status = TellDiff(context, Open(context, slot, PlatformReadOnlyFiles()), from, true);
+        const int status = TellDiff(context, Open(context, slot, context.readFiles), from, true);
         if (!line.json)
             context.out << "Dry run: " << TerminalText(chosen.name) << " would be put back as "
                         << TerminalText(savePath) << " (slot " << slot << "); nothing written.\n";
@@ -260,12 +258,12 @@ int RunRestore(const Context& context) {
 
     // The save as it is now is copied first; its pruning keeps the copy to put back.
     std::string before;
-    if (const PathKind kind = Files().KindOf(savePath); kind == PathKind::Folder || kind == PathKind::Other)
+    if (const PathKind kind = context.files.KindOf(savePath); kind == PathKind::Folder || kind == PathKind::Other)
         throw Refusal(NotAFileMessage(savePath));
-    if (Files().StampOf(savePath).exists)
-        before = BackupFolderOf(gameFolder) + BackUpSave(Files(), gameFolder, saveName, chosen.name);
+    if (context.files.StampOf(savePath).exists)
+        before = BackupFolderOf(gameFolder) + BackUpSave(context.files, gameFolder, saveName, chosen.name);
     PutInPlace(context, from, savePath, saveName);
-    ClearMarks(Files(), gameFolder, saveName);
+    ClearMarks(context.files, gameFolder, saveName);
     if (line.json) {
         JsonWriter json(context.out);
         json.BeginObject();

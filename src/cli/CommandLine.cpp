@@ -679,8 +679,8 @@ void FailureJson(std::ostream& out, const std::string& command, const Failed& fa
     json.Finish();
 }
 
-int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
-             bool outIsTerminal, bool inIsTerminal) {
+int Dispatch(const std::vector<std::string>& args, FileSystem& files, FileSystem& readFiles, std::istream& in,
+             std::ostream& out, std::ostream& err, bool outIsTerminal, bool inIsTerminal) {
     const Command* command = nullptr;
     std::optional<CommandLine> parsedLine;
     Failed failed;
@@ -733,6 +733,8 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         // Every command is a run of its own: its first write into a save is backed up.
         ResetBackups();
         Context context{.line = line,
+                        .files = files,
+                        .readFiles = readFiles,
                         .gameFolder = WithSeparator(folder ? *folder : DefaultGameFolder()),
                         .defaultFolder = !folder,
                         .in = in,
@@ -740,8 +742,7 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
                         .err = err,
                         .outIsTerminal = outIsTerminal,
                         .inIsTerminal = inIsTerminal};
-        const std::vector<InterruptedWrite> interrupted =
-            InterruptedWrites(PlatformReadOnlyFiles(), context.gameFolder);
+        const std::vector<InterruptedWrite> interrupted = InterruptedWrites(context.readFiles, context.gameFolder);
         TellInterruptedWrites(interrupted, context.gameFolder, err);
         for (const InterruptedWrite& w : interrupted)
             if (!w.writerAtWork)
@@ -806,9 +807,9 @@ std::string DefaultGameFolder() {
 #endif
 }
 
-int RunTarvel(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
-              bool outIsTerminal, bool inIsTerminal) {
-    const int status = Dispatch(args, in, out, err, outIsTerminal, inIsTerminal);
+int RunTarvel(const std::vector<std::string>& args, FileSystem& files, FileSystem& readFiles, std::istream& in,
+              std::ostream& out, std::ostream& err, bool outIsTerminal, bool inIsTerminal) {
+    const int status = Dispatch(args, files, readFiles, in, out, err, outIsTerminal, inIsTerminal);
     // Output that did not all reach its place is a failure, whatever the command did; a command that
     // failed has told why already.
     if (!out.flush() && (status == kExitOk || status == kExitDiffers || status == kExitCutShort)) {
@@ -816,11 +817,6 @@ int RunTarvel(const std::vector<std::string>& args, std::istream& in, std::ostre
         return kExitFailed;
     }
     return status;
-}
-
-int RunTarvel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::istringstream nothing;
-    return RunTarvel(args, nothing, out, err, false, false);
 }
 
 }  // namespace tarvel::cli

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/RunTarvel.h"
+#include "platform/files/RecordFile.h"
 
 namespace tarvel::cli {
 
@@ -143,6 +144,11 @@ struct CutShortSave {
 // What a command runs with.
 struct Context {
     const CommandLine& line;
+    // The files the command writes through, and the ones it only reads through: the same files opened
+    // for reading only, so that a file that may only be read still opens. Every file operation of a
+    // command goes through one of the two.
+    FileSystem& files;
+    FileSystem& readFiles;
     std::string gameFolder;  // with a path separator at its end
     bool defaultFolder;      // neither --game nor TARVEL_GAME gave the folder
     std::istream& in;

@@ -20,8 +20,6 @@
 namespace tarvel::cli {
 namespace {
 
-FileSystem& ReadFiles() { return PlatformReadOnlyFiles(); }
-
 // The fields of the heroes table: ClassName and the editor's fields, without the save's own fractions.
 bool InTable(const FieldValue& f) { return !std::string_view(f.name).ends_with(kRawSuffix); }
 
@@ -66,7 +64,7 @@ int RunSlots(const Context& context) {
     const std::string indexPath = GamePath(context, kSlotIndexName);
     SlotNameTable names;
     bool indexOpens = false;
-    OnFile(context, indexPath, [&] { indexOpens = ReadSlotIndex(ReadFiles(), indexPath, names); });
+    OnFile(context, indexPath, [&] { indexOpens = ReadSlotIndex(context.readFiles, indexPath, names); });
     struct Slot {
         std::string saveFile, name;
         bool empty, opens;
@@ -76,7 +74,7 @@ int RunSlots(const Context& context) {
         const std::string& name = names[size_t(k)].Str();
         Slot s{.saveFile = SaveFileName(k), .empty = SlotEmpty(name)};
         s.name = s.empty ? "- пусто -" : U8(ShownName(name));
-        auto save = ReadFiles().NewFile();
+        auto save = context.readFiles.NewFile();
         save->Assign(GamePath(context, s.saveFile));
         save->Reset(1);
         s.opens = save->LastOpenResult() == 0;
@@ -116,7 +114,7 @@ int RunSlots(const Context& context) {
         PrintTable(context.out, rows);
     }
     if (!indexOpens) {
-        auto probe = ReadFiles().NewFile();
+        auto probe = context.readFiles.NewFile();
         probe->Assign(indexPath);
         probe->Reset(1);
         err << "tarvel: " << TerminalLines(FileMessage(context, indexPath, probe->LastOpenResult())) << '\n'
@@ -129,7 +127,7 @@ int RunSlots(const Context& context) {
 
 int RunHeroes(const Context& context) {
     const int slot = SlotOperand(context.line.operands[0]);
-    const OpenSave save = Open(context, slot, ReadFiles());
+    const OpenSave save = Open(context, slot, context.readFiles);
     if (context.line.json) {
         JsonWriter json(context.out);
         BeginSaveDocument(json, slot, save.saveName);
@@ -176,7 +174,7 @@ int RunHeroes(const Context& context) {
 int RunShowHero(const Context& context) {
     const int slot = SlotOperand(context.line.operands[0]);
     const int hero = HeroOperand(context.line.operands[1]);
-    const OpenSave save = Open(context, slot, ReadFiles());
+    const OpenSave save = Open(context, slot, context.readFiles);
     CheckHero(save, hero);
     const FieldValues fields = HeroFieldsOf(save.heroes[size_t(hero)]);
     if (context.line.json) {
@@ -200,7 +198,7 @@ int RunShowHero(const Context& context) {
 // ---- items --------------------------------------------------------------------------------------------------
 
 int RunItems(const Context& context) {
-    HeroItems items = OpenItems(context, ReadFiles());
+    HeroItems items = OpenItems(context, context.readFiles);
     const ItemModel& m = items.model;
     if (context.line.json) {
         JsonWriter json(context.out);
@@ -262,9 +260,9 @@ SaveContents ReadContents(const Context& context, OpenSave save) {
 std::string OtherPath(const Context& context, const OpenSave& save) {
     const CommandLine& line = context.line;
     const std::string backupFolder = BackupFolderOf(context.gameFolder);
-    const std::vector<BackupCopy> copies = ListBackups(ReadFiles(), context.gameFolder, save.saveName);
+    const std::vector<BackupCopy> copies = ListBackups(context.readFiles, context.gameFolder, save.saveName);
     if (line.operands.size() < 2 && !line.original) {
-        const std::vector<std::string> newest = BackupCopiesOf(ReadFiles(), context.gameFolder, save.saveName);
+        const std::vector<std::string> newest = BackupCopiesOf(context.readFiles, context.gameFolder, save.saveName);
         if (newest.empty())
             throw Refusal("No copy of " + save.path + " in " + context.gameFolder + kBackupFolderName +
                           ".\nCompare with a save file instead: tarvel diff " + std::to_string(save.slot) + " FILE");
@@ -318,7 +316,7 @@ std::vector<Difference> Compare(const SaveContents& other, const SaveContents& n
 
 int RunDiff(const Context& context) {
     const int slot = SlotOperand(context.line.operands[0]);
-    OpenSave save = Open(context, slot, ReadFiles());
+    OpenSave save = Open(context, slot, context.readFiles);
     const std::string otherPath = OtherPath(context, save);
     return TellDiff(context, std::move(save), otherPath, false);
 }
@@ -326,7 +324,7 @@ int RunDiff(const Context& context) {
 int TellDiff(const Context& context, OpenSave save, const std::string& otherPath, bool toOther) {
     const int slot = save.slot;
     SaveContents now = ReadContents(context, std::move(save));
-    SaveContents other = ReadContents(context, OpenFile(context, otherPath, ReadFiles()));
+    SaveContents other = ReadContents(context, OpenFile(context, otherPath, context.readFiles));
     const std::vector<Difference> differences = Compare(other, now, toOther);
     // As git diff --exit-code: 1 when they differ.
     const int status = context.line.exitCode && !differences.empty() ? kExitDiffers : kExitOk;

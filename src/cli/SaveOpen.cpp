@@ -3,7 +3,6 @@
 #include "cli/SaveOpen.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "app/Backup.h"
 #include "app/SaveGuard.h"
@@ -17,11 +16,7 @@
 
 namespace tarvel::cli {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 // Where the game folder came from, and how to give another.
 std::string FolderHint(const Context& context) {
@@ -44,14 +39,10 @@ std::string FolderHint(const Context& context) {
 std::string GamePath(const Context& context, const std::string& name) {
     std::string path = context.gameFolder + name;
 #ifndef _WIN32
-    std::error_code ec;
-    if (fs::symlink_status(PathOf(path), ec).type() != fs::file_type::not_found) return path;
+    if (context.readFiles.KindOf(path) != PathKind::Missing) return path;
     const std::string wanted = UpperAscii(name);
-    for (fs::directory_iterator it(PathOf(context.gameFolder), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::u8string found = it->path().filename().u8string();
-        const std::string foundName(found.begin(), found.end());
-        if (UpperAscii(foundName) == wanted) return context.gameFolder + foundName;
-    }
+    for (const std::string& found : context.readFiles.NamesIn(context.gameFolder))
+        if (UpperAscii(found) == wanted) return context.gameFolder + found;
 #endif
     return path;
 }
@@ -59,17 +50,23 @@ std::string GamePath(const Context& context, const std::string& name) {
 void RequireGameFolder(const Context& context) {
     std::string folder = context.gameFolder;
     if (folder.size() > 1) folder.pop_back();  // the separator
-    std::error_code ec;
-    const fs::file_status status = fs::status(PathOf(folder), ec);
-    if (status.type() == fs::file_type::directory) {
+    FileSystem& files = context.readFiles;
+    PathKind kind = files.KindOf(folder);
+    // A link to the folder is followed: the folder's path with its separator names what the link leads to.
+    if (kind == PathKind::Link) {
+        const PathKind led = files.KindOf(context.gameFolder);
+        kind = !files.StampOf(folder).exists                      ? PathKind::Missing
+               : led == PathKind::Folder || led == PathKind::Link ? PathKind::Folder
+                                                                  : PathKind::Other;
+    }
+    if (kind == PathKind::Folder) {
         // A folder without any of the game's files is not the game folder, however it is given.
         for (const std::string& name : GameFileNames())
-            if (fs::symlink_status(PathOf(GamePath(context, name)), ec).type() != fs::file_type::not_found) return;
+            if (files.KindOf(GamePath(context, name)) != PathKind::Missing) return;
         throw Refusal("no game files in " + folder + ": neither the slot index " + kSlotIndexName + " nor any save " +
                       SaveFileName(1) + " to " + SaveFileName(kSlotCount) + ".\n" + FolderHint(context));
     }
-    const char* what = status.type() == fs::file_type::not_found || ec ? "the game folder does not exist"
-                                                                       : "the game folder is not a folder";
+    const char* what = kind == PathKind::Missing ? "the game folder does not exist" : "the game folder is not a folder";
     throw Refusal(folder + ": " + what + ".\n" + FolderHint(context));
 }
 
@@ -87,7 +84,7 @@ std::string NotAFileMessage(const std::string& path) {
 std::string FileMessage(const Context& context, const std::string& path, int ioCode) {
     std::string text = path + ": " + U8(ReportText(IoErrorText(ioCode)));
     const bool gameFile = path.compare(0, context.gameFolder.size(), context.gameFolder) == 0;
-    FileSystem& files = PlatformReadOnlyFiles();
+    FileSystem& files = context.readFiles;
     switch (ioCode) {
         case kIoFileNotFound:
         case kIoInvalidFilename:
@@ -141,9 +138,17 @@ void ReadHeroes(const Context& context, OpenSave& save, FileSystem& files) {
 
 }  // namespace
 
-FileSystem& SaveFiles(const Context& context) {
-    return context.line.dryRun ? PlatformReadOnlyFiles() : PlatformFiles();
+SlotNameTable ReadIndex(const Context& context, const std::string& indexPath) {
+    // The index is only ever read.
+    SlotNameTable names;
+    int code = 0;
+    bool opens = false;
+    OnFile(context, indexPath, [&] { opens = ReadSlotIndex(context.readFiles, indexPath, names, &code); });
+    if (!opens) throw Refusal(FileMessage(context, indexPath, code) + "\nWithout the slot index no slot holds a save.");
+    return names;
 }
+
+FileSystem& SaveFiles(const Context& context) { return context.line.dryRun ? context.readFiles : context.files; }
 
 std::chrono::milliseconds LockWait(const Context& context) {
     if (!context.line.waitSeconds) return kLockWait;
@@ -156,19 +161,9 @@ OpenSave Open(const Context& context, int slot, FileSystem& files, bool forWriti
     // not even the lock.
     std::unique_ptr<WriteLock> lock;
     if (forWriting && !context.line.dryRun)
-        lock = std::make_unique<WriteLock>(PlatformFiles(), context.gameFolder, SaveFileName(slot), LockWait(context));
-    // The index is only ever read.
+        lock = std::make_unique<WriteLock>(context.files, context.gameFolder, SaveFileName(slot), LockWait(context));
     const std::string indexPath = GamePath(context, kSlotIndexName);
-    SlotNameTable names;
-    bool opens = false;
-    OnFile(context, indexPath, [&] { opens = ReadSlotIndex(PlatformReadOnlyFiles(), indexPath, names); });
-    if (!opens) {
-        auto probe = PlatformReadOnlyFiles().NewFile();
-        probe->Assign(indexPath);
-        probe->Reset(1);
-        throw Refusal(FileMessage(context, indexPath, probe->LastOpenResult()) +
-                      "\nWithout the slot index no slot holds a save.");
-    }
+    const SlotNameTable names = ReadIndex(context, indexPath);
     if (SlotEmpty(names[size_t(slot)].Str()))
         throw Refusal("Slot " + std::to_string(slot) + " is empty: " + indexPath +
                       " names no save there.\nSee the slots: tarvel slots");

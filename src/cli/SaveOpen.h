@@ -16,6 +16,7 @@
 #include "items/format/ItemEdit.h"
 #include "items/format/ItemTable.h"
 #include "platform/files/RecordFile.h"
+#include "shell/format/SlotIndex.h"
 
 namespace tarvel::cli {
 
@@ -49,6 +50,10 @@ struct OpenSave {
     HeroTable heroes{};
     int count = 0;  // heroes 1..count are in use
 };
+
+// The names of the slot index at indexPath, read through the read-only files; one that does not open or
+// read is refused with the index's name and the reason.
+SlotNameTable ReadIndex(const Context& context, const std::string& indexPath);
 
 // Only a slot the index names holds a save the editor opens; its heroes are read up to the first record
 // not in use. A hero read that fails ends the command, so no partly read hero is ever written back. The

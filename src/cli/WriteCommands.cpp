@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/Dialogs.h"
+#include "app/ItemExport.h"
 #include "app/SaveGuard.h"
 #include "cli/Commands.h"
 #include "cli/ItemRows.h"
@@ -240,7 +241,7 @@ int RunExport(const Context& context) {
         throw UsageError(
             "export to - writes the exchange file's binary bytes, and standard output is a terminal: "
             "redirect it (tarvel export ... - > item.tvx) or give a FILE");
-    HeroItems items = OpenItems(context, PlatformReadOnlyFiles());
+    HeroItems items = OpenItems(context, context.readFiles);
     const ItemRecord& record = RecordOf(items, row);
     // A slot writes its own kind; an inventory entry the kind of its type code, and nothing without one.
     std::optional<std::string> kind = KindWrittenBy(row.slot, record);
@@ -251,8 +252,9 @@ int RunExport(const Context& context) {
     // Never over the game's own files, not even with --overwrite: not by their names, nor through a link,
     // a second name or a shell's redirection of standard output. The file that opens is checked again
     // before its first byte, should a link be laid in between.
-    const std::vector<FileId> gameFiles = GameFileIds(PlatformReadOnlyFiles(), context.gameFolder);
-    if (!toOutput && IsGameFile(PlatformReadOnlyFiles(), context.gameFolder, path, gameFiles))
+    // The write itself refuses them as it goes (ExportItem); a dry run here.
+    const std::vector<FileId> gameFiles = GameFileIds(context.readFiles, context.gameFolder);
+    if (!toOutput && line.dryRun && IsGameFile(context.readFiles, context.gameFolder, path, gameFiles))
         throw Refusal(GameFileRefused(path));
     if (toOutput && !line.dryRun && context.out.rdbuf() == std::cout.rdbuf() && StandardOutputIsFile()) {
         const std::optional<FileId> out = StandardOutputId();
@@ -263,12 +265,11 @@ int RunExport(const Context& context) {
 
     ConsoleDialogs dialogs(line.overwrite);
     bool written = false;
-    int created = 0;
     if (toOutput || line.dryRun) {
         // Into memory: for standard output, or to see what the write would do.
         bool exists = false;
         if (!toOutput) {
-            auto probe = PlatformReadOnlyFiles().NewFile();
+            auto probe = context.readFiles.NewFile();
             probe->Assign(path);
             probe->Reset(kExchangeRecordSize);
             exists = probe->LastOpenResult() == 0;
@@ -284,12 +285,13 @@ int RunExport(const Context& context) {
             written = true;
         }
     } else {
-        bool refused = false;
-        GuardedFiles guarded(PlatformFiles(),
-                             GameFilesGuard(PlatformReadOnlyFiles(), context.gameFolder, gameFiles, &refused));
-        OnFile(context, path, [&] { created = WriteItemFile(guarded, dialogs, record, *kind, path); });
-        if (refused) throw Refusal(GameFileRefused(path));
-        if (dialogs.Told()) throw Refusal(FileMessage(context, path, created) + "\nNothing written.");
+        ItemExport done;
+        OnFile(context, path, [&] {
+            done = ExportItem(context.files, context.readFiles, context.gameFolder, gameFiles, dialogs, record, *kind,
+                              path);
+        });
+        if (done.gameFile || done.refusedAtOpen) throw Refusal(GameFileRefused(path));
+        if (dialogs.Told()) throw Refusal(FileMessage(context, path, done.createResult) + "\nNothing written.");
         written = !(dialogs.Asked() && !line.overwrite);
     }
     if (dialogs.Asked() && !line.overwrite) throw Refusal(path + " exists; nothing written (--overwrite replaces it).");
@@ -349,7 +351,7 @@ int RunImport(const Context& context) {
                           std::to_string(kExchangeRecordSize) + " bytes); nothing imported.");
         input.emplace().File(path) = std::move(bytes);
     }
-    FileSystem& exchangeFiles = fromInput ? static_cast<FileSystem&>(*input) : PlatformReadOnlyFiles();
+    FileSystem& exchangeFiles = fromInput ? static_cast<FileSystem&>(*input) : context.readFiles;
     const std::string shownPath = fromInput ? "standard input" : path;
 
     HeroItems items = OpenItems(context, SaveFiles(context), true);

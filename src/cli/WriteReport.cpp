@@ -53,7 +53,7 @@ bool ChangesBytes(const Context& context, OpenSave& save, const SaveWrite& write
 std::string WriteSave(const Context& context, OpenSave& save, const SaveWrite& write) {
     // Another program's change since the read is not written over unless asked to: the save written in
     // place, or another file renamed over it.
-    FileSystem& files = PlatformFiles();
+    FileSystem& files = context.files;
     const std::optional<FileId> read = save.file->IsOpen() ? save.file->Id() : std::nullopt;
     const bool replaced = read && files.IdOf(save.path) != read;
     if (!context.line.force && (replaced || files.StampOf(save.path) != save.stamp))
@@ -71,7 +71,7 @@ std::string WriteSave(const Context& context, OpenSave& save, const SaveWrite& w
         // The copy is taken and flushed, the write marked while it runs, the save flushed and closed after
         // its last byte.
         return BackupFolderOf(context.gameFolder) +
-               WriteGuarded(PlatformFiles(), context.gameFolder, save.saveName, *save.file, [&](RecordFile& file) {
+               WriteGuarded(context.files, context.gameFolder, save.saveName, *save.file, [&](RecordFile& file) {
                    write.write(file);
                    if (file.IsOpen()) file.Close();
                });

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "cli/RunTarvel.h"
+#include "platform/files/RecordFile.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    int status = tarvel::cli::RunTarvel(args, std::cin, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1,
-                                        isatty(STDIN_FILENO) == 1);
+    int status = tarvel::cli::RunTarvel(args, tarvel::PlatformFiles(), tarvel::PlatformReadOnlyFiles(), std::cin,
+                                        std::cout, std::cerr, isatty(STDOUT_FILENO) == 1, isatty(STDIN_FILENO) == 1);
     std::cout.flush();
     return status;
 }

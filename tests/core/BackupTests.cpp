@@ -28,6 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using fixtures::Bytes;
 
+// The copies of a save kept besides its original, as the README tells the player.
+constexpr int kCopiesKept = 20;
+
 fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 std::string Utf8Of(const fs::path& p) {
     std::u8string s = p.generic_u8string();
@@ -282,7 +285,7 @@ TEST_F(Backups, TheOriginalAndTheTwentyNewestStayWhateverTheClockSays) {
             ASSERT_GE(listed.size(), 1u);
             EXPECT_TRUE(StartsWith(listed[0], "TARVEL.SA0.original-"));
             EXPECT_EQ(fixtures::ReadAll(InBackup(listed[0])), save0);
-            EXPECT_EQ(listed.size(), size_t(1 + std::min(write, kBackupsKept)));
+            EXPECT_EQ(listed.size(), size_t(1 + std::min(write, kCopiesKept)));
             if (write > 0) {
                 EXPECT_EQ(listed[1], made) << "the copy just made is the newest";
             }
@@ -291,7 +294,7 @@ TEST_F(Backups, TheOriginalAndTheTwentyNewestStayWhateverTheClockSays) {
                                fixtures::Background(fixtures::kSaveFileSize, uint32_t(100 + write)));
         }
         const std::vector<std::string> listed = Listed("TARVEL.SA0");
-        ASSERT_EQ(listed.size(), size_t(1 + kBackupsKept));
+        ASSERT_EQ(listed.size(), size_t(1 + kCopiesKept));
         for (size_t i = 1; i < listed.size(); ++i)
             EXPECT_EQ(fixtures::ReadAll(InBackup(listed[i])), versions[versions.size() - i]) << listed[i];
     }
@@ -406,7 +409,7 @@ TEST_F(Backups, OnlyRegularFilesOfItsOwnAreRemoved) {
     fixtures::TempFolder elsewhere;
     fixtures::WriteAll(elsewhere / "precious", {9, 9});
     MakeBackupFolder();
-    for (int i = 0; i < kBackupsKept + 3; ++i) {
+    for (int i = 0; i < kCopiesKept + 3; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "TARVEL.SA0.%04d-20200101-000000", i + 1);
         fixtures::WriteAll(InBackup(name), fixtures::Background(50, uint32_t(i)));
@@ -445,7 +448,7 @@ TEST_F(Backups, OnlyRegularFilesOfItsOwnAreRemoved) {
         std::snprintf(name, sizeof name, "TARVEL.SA0.%04d-20200101-000000", i);
         EXPECT_FALSE(has(name)) << name;
     }
-    EXPECT_EQ(Listed("TARVEL.SA0").size(), size_t(1 + kBackupsKept));
+    EXPECT_EQ(Listed("TARVEL.SA0").size(), size_t(1 + kCopiesKept));
 }
 #endif
 
@@ -500,7 +503,7 @@ TEST_F(Backups, ALinkLaidAtACopysNameDuringPruningIsLeftAlone) {
         SCOPED_TRACE(c.what);
         fs::remove_all(PathOf(game / "Backup"));
         MakeBackupFolder();
-        for (int i = 0; i < kBackupsKept; ++i) {
+        for (int i = 0; i < kCopiesKept; ++i) {
             char name[64];
             std::snprintf(name, sizeof name, "TARVEL.SA0.%04d-20200101-000000", i + 1);
             fixtures::WriteAll(InBackup(name), fixtures::Background(50, uint32_t(i)));
@@ -514,14 +517,14 @@ TEST_F(Backups, ALinkLaidAtACopysNameDuringPruningIsLeftAlone) {
         ASSERT_TRUE(fixtures::Exists(c.target)) << "the file the link leads to was removed";
         EXPECT_EQ(fixtures::ReadAll(c.target), c.bytes);
         EXPECT_TRUE(fs::is_symlink(PathOf(oldest)));
-        EXPECT_EQ(Listed("TARVEL.SA0").size(), size_t(kBackupsKept));
+        EXPECT_EQ(Listed("TARVEL.SA0").size(), size_t(kCopiesKept));
     }
 }
 #endif
 
 TEST_F(Backups, ACopyThatAMarkNamesIsNotPruned) {
     MakeBackupFolder();
-    for (int i = 0; i < kBackupsKept + 1; ++i) {
+    for (int i = 0; i < kCopiesKept + 1; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "TARVEL.SA0.%04d-20200101-000000", i + 1);
         fixtures::WriteAll(InBackup(name), fixtures::Background(50, uint32_t(i)));
@@ -562,7 +565,7 @@ private:
 
 TEST_F(Backups, AFolderThatCannotBeWrittenStopsTheCopyAndChangesNothing) {
     MakeBackupFolder();
-    for (int i = 0; i < kBackupsKept; ++i) {
+    for (int i = 0; i < kCopiesKept; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "TARVEL.SA0.%04d-20100101-000000", i + 1);
         fixtures::WriteAll(InBackup(name), fixtures::Background(50, uint32_t(i)));

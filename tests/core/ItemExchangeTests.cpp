@@ -115,12 +115,15 @@ TEST(ItemExchange, WriterLaysOutTheRecord) {
         ScriptedDialogs dialogs(files);
         Shared().answerYes = false;
 
-        WriteItemFile(files, dialogs, kItem, c.kind, path);
+        const ItemFileWrite done = WriteItemFile(files, dialogs, kItem, c.kind, path);
 
         EXPECT_EQ(fixtures::ReadAll(path), FileOf(c.head));
         EXPECT_TRUE(dialogs.questions.empty()) << "a new file is written without a question";
         EXPECT_TRUE(dialogs.infos.empty());
-        EXPECT_TRUE(Shared().answerYes) << "a file written without a question leaves the answer at Yes";
+        EXPECT_FALSE(done.existed) << "it tells that it asked nothing";
+        EXPECT_TRUE(done.written);
+        EXPECT_EQ(done.createResult, 0);
+        EXPECT_FALSE(Shared().answerYes) << "the windows' answer is theirs to set";
         EXPECT_EQ(files.OpenNow(), 0);
     }
 }

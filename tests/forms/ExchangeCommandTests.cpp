@@ -54,8 +54,10 @@ protected:
 TEST_F(Exchange, ARingMovesToTheOtherRingAndIntoTheInventory) {
     const ItemRecord ring1 = Slot(EquipmentSlot::Ring1);
     const int32_t ring2At = Slot(EquipmentSlot::Ring2).FileOffset;
+    Shared().answerYes = false;
     ASSERT_TRUE(Export('G', game / "ring.tvx"));
     EXPECT_EQ(fixtures::ReadAll(game / "ring.tvx").size(), 40u);
+    EXPECT_TRUE(Shared().answerYes) << "a file written without a question leaves the answer at Yes";
     ASSERT_TRUE(Import('I', game / "ring.tvx"));
     ItemRecord expected = ring1;
     expected.FileOffset = ring2At;  // the slot keeps its place in the save

@@ -8,29 +8,21 @@
 // walked at their open, their close and the first and last byte of every name, or at every operation
 // when TARVEL_FAULT_WALK=all.
 
-#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "FaultWalkCore.h"
 #include "FaultySession.h"
 #include "platform/files/IoError.h"
 #include "platform/text/ReportText.h"
 
 namespace tarvel {
 
-inline constexpr int kCodes[] = {kIoReadBeyondEnd, kIoAccessDenied};
 // A long walk ends the program through "E&xit" and starts it afresh this often.
 inline constexpr int kExitEvery = 64;
-
-inline std::string Told(int code) { return ReportText(IoErrorText(code)); }
-
-inline bool WalkEverything() {
-    const char* v = std::getenv("TARVEL_FAULT_WALK");
-    return v != nullptr && std::string(v) == "all";
-}
 
 class FaultInjection : public FaultySession {
 protected:
@@ -54,16 +46,7 @@ protected:
     // The points walked with a code: the first code takes them all; the second every open, seek and
     // close, the first byte a read or write moves after a seek, and every fifth point besides.
     std::vector<int> PointsFor(int code, const std::vector<FileOp>& clean, const std::vector<int>& points) const {
-        if (code == kCodes[0] || WalkEverything()) return points;
-        std::vector<int> some;
-        for (size_t i = 0; i < points.size(); ++i) {
-            const FileOp& op = clean[size_t(points[i] - 1)];
-            const FileOp* prev = op.number > 1 ? &clean[size_t(op.number - 2)] : nullptr;
-            bool moves = op.kind == FileOpKind::Read || op.kind == FileOpKind::Write;
-            if (!moves || prev == nullptr || prev->kind == FileOpKind::Seek || prev->path != op.path || i % 5 == 0)
-                some.push_back(points[i]);
-        }
-        return some;
+        return walk::PointsFor(code, clean, points);
     }
 
     // Runs a command with its n-th operation failing; the notes keep what changes files.
@@ -86,47 +69,9 @@ protected:
         return log;
     }
 
-    // An operation as the runs compare it: a copy in the making has a name of its own in each run.
-    static std::string Steady(const FileOp& op) {
-        std::string text = Describe(op);
-        const size_t partial = text.find(".partial");
-        if (partial == std::string::npos) return text;
-        const size_t dot = text.rfind('.', partial - 1);
-        return text.substr(0, dot + 1) + "*" + text.substr(partial);
-    }
-
-    // The failed operation is the clean run's n-th, and the opens and writes before it are the clean
-    // run's too: the bytes written before the failure are exactly those the clean run wrote first.
-    void SameCourseAsClean(const std::vector<FileOp>& clean, int n) {
-        std::vector<const FileOp*> expected;
-        for (const FileOp& op : clean)
-            if (op.number < n && (op.kind == FileOpKind::Write || op.kind == FileOpKind::Open)) expected.push_back(&op);
-        std::vector<const FileOp*> seen;
-        const FileOp* failed = nullptr;
-        for (const FileOp& op : files.Log()) {
-            if (op.failedWith != 0) {
-                failed = &op;
-                continue;
-            }
-            if (op.number < n) seen.push_back(&op);
-        }
-        ASSERT_NE(failed, nullptr);
-        const FileOp& c = clean[size_t(n - 1)];
-        EXPECT_EQ(failed->number, n);
-        EXPECT_EQ(Steady(*failed), Steady(c));
-        ASSERT_EQ(seen.size(), expected.size());
-        for (size_t i = 0; i < seen.size(); ++i) {
-            EXPECT_EQ(Steady(*seen[i]), Steady(*expected[i]));
-            EXPECT_EQ(seen[i]->written, expected[i]->written) << Describe(*seen[i]);
-        }
-    }
-
-    // Writes of a fault run beyond the ones before the failure: none may happen on the save after it.
-    static int WritesOn(const std::vector<FileOp>& log, const std::string& path) {
-        int n = 0;
-        for (const FileOp& op : log) n += op.kind == FileOpKind::Write && op.path == path;
-        return n;
-    }
+    static std::string Steady(const FileOp& op) { return walk::Steady(op); }
+    void SameCourseAsClean(const std::vector<FileOp>& clean, int n) { walk::SameCourseAsClean(files, clean, n); }
+    static int WritesOn(const std::vector<FileOp>& log, const std::string& path) { return walk::WritesOn(log, path); }
 
     // The report an index operation's failure gives: none for an open, else its code's text.
     std::vector<std::string> IndexReport(const FileOp& op, int code) const {
@@ -141,22 +86,10 @@ protected:
     // not a byte when they fail: the report is the error alone, and no mark stays. The later ones write
     // the save: their failure says that the save may be half-written and where the copy from before the
     // write is.
-    static const FileOp* MarkOf(const std::vector<FileOp>& clean) {
-        const FileOp* mark = nullptr;
-        for (const FileOp& op : clean)
-            if (op.path.size() > 8 && op.path.ends_with(kMarkSuffix)) mark = &op;
-        return mark;
-    }
-    static int CopyEnd(const std::vector<FileOp>& clean) {
-        int end = 0;
-        for (const FileOp& op : clean)
-            if (op.path.find(".partial") != std::string::npos) end = op.number;
-        return end;
-    }
+    static const FileOp* MarkOf(const std::vector<FileOp>& clean) { return walk::MarkOf(clean); }
+    static int CopyEnd(const std::vector<FileOp>& clean) { return walk::CopyEnd(clean); }
     static const FileOp* FirstWriteOn(const std::vector<FileOp>& clean, const std::string& save) {
-        for (const FileOp& op : clean)
-            if (op.kind == FileOpKind::Write && op.path == save) return &op;
-        return nullptr;
+        return walk::FirstWriteOn(clean, save);
     }
     bool NothingWritten(const std::vector<FileOp>& clean, const FileOp& op) const {
         const FileOp* first = FirstWriteOn(clean, SavePath(1));

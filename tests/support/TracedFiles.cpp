@@ -235,8 +235,11 @@ private:
 }  // namespace
 
 TracedFiles::TracedFiles(FileSystem& inner) : state_(std::make_shared<State>()), inner_(&inner) {}
+TracedFiles::TracedFiles(const TracedFiles& sibling, FileSystem& inner) : state_(sibling.state_), inner_(&inner) {}
 
 std::unique_ptr<RecordFile> TracedFiles::NewFile() { return std::make_unique<TracedFile>(state_, inner_->NewFile()); }
+
+std::string TracedFiles::FullPathOf(const std::string& path) { return inner_->FullPathOf(path); }
 
 PathKind TracedFiles::KindOf(const std::string& path) {
     return state_->NextPath(PathOpKind::Kind, path) ? PathKind::Other : inner_->KindOf(path);

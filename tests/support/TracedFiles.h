@@ -85,12 +85,18 @@ struct PathOp {
 class TracedFiles final : public FileSystem {
 public:
     explicit TracedFiles(FileSystem& inner = PlatformFiles());
+    // A layer over another inner one that shares sibling's count, notes, chosen failures and bytes
+    // touched: what a program does through either of the two is one numbered run (the command line's
+    // files for writing and for reading only).
+    TracedFiles(const TracedFiles& sibling, FileSystem& inner);
 
     std::unique_ptr<RecordFile> NewFile() override;
 
     PathKind KindOf(const std::string& path) override;
     FileStamp StampOf(const std::string& path) override;
     std::optional<FileId> IdOf(const std::string& path) override;
+    // Not noted: a name made whole, as the layer below makes it.
+    std::string FullPathOf(const std::string& path) override;
     std::vector<std::string> NamesIn(const std::string& folder) override;
     int MakeFolder(const std::string& path) override;
     int Remove(const std::string& path) override;

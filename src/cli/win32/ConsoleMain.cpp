@@ -13,6 +13,7 @@
 
 #include "cli/RunTarvel.h"
 #include "cli/win32/ConsoleBuffer.h"
+#include "platform/files/RecordFile.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ int wmain(int argc, wchar_t** argv) {
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     DWORD inMode = 0;
     const bool inConsole = in != INVALID_HANDLE_VALUE && in != nullptr && GetConsoleMode(in, &inMode);
-    int status = tarvel::cli::RunTarvel(args, std::cin, out, err, outBuffer.Console(), inConsole);
+    int status = tarvel::cli::RunTarvel(args, tarvel::PlatformFiles(), tarvel::PlatformReadOnlyFiles(), std::cin, out,
+                                        err, outBuffer.Console(), inConsole);
     out.flush();
     err.flush();
     std::cout.rdbuf(coutBuffer);

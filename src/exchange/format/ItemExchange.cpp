@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/EditorState.h"
 #include "platform/text/CodePage.h"
 
 namespace tarvel {
@@ -219,10 +218,10 @@ bool BringsItem(const ItemRecord& item) {
     return item.Byte1 != 0 || item.Byte2 != 0 || item.Byte3 != 0 || item.Byte4 != 0;
 }
 
-int WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
-                  const std::string& path) {
+ItemFileWrite WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
+                            const std::string& path) {
     // A file that is not there yet is written without a question.
-    Shared().answerYes = true;
+    ItemFileWrite done;
     bool overwrite = true;
     const std::string fileName = Win1251FromUtf8(path);
     auto question = [&dialogs](std::string_view text) { return dialogs.QuestionFits(text); };
@@ -235,15 +234,17 @@ int WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, s
     file->Reset(kExchangeRecordSize);
     if (file->LastOpenResult() == 0) {
         file->Close();
+        done.existed = true;
         overwrite = dialogs.AskYesNo(SentenceWithPath(Win1251FromUtf8("Файл "), fileName,
                                                       Win1251FromUtf8(" существует, записать наверх?"), question));
     }
-    if (!overwrite) return 0;
+    if (!overwrite) return done;
 
     file->Rewrite(kExchangeRecordSize);
     if (const int code = file->LastOpenResult(); code != 0) {
         dialogs.ShowInfo(SentenceWithPath(Win1251FromUtf8("Ошибка при создании Файла "), fileName, "!", info));
-        return code;
+        done.createResult = code;
+        return done;
     }
     const ExchangeBytes bytes = EncodeExchangeRecord(ExchangeRecordOf(item, kindName));
     try {
@@ -253,7 +254,8 @@ int WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, s
         throw;
     }
     file->Close();
-    return 0;
+    done.written = true;
+    return done;
 }
 
 ItemRecord ReadItemFile(FileSystem& files, Dialogs& dialogs, std::string_view wantedKind, const std::string& path,

@@ -100,15 +100,21 @@ inline constexpr size_t kMessageCapacity = 255;
 std::string SentenceWithPath(std::string_view before, std::string_view path, std::string_view after,
                              const std::function<bool(std::string_view)>& fits);
 
+// What a write of an exchange file found and did.
+struct ItemFileWrite {
+    bool existed = false;  // the file opened for writing: the player was asked whether to overwrite it
+    bool written = false;  // the file is the one record now
+    int createResult = 0;  // the open result of a creation that failed, which the player was told; else 0
+};
+
 // Writes item into the exchange file at path (UTF-8) for kindName. A file that already opens for reading
 // and writing is closed again and the player is asked whether to overwrite it; No leaves it as it was. A
 // file that exists but does not open so counts as absent. A file that cannot be created is told to the
 // player and nothing is written. A long path is shortened in the question and the message so that they
-// fit their window (SentenceWithPath). Otherwise the file becomes exactly the one record. Sets the editor's
-// AnswerYes first, so that a file written without a question leaves it at Yes. Writing or closing after
-// the creation raises IoError. Returns the open result of a creation that failed, else 0.
-int WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
-                  const std::string& path);
+// fit their window (SentenceWithPath). Otherwise the file becomes exactly the one record. Writing or
+// closing after the creation raises IoError.
+ItemFileWrite WriteItemFile(FileSystem& files, Dialogs& dialogs, const ItemRecord& item, std::string_view kindName,
+                            const std::string& path);
 
 // Reads the exchange file at path (UTF-8) for a slot that wants wantedKind (or kAnyKind) and lies at
 // fileOffset. Returns the file's item at fileOffset when its kind is taken. Returns the empty record when

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/EditorState.h"
+#include "app/ItemExport.h"
 #include "app/SaveGuard.h"
 #include "app/windows/Fonts.h"
 #include "exchange/format/ItemExchange.h"
@@ -288,17 +289,18 @@ void TItems::ExportClick(char letter) {
     }
     std::optional<std::string> path = ui::AskFileToSave(ExportItem());
     if (!path) return;
-    std::vector<FileId> gameFiles = GameFileIds(*Shared().files, Shared().gameFolder);
-    if (IsGameFile(*Shared().files, Shared().gameFolder, *path, gameFiles)) {
-        TellPlayer(GameFileRefusal(Shared().gameFolder, Shared().files->FullPathOf(*path)));
+    // The file that opens is checked again before its first byte, should a link be laid in between: it is
+    // then told as a file that cannot be created.
+    WindowDialogs dialogs;
+    FileSystem& files = *Shared().files;
+    const ItemExport done = tarvel::ExportItem(
+        files, files, Shared().gameFolder, GameFileIds(files, Shared().gameFolder), dialogs, RecordOf(r), *kind, *path);
+    if (done.gameFile) {
+        TellPlayer(GameFileRefusal(Shared().gameFolder, files.FullPathOf(*path)));
         return;
     }
-    // The file that opens is checked again before its first byte, should a link be laid in between.
-    bool refused = false;
-    GuardedFiles guarded(*Shared().files,
-                         GameFilesGuard(*Shared().files, Shared().gameFolder, std::move(gameFiles), &refused));
-    WindowDialogs dialogs;
-    WriteItemFile(guarded, dialogs, RecordOf(r), *kind, *path);
+    // A file written without a question leaves the answer at Yes; the question's answer stays otherwise.
+    if (!done.existed) Shared().answerYes = true;
 }
 
 // The item of an exchange file replaces the row's, keeping the row's place in the save; the inventory

@@ -12,6 +12,14 @@ constexpr uint64_t kMaxFileSize = uint64_t(64) << 20;
 // The volume of every file in memory.
 constexpr uint64_t kMemoryVolume = 0x6d656d;
 
+// The entry of path, made with the next identity when there is none yet.
+MemoryFiles::Entry& EntryIn(std::map<std::string, MemoryFiles::Entry>& files, uint64_t& nextId,
+                            const std::string& path) {
+    MemoryFiles::Entry& e = files[path];
+    if (e.id == 0) e.id = nextId++;
+    return e;
+}
+
 class MemoryFile final : public RecordFile {
 public:
     MemoryFile(std::map<std::string, MemoryFiles::Entry>& files, uint64_t& nextId, size_t& changed)
@@ -97,11 +105,7 @@ private:
         lastOpen_ = 0;
     }
 
-    MemoryFiles::Entry& Made() {
-        MemoryFiles::Entry& e = files_[path_];
-        if (e.id == 0) e.id = nextId_++;
-        return e;
-    }
+    MemoryFiles::Entry& Made() { return EntryIn(files_, nextId_, path_); }
 
     // The guard sees the file before it is emptied.
     void Take(MemoryFiles::Entry& entry, bool empty) {
@@ -149,11 +153,7 @@ std::string Bare(std::string folder) {
 
 }  // namespace
 
-MemoryFiles::Entry& MemoryFiles::EntryOf(const std::string& path) {
-    Entry& e = files_[path];
-    if (e.id == 0) e.id = nextId_++;
-    return e;
-}
+MemoryFiles::Entry& MemoryFiles::EntryOf(const std::string& path) { return EntryIn(files_, nextId_, path); }
 
 MemoryFiles::Bytes& MemoryFiles::File(const std::string& path) { return EntryOf(path).bytes; }
 

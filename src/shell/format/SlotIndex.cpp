@@ -4,11 +4,14 @@
 
 namespace tarvel {
 
-bool ReadSlotIndex(FileSystem& files, const std::string& path, SlotNameTable& names) {
+bool ReadSlotIndex(FileSystem& files, const std::string& path, SlotNameTable& names, int* openResult) {
     auto index = files.NewFile();
     index->Assign(path);
     index->Reset(1);
-    if (index->LastOpenResult() != 0) return false;
+    if (const int code = index->LastOpenResult(); code != 0) {
+        if (openResult != nullptr) *openResult = code;
+        return false;
+    }
     try {
         for (int k = 1; k <= kSlotCount; ++k) {
             names[k].Clear();

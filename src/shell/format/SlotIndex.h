@@ -14,9 +14,10 @@ namespace tarvel {
 using SlotNameTable = std::array<ShortString<kSlotNameLength>, kSlotCount + 1>;  // 1..10
 
 // Reads the index at path into names[1..10], each as its 50 bytes translated by DosToWin.
-// Returns false, changing nothing, when the index cannot be opened. A read that fails raises IoError: the
+// Returns false, changing nothing, when the index cannot be opened, and the open's code in *openResult
+// when given. A read that fails raises IoError: the
 // slots before it hold their new names, the failing one the bytes read for it so far, untranslated, and
 // the ones after it what they held. The index is closed in any case.
-bool ReadSlotIndex(FileSystem& files, const std::string& path, SlotNameTable& names);
+bool ReadSlotIndex(FileSystem& files, const std::string& path, SlotNameTable& names, int* openResult = nullptr);
 
 }  // namespace tarvel
