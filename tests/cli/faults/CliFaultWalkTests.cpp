@@ -161,7 +161,7 @@ protected:
             EXPECT_FALSE(MarkLeft());
             return;
         }
-        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.status, cli::kExitFailed) << r.err;
         // A reopen that fails leaves the file closed: the operation after it is what fails.
         EXPECT_TRUE(Holds(r.err, ToldUtf8(code)) ||
                     (op.kind == FileOpKind::Open && Holds(r.err, ToldUtf8(kIoFileNotOpen))))
