@@ -1,6 +1,7 @@
 // The bash completion lists what bash cannot ask the program for: its commands, its options and the fields
-// of hero --set and item --set. The lists are checked against the program's help and the field tables, and
-// the script is run by bash for what it offers.
+// of hero --set and item --set, which the build writes into it from the program's tables. The lists are
+// checked against the program's help and the field tables, and the script is run by bash for what it
+// offers.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,28 @@ TEST(Completion, ListsTheFieldsTheSetsTake) {
 
     EXPECT_EQ(CompletionWords(script, "heroFields"), heroFields);
     EXPECT_EQ(CompletionWords(script, "itemFields"), itemFields);
+}
+
+// The script's words are written in by the build from the program's tables: its template types none of
+// them, and the built script has every mark filled and passes shellcheck.
+TEST(Completion, TheWordsAreWrittenInFromTheProgramsTables) {
+    std::ifstream in(TARVEL_COMPLETION_TEMPLATE);
+    ASSERT_TRUE(in) << TARVEL_COMPLETION_TEMPLATE;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string templateText = text.str();
+    for (const char* list : {"commands", "options", "rows", "heroFields", "itemFields"}) {
+        SCOPED_TRACE(list);
+        const std::set<std::string> words = CompletionWords(templateText, list);
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_EQ(words.begin()->front(), '@') << "a mark, not words";
+    }
+    EXPECT_EQ(templateText.find("[restore]="), std::string::npos);
+    const std::string script = CompletionScript();
+    EXPECT_FALSE(std::regex_search(script, std::regex("@[A-Z_]+@")));
+    if (std::system("shellcheck --version >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("shellcheck '" + std::string(TARVEL_COMPLETION) + "'").c_str()), 0);
+    }
 }
 
 // The commands of the general help, and the options that it and the commands' helps name.
@@ -167,8 +190,8 @@ TEST(Completion, OffersWhatTheWordBeforeAsksFor) {
         {{"tarvel", "heroes", "--"}, "--wide --quiet --json --game --help"},
         {{"tarvel", "slots", "--"}, "--quiet --json --game --help"},
         {{"tarvel", "-"},
-         "--game --json --set --dry-run --overwrite --force --original --quiet --exit-code --wide --wait "
-         "--help --version"},
+         "--set --original --overwrite --dry-run --force --exit-code --wide --quiet --json --game --wait --help "
+         "--version"},
         {{"tarvel", "ap"}, "apply"},
         {{"tarvel", "backups", ""}, "1 2 3 4 5 6 7 8 9 10"},
         {{"tarvel", "backups", "1", ""}, ""},
