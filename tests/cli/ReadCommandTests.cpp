@@ -205,7 +205,13 @@ TEST_F(ReadCommands, TheHeroesTableFits120Columns) {
         fixtures::PutHero(save, n, h);
     }
     WriteSave(1, save);
-    CliResult r = Run({"heroes", "1"});
+    // As a terminal gets it, with the hint at --wide.
+    CliResult r;
+    std::istringstream nothing;
+    std::ostringstream out, err;
+    r.status = cli::RunTarvel({"--game", game.Path(), "heroes", "1"}, nothing, out, err, /*outIsTerminal=*/true);
+    r.out = out.str();
+    r.err = err.str();
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.out);
     size_t count = 0;
