@@ -209,6 +209,11 @@ const std::array kCommands = std::to_array<Command>({
              "slot, its heroes read); the save as it is now is copied first. Marks of interrupted writes into the\n"
              "save are removed. With --dry-run: what would be put back, as tarvel diff tells it; nothing written.\n",
      .run = RunRestore},
+    {.name = "schema",
+     .summary = "the JSON Schema of the documents tarvel prints and takes",
+     .help = "Prints the JSON Schema (draft 2020-12) of every document that a command prints with --json and of\n"
+             "those that apply takes; it is installed as tarvel.schema.json (see FILES in man tarvel).\n",
+     .run = RunSchema},
     {.name = kHelpCommand,
      .operands = "[COMMAND]",
      .least = 0,

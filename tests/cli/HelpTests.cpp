@@ -46,8 +46,8 @@ TEST(Help, TheGeneralHelpListsEachCommandAsItsUsageLineGivesIt) {
         // The usage line goes on with the options the command takes besides.
         EXPECT_TRUE(usage == "Usage: tarvel " + entry || usage.rfind("Usage: tarvel " + entry + " [", 0) == 0) << usage;
     }
-    const std::set<std::string> commands = {"slots",  "heroes", "hero", "items",   "item",    "apply",
-                                            "export", "import", "diff", "backups", "restore", "help"};
+    const std::set<std::string> commands = {"slots",  "heroes", "hero",    "items",   "item",   "apply", "export",
+                                            "import", "diff",   "backups", "restore", "schema", "help"};
     EXPECT_EQ(listed, commands);
 }
 
@@ -64,7 +64,7 @@ TEST(Help, TheGeneralHelpTellsEveryOptionThatACommandTakes) {
     }
     const std::regex option("(^|[ \\[|])(--?[a-zA-Z][a-z-]*)");
     for (const char* command : {"slots", "heroes", "hero", "items", "item", "apply", "export", "import", "diff",
-                                "backups", "restore", "help"}) {
+                                "backups", "restore", "schema", "help"}) {
         const std::string help = RunCli({command, "--help"}).out;
         const std::string usage = help.substr(0, help.find("\n", help.find("\n") + 1));
         for (std::sregex_iterator it(usage.begin(), usage.end(), option), end; it != end; ++it)

@@ -398,7 +398,7 @@ TEST_F(ReadCommands, ReadsThatFailEndWithTheErrorReport) {
          2,
          "tarvel: unknown command \"frobnicate\" (commands: slots heroes hero items item apply export import diff "
          "backups "
-         "restore help)\n"
+         "restore schema help)\n"
          "See: tarvel --help\n"},
         {{"slots", "--colour"},
          2,
@@ -434,7 +434,7 @@ TEST_F(ReadCommands, EveryCommandHasItsHelp) {
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(none.err,
               "Usage: tarvel COMMAND [OPTIONS]\n"
-              "Commands: slots heroes hero items item apply export import diff backups restore help\n"
+              "Commands: slots heroes hero items item apply export import diff backups restore schema help\n"
               "See: tarvel help (every command and option), tarvel help COMMAND (one command)\n")
         << "a short usage, not the whole help";
 }
