@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     for (const HeroField* f : ShownHeroFields(false))
         if (f->edit != HeroEdit::None) heroFields.emplace_back(f->name);
     std::vector<std::string> itemFields;
+    itemFields.reserve(kItemFields.size());
     for (const ItemField& f : kItemFields) itemFields.emplace_back(f.name);
 
     std::string valueCases;

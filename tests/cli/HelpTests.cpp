@@ -66,7 +66,7 @@ TEST(Help, TheGeneralHelpTellsEveryOptionThatACommandTakes) {
     for (const char* command : {"slots", "heroes", "hero", "items", "item", "apply", "export", "import", "diff",
                                 "backups", "restore", "schema", "help"}) {
         const std::string help = RunCli({command, "--help"}).out;
-        const std::string usage = help.substr(0, help.find("\n", help.find("\n") + 1));
+        const std::string usage = help.substr(0, help.find('\n', help.find('\n') + 1));
         for (std::sregex_iterator it(usage.begin(), usage.end(), option), end; it != end; ++it)
             EXPECT_EQ(told.count((*it)[2].str()), 1u) << command << ": " << (*it)[2].str();
     }

@@ -100,7 +100,7 @@ TEST(ManPage, TellsTheExitStatusesTheEnvironmentAndTheFiles) {
         // Up to the next heading, which starts in the first column.
         const std::regex heading("\n[A-Z][A-Z ]+\n");
         std::smatch next;
-        const std::string rest = t.substr(from + name.size() + 1);
+        std::string rest = t.substr(from + name.size() + 1);
         if (std::regex_search(rest, next, heading)) return rest.substr(0, size_t(next.position()));
         return rest;
     };
