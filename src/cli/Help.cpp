@@ -109,12 +109,12 @@ std::span<const ExitStatus> ExitStatuses() { return kExitStatuses; }
 
 std::string UsageOf(const Command& command) {
     std::vector<std::string> words = {"Usage: tarvel " + std::string(command.name)};
-    if (!command.operands.empty()) words.back() += " " + std::string(command.operands);
+    if (!command.operands.empty()) words.back().append(" ").append(command.operands);
     for (const OptionRow& o : OptionRows()) {
         if (o.option == Option::Help || !Takes(command).Has(o.option)) continue;
         if (command.operands.find(o.name) != std::string_view::npos) continue;
         std::string word = std::string(o.shortName.empty() ? o.name : o.shortName);
-        if (!o.value.empty()) word += " " + std::string(o.value);
+        if (!o.value.empty()) word.append(" ").append(o.value);
         words.push_back("[" + word + "]");
     }
     std::string usage, line;
@@ -149,7 +149,7 @@ std::string CommandWithOperands(const Command& command) {
 std::string OptionLabel(const OptionRow& option) {
     std::string label = option.shortName.empty() ? "" : std::string(option.shortName) + ", ";
     label += option.name;
-    if (!option.value.empty()) label += " " + std::string(option.value);
+    if (!option.value.empty()) label.append(" ").append(option.value);
     return label;
 }
 
