@@ -212,7 +212,10 @@ std::string Page(const std::string& date, const std::string& schemaFile) {
                 "as --wait says.")
          << "\n"
          << ".TP\n.I " << Roff(schemaFile) << "\n"
-         << Roff("The JSON Schema of the documents, as tarvel schema prints it.") << "\n";
+         << Roff(
+                "The JSON Schema of the documents, as tarvel schema prints it, at the install prefix of the build "
+                "(cmake --install --prefix DIR puts it into DIR/share/tarvel-editor/).")
+         << "\n";
 
     page << ".SH EXAMPLES\n";
     const std::pair<std::string_view, std::string_view> examples[] = {
