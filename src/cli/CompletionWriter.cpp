@@ -50,9 +50,11 @@ int main(int argc, char** argv) {
     }
 
     std::string commandOptions;
-    for (const Command& c : CommandRows())
-        commandOptions += (commandOptions.empty() ? "" : "\n") + std::string(8, ' ') + "[" + std::string(c.name) +
-                          "]=\"" + Joined(LongNames(Takes(c))) + "\"";
+    for (const Command& c : CommandRows()) {
+        if (!commandOptions.empty()) commandOptions += '\n';
+        commandOptions.append(8, ' ').append("[").append(c.name).append("]=\"");
+        commandOptions.append(Joined(LongNames(Takes(c)))).append("\"");
+    }
     // The options with a value, but --game, whose value the script reads for the game folder.
     std::vector<std::string> valueOptions;
     for (const OptionRow& o : OptionRows())
