@@ -87,6 +87,7 @@ files=(
     "usr/lib/tarvel-editor/tarvel.exe|pe-014c-3|644"
     "usr/lib/tarvel-editor/x64/TarvelEditor.exe|pe-8664-2|644"
     "usr/share/tarvel-editor/player-prefix.sh|text|644"
+    "usr/share/tarvel-editor/tarvel.schema.json|text|644"
     "usr/share/man/man1/tarvel.1.gz|gzip-troff|644"
     "usr/share/man/man1/tarvel-editor.1.gz|gzip-troff|644"
     "usr/share/bash-completion/completions/tarvel|text|644"

@@ -27,7 +27,8 @@ package_packages=(
 )
 test_packages=(
     clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-    xdotool shellcheck clang-format clang-tidy mmdebstrap python3 dpkg-dev lintian desktop-file-utils jq
+    xdotool shellcheck clang-format clang-tidy mmdebstrap python3 python3-jsonschema dpkg-dev lintian
+    desktop-file-utils jq man-db
 )
 case "$what" in
     run) packages=("${run_packages[@]}") ;;

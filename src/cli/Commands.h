@@ -186,6 +186,8 @@ int RunImport(const Context& context);
 // The copies in the Backup folder.
 int RunBackups(const Context& context);
 int RunRestore(const Context& context);
+// The JSON Schema of the documents.
+int RunSchema(const Context& context);
 
 // FIELD=VALUE of a --set, split at its first "=".
 std::pair<std::string, std::string> SplitSet(const std::string& set);

@@ -164,6 +164,8 @@ int RunHeroes(const Context& context) {
         rows.push_back(row);
     }
     PrintTable(context.out, rows);
+    // The hints are for a reader at a terminal; a pipe gets the table alone.
+    if (!context.outIsTerminal) return kExitOk;
     if (!context.line.wide && save.count > 0)
         context.out << "(free experience, the skills and second values: tarvel heroes " << slot
                     << " --wide, or tarvel hero " << slot << " HERO)\n";

@@ -1,6 +1,7 @@
 // The bash completion lists what bash cannot ask the program for: its commands, its options and the fields
-// of hero --set and item --set. The lists are checked against the program's help and the field tables, and
-// the script is run by bash for what it offers.
+// of hero --set and item --set, which the build writes into it from the program's tables. The lists are
+// checked against the program's help and the field tables, and the script is run by bash for what it
+// offers.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,28 @@ TEST(Completion, ListsTheFieldsTheSetsTake) {
 
     EXPECT_EQ(CompletionWords(script, "heroFields"), heroFields);
     EXPECT_EQ(CompletionWords(script, "itemFields"), itemFields);
+}
+
+// The script's words are written in by the build from the program's tables: its template types none of
+// them, and the built script has every mark filled and passes shellcheck.
+TEST(Completion, TheWordsAreWrittenInFromTheProgramsTables) {
+    std::ifstream in(TARVEL_COMPLETION_TEMPLATE);
+    ASSERT_TRUE(in) << TARVEL_COMPLETION_TEMPLATE;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string templateText = text.str();
+    for (const char* list : {"commands", "options", "rows", "heroFields", "itemFields"}) {
+        SCOPED_TRACE(list);
+        const std::set<std::string> words = CompletionWords(templateText, list);
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_EQ(words.begin()->front(), '@') << "a mark, not words";
+    }
+    EXPECT_EQ(templateText.find("[restore]="), std::string::npos);
+    const std::string script = CompletionScript();
+    EXPECT_FALSE(std::regex_search(script, std::regex("@[A-Z_]+@")));
+    if (std::system("shellcheck --version >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("shellcheck '" + std::string(TARVEL_COMPLETION) + "'").c_str()), 0);
+    }
 }
 
 // The commands of the general help, and the options that it and the commands' helps name.
@@ -167,8 +190,8 @@ TEST(Completion, OffersWhatTheWordBeforeAsksFor) {
         {{"tarvel", "heroes", "--"}, "--wide --quiet --json --game --help"},
         {{"tarvel", "slots", "--"}, "--quiet --json --game --help"},
         {{"tarvel", "-"},
-         "--game --json --set --dry-run --overwrite --force --original --quiet --exit-code --wide --wait "
-         "--help --version"},
+         "--set --original --overwrite --dry-run --force --exit-code --wide --quiet --json --game --wait --help "
+         "--version"},
         {{"tarvel", "ap"}, "apply"},
         {{"tarvel", "backups", ""}, "1 2 3 4 5 6 7 8 9 10"},
         {{"tarvel", "backups", "1", ""}, ""},
@@ -235,7 +258,9 @@ TEST(Completion, KnowsTheWordsOfTheGameFolder) {
         {{program, "--game", escaped, "diff", "1", "--original", ""}, "", ""},
         {{program, "--game", escaped, "restore", "1", "--original", ""}, "", ""},
         {{program, "--game", escaped, "diff", "--original", "1", ""}, "", ""},
-        {{program, "help", ""}, "", "slots heroes hero items item apply export import diff backups restore help"},
+        {{program, "help", ""},
+         "",
+         "slots heroes hero items item apply export import diff backups restore schema help"},
         {{program, "help", "ap"}, "", "apply"},
         {{program, "help", "apply", ""}, "", ""},
         {{program, "hero", "1", "1", "--wait", ""}, "", ""},
@@ -243,49 +268,6 @@ TEST(Completion, KnowsTheWordsOfTheGameFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words) + " " + c.env);
         EXPECT_EQ(Offered(c.words, c.env), c.offered);
-    }
-}
-
-#endif
-
-}  // namespace
-}  // namespace tarvel
-
-namespace tarvel {
-namespace {
-
-#ifdef TARVEL_MAN
-
-// The manual page that the build writes from the help: a section for each command the general help lists,
-// with the command's usage line, and man renders it.
-TEST(ManPage, NamesEachCommandWithItsUsage) {
-    std::ifstream in(TARVEL_MAN);
-    ASSERT_TRUE(in) << TARVEL_MAN;
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string page = text.str();
-    EXPECT_EQ(page.rfind(".TH TARVEL 1 ", 0), 0u);
-    const CliResult general = RunCli({"--help"});
-    const std::vector<std::string> commands = {"slots",  "heroes", "hero", "items",   "item",   "apply",
-                                               "export", "import", "diff", "backups", "restore"};
-    for (const std::string& command : commands) {
-        SCOPED_TRACE(command);
-        EXPECT_NE(general.out.find("  " + command + " "), std::string::npos) << "the help lists it";
-        EXPECT_NE(page.find(std::string(".SS ").append(command).append("\n.nf\nUsage: tarvel ").append(command)),
-                  std::string::npos);
-    }
-    EXPECT_EQ(page.find(std::getenv("HOME") ? std::getenv("HOME") : "/nonexistent/"), std::string::npos)
-        << "no folder of the machine that built it";
-    if (std::system("man --version >/dev/null 2>&1") == 0) {
-        FILE* pipe = popen(("MANWIDTH=100 man -l '" + std::string(TARVEL_MAN) + "' 2>/dev/null").c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string shown;
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) shown += buffer;
-        pclose(pipe);
-        EXPECT_NE(shown.find("Usage: tarvel apply SLOT FILE [--dry-run] [--force] [-q] [--json] [--game DIR]"),
-                  std::string::npos)
-            << shown;
     }
 }
 

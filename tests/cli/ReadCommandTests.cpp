@@ -213,7 +213,13 @@ TEST_F(ReadCommands, TheHeroesTableFits120Columns) {
         fixtures::PutHero(save, n, h);
     }
     WriteSave(1, save);
-    CliResult r = Run({"heroes", "1"});
+    // As a terminal gets it, with the hint at --wide.
+    CliResult r;
+    std::istringstream nothing;
+    std::ostringstream out, err;
+    r.status = cli::RunTarvel({"--game", game.Path(), "heroes", "1"}, nothing, out, err, /*outIsTerminal=*/true);
+    r.out = out.str();
+    r.err = err.str();
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.out);
     size_t count = 0;
@@ -400,7 +406,7 @@ TEST_F(ReadCommands, ReadsThatFailEndWithTheErrorReport) {
          2,
          "tarvel: unknown command \"frobnicate\" (commands: slots heroes hero items item apply export import diff "
          "backups "
-         "restore help)\n"
+         "restore schema help)\n"
          "See: tarvel --help\n"},
         {{"slots", "--colour"},
          2,
@@ -436,7 +442,7 @@ TEST_F(ReadCommands, EveryCommandHasItsHelp) {
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(none.err,
               "Usage: tarvel COMMAND [OPTIONS]\n"
-              "Commands: slots heroes hero items item apply export import diff backups restore help\n"
+              "Commands: slots heroes hero items item apply export import diff backups restore schema help\n"
               "See: tarvel help (every command and option), tarvel help COMMAND (one command)\n")
         << "a short usage, not the whole help";
 }

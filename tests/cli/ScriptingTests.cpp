@@ -98,7 +98,7 @@ TEST_F(Scripting, CommandLinesEndWithTheExitCodeTheHelpPromises) {
          2,
          "",
          "tarvel: unknown command \"--json\" (commands: slots heroes hero items item apply export "
-         "import diff backups restore help)"},
+         "import diff backups restore schema help)"},
         {{"slot"}, 2, "", "tarvel: unknown command \"slot\" (did you mean slots?)"},
         {{"slots", "--jsn"}, 2, "", "tarvel: unknown option \"--jsn\" (did you mean --json?)"},
         {{"restore", "1", "--orignal"}, 2, "", "tarvel: unknown option \"--orignal\" (did you mean --original?)"},

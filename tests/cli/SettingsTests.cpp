@@ -202,7 +202,7 @@ TEST(Settings, HelpTellsTheProgramOrOneCommand) {
 TEST(Settings, WithoutACommandAShortUsageAndAHint) {
     const std::string usage =
         "Usage: tarvel COMMAND [OPTIONS]\n"
-        "Commands: slots heroes hero items item apply export import diff backups restore help\n"
+        "Commands: slots heroes hero items item apply export import diff backups restore schema help\n"
         "See: tarvel help (every command and option), tarvel help COMMAND (one command)\n";
     fixtures::TempFolder game;
     MakeGameFolder(game.Path());

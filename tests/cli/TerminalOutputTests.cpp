@@ -127,5 +127,39 @@ TEST(TerminalOutput, ExportToStandardOutputRefusesATerminalAndWritesIntoAPipe) {
     EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0"), save);
 }
 
+// A hint for the reader (the way to the fields the table leaves out, a save without heroes) goes to a
+// terminal only: a pipe into awk or a file gets the table and nothing else.
+TEST(TerminalOutput, HintsGoOnlyToATerminal) {
+    fixtures::TempFolder game;
+    fixtures::WriteAll(game / "TARVEL.SAV", fixtures::IndexOf({"Один", "Два"}));
+    fixtures::WriteAll(game / "TARVEL.SA0", fixtures::SaveWithHeroes(2, 83));
+    fixtures::WriteAll(game / "TARVEL.SA1", fixtures::SaveWithHeroes(0, 83));
+    struct Case {
+        std::vector<std::string> args;
+        std::string hint;  // the terminal's last line
+    };
+    const Case cases[] = {
+        {{"heroes", "1"},
+         "(free experience, the skills and second values: tarvel heroes 1 --wide, or tarvel hero 1 HERO)\n"},
+        {{"heroes", "2"}, "(no heroes)\n"},
+        {{"heroes", "1", "--wide"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::vector<std::string> args = {"--game", game.Path(), "-q"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Ran piped = RunTarvelProcess(args, false);
+        Ran shown = RunTarvelProcess(args, true);
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        // The terminal ends its lines with CR LF.
+        std::erase(shown.out, '\r');
+        EXPECT_EQ(shown.out, piped.out + c.hint);
+        ASSERT_FALSE(piped.out.empty());
+        EXPECT_EQ(piped.out.rfind("Hero ", 0), 0u) << "the table's head";
+        EXPECT_EQ(piped.out.find('('), std::string::npos) << piped.out;
+    }
+}
+
 }  // namespace
 }  // namespace tarvel
