@@ -474,6 +474,36 @@ TEST(SaveUnderTheCommand, TheSaveIsFlushedOnceBeforeItsMarkGoes) {
     }
 }
 
+// `slots` lists the game folder once, whatever is missing: a save that the listing does not name is not
+// tried at all (no open of it, which would list the folder again for its name in other letters), and one
+// that it names in other letters opens by the name it has.
+TEST(SaveUnderTheCommand, SlotsListsTheGameFolderOnceAndTriesNoSaveThatIsNotThere) {
+    fixtures::TempFolder game;
+    fixtures::WriteAll(game / "TARVEL.SAV", fixtures::IndexOf({"Один", "Два", "Три"}));
+    fixtures::WriteAll(SaveOf(game, 1), ThreeHeroes());
+    fixtures::WriteAll(game / "tarvel.sa2", ThreeHeroes());  // slot 3, in small letters
+    std::vector<FileCall> calls;
+    CliResult r;
+    {
+        syscalls::CallTrace trace;
+        r = RunCliOn(game.Path(), {"slots", "--json"});
+        calls = trace.Calls();
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string compact;
+    for (char c : r.out)
+        if (c != ' ' && c != '\n') compact += c;
+    for (const char* slot : {R"("Slot":1,"SaveFile":"TARVEL.SA0","Name":"Один","Empty":false,"Opens":true)",
+                             R"("Slot":2,"SaveFile":"TARVEL.SA1","Name":"Два","Empty":false,"Opens":false)",
+                             R"("Slot":3,"SaveFile":"TARVEL.SA2","Name":"Три","Empty":false,"Opens":true)"})
+        EXPECT_NE(compact.find(slot), std::string::npos) << slot << "\n" << r.out;
+    // The opens: the index and the two saves that are there, none of a save that is not.
+    std::vector<std::string> opened;
+    for (const FileCall& c : calls)
+        if (c.call == Call::Open) opened.push_back(c.path.substr(c.path.find_last_of('/') + 1));
+    EXPECT_EQ(opened, (std::vector<std::string>{"TARVEL.SAV", "TARVEL.SA0", "tarvel.sa2"})) << Shown(calls);
+}
+
 // A restore ended at any of its calls leaves the save as it was or the copy put back whole. What it left
 // behind goes with the next write of any command: its file in the making in the game folder, and the mark
 // of the write cut short that it put right when it got past its rename. A write cut short is told only
