@@ -92,6 +92,8 @@ public:
     FileStamp StampOf(const std::string& path) override;
     std::optional<FileId> IdOf(const std::string& path) override;
     std::vector<std::string> NamesIn(const std::string& folder) override;
+    std::vector<FolderEntry> EntriesIn(const std::string& folder,
+                                       const std::function<bool(const std::string&)>& look) override;
     int MakeFolder(const std::string& path) override;
     int Remove(const std::string& path) override;
     int RenameNew(const std::string& from, const std::string& to) override;

@@ -504,6 +504,34 @@ TEST(SaveUnderTheCommand, SlotsListsTheGameFolderOnceAndTriesNoSaveThatIsNotTher
     EXPECT_EQ(opened, (std::vector<std::string>{"TARVEL.SAV", "TARVEL.SA0", "tarvel.sa2"})) << Shown(calls);
 }
 
+// Each write command opens its save once: the open that reads it is the one that the copy reads from and
+// that the write goes into, hero after hero, however many heroes it writes.
+TEST(SaveUnderTheCommand, EachWriteOpensItsSaveOnce) {
+    const Bytes original = ThreeHeroes();
+    const Bytes ring = RingFile(original);
+    for (const WriteCommand& command : kWrites) {
+        SCOPED_TRACE(command.what);
+        fixtures::TempFolder game;
+        Prepare(game, original);
+        std::vector<FileCall> calls;
+        {
+            syscalls::CallTrace trace;
+            const CliResult r = RunCommand(game, command, ring);
+            calls = trace.Calls();
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        int opens = 0;
+        for (const FileCall& c : calls)
+            if (c.call == Call::Open && NameOf(c.path) == "TARVEL.SA0") ++opens;
+        EXPECT_EQ(opens, 1) << Shown(calls);
+        // The copy holds the save as it was, whole, and the save the command's change.
+        const std::vector<BackupCopy> copies = ListBackups(PlatformFiles(), game.Path(), "TARVEL.SA0");
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(fixtures::ReadAll(game / ("Backup/" + copies[0].name)), original);
+        EXPECT_NE(fixtures::ReadAll(SaveOf(game, 1)), original);
+    }
+}
+
 // A restore ended at any of its calls leaves the save as it was or the copy put back whole. What it left
 // behind goes with the next write of any command: its file in the making in the game folder, and the mark
 // of the write cut short that it put right when it got past its rename. A write cut short is told only

@@ -135,6 +135,18 @@ public:
         return uint32_t(st.st_nlink);
     }
 
+    // One fstat(2) for both.
+    std::optional<OpenFacts> Facts() const override {
+        struct stat st {};
+        if (fd_ < 0 || fstat(fd_, &st) != 0) return std::nullopt;
+        return OpenFacts{IdOfStat(st), uint32_t(st.st_nlink)};
+    }
+
+    std::optional<OpenMode> Mode() const override {
+        if (fd_ < 0) return std::nullopt;
+        return OpenMode{.recordSize = recordSize_, .writes = !readingOnly_};
+    }
+
 private:
     // Opened without waiting, so that a pipe with nobody at its other end does not hold the program;
     // anything but a regular file is closed again at once. With a guard the file is emptied only after
@@ -158,7 +170,8 @@ private:
             }
         }
         if (fd_ < 0) return;
-        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        // The file's status flags are known: it was opened with none but O_NONBLOCK, which goes again.
+        fcntl(fd_, F_SETFL, 0);
         readingOnly_ = (flags & O_ACCMODE) == O_RDONLY;
         lastOpen_ = 0;
     }
@@ -296,6 +309,40 @@ public:
         }
         closedir(dir);
         return names;
+    }
+
+    // One listing, and one fstatat(2) per name looked at, relative to the listing's own folder; a link
+    // among them is followed by a second one, for the file it leads to.
+    std::vector<FolderEntry> EntriesIn(const std::string& folder,
+                                       const std::function<bool(const std::string&)>& look) override {
+        std::vector<FolderEntry> entries;
+        DIR* dir = opendir(folder.c_str());
+        if (dir == nullptr) return entries;
+        const int at = dirfd(dir);
+        while (dirent* e = readdir(dir)) {
+            FolderEntry entry{.name = e->d_name};
+            if (entry.name == "." || entry.name == "..") continue;
+            if (look(entry.name)) {
+                entry.looked = true;
+                struct stat st {};
+                if (fstatat(at, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    entry.kind = errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Other;
+                } else {
+                    entry.kind = S_ISLNK(st.st_mode)   ? PathKind::Link
+                                 : S_ISREG(st.st_mode) ? PathKind::File
+                                 : S_ISDIR(st.st_mode) ? PathKind::Folder
+                                                       : PathKind::Other;
+                    const bool reached = !S_ISLNK(st.st_mode) || fstatat(at, entry.name.c_str(), &st, 0) == 0;
+                    if (reached) {
+                        entry.size = uint64_t(st.st_size);
+                        entry.id = IdOfStat(st);
+                    }
+                }
+            }
+            entries.push_back(std::move(entry));
+        }
+        closedir(dir);
+        return entries;
     }
 
     // The read-only files change no name and take no lock.
