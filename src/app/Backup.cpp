@@ -259,7 +259,7 @@ BackupListing ListBackupFolder(FileSystem& files, const std::string& gameFolder)
 std::vector<BackupCopy> CopiesIn(const BackupListing& listing, const std::string& saveName) {
     std::vector<BackupCopy> copies;
     for (const FolderEntry& e : listing.entries) {
-        if (!e.looked || e.kind != PathKind::File) continue;
+        if (e.kind != PathKind::File) continue;
         std::optional<BackupCopy> copy = CopyOf(e.name, saveName);
         if (!copy) continue;
         copy->size = e.size;
@@ -272,7 +272,7 @@ std::vector<BackupCopy> CopiesIn(const BackupListing& listing, const std::string
 std::vector<FileId> IdsIn(const BackupListing& listing) {
     std::vector<FileId> ids;
     for (const FolderEntry& e : listing.entries)
-        if (e.looked && e.id) ids.push_back(*e.id);
+        if (e.id) ids.push_back(*e.id);
     return ids;
 }
 
@@ -324,7 +324,7 @@ std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const s
     auto stillThere = [&](const std::string& copy) {
         if (listing == nullptr) return files.KindOf(folder + copy) == PathKind::File;
         const FolderEntry* e = EntryOf(*listing, copy);
-        return e != nullptr && e->looked && e->kind == PathKind::File;
+        return e != nullptr && e->kind == PathKind::File;
     };
     if (auto done = BackedUp().find(run); done != BackedUp().end() && done->second.stamp == stamp &&
                                           done->second.id == id && id && stillThere(done->second.copy))
@@ -376,12 +376,12 @@ std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std
     // its, and pruning looks in it for marks.
     if (!listing.listed) listing = ListBackupFolder(files, gameFolder);
     std::erase_if(listing.entries, [&](const FolderEntry& e) {
-        return e.looked && e.kind == PathKind::File && IsPartialName(e.name) && files.Remove(folder + e.name) == 0;
+        return e.kind == PathKind::File && IsPartialName(e.name) && files.Remove(folder + e.name) == 0;
     });
     // The marks, which keep the copies they name.
     std::vector<std::string> names;
     for (const FolderEntry& e : listing.entries)
-        if (e.looked && e.name.ends_with(kMarkSuffix)) names.push_back(e.name);
+        if (e.name.ends_with(kMarkSuffix)) names.push_back(e.name);
 
     std::vector<BackupCopy> copies = CopiesIn(listing, saveName);
     const bool hasOriginal = !copies.empty() && copies.front().original;
@@ -423,8 +423,7 @@ std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std
     // this call made, whose identity no guard needs (it is no file that a write may go into).
     BackupCopy madeCopy = *CopyOf(name, saveName);
     madeCopy.size = made.size;
-    listing.entries.push_back(
-        {.name = name, .looked = true, .kind = PathKind::File, .size = madeCopy.size, .id = std::nullopt});
+    listing.entries.push_back({.name = name, .kind = PathKind::File, .size = madeCopy.size, .id = std::nullopt});
 
     // The newest kBackupsKept besides the original stay, and so do every copy a mark names and the copy
     // that the running command is to put back.

@@ -56,8 +56,8 @@ std::string BackupFolderOf(const std::string& gameFolder);
 // making of any save, or the lock file.
 bool OwnBackupName(const std::string& name);
 
-// The Backup folder as one listing found it, for one write: every name, and what stands at each name of
-// the program's own forms (its kind, size and identity); nothing when there is no folder. What the write
+// The Backup folder as one listing found it, for one write: the names of the program's own forms in it,
+// each with what stands there (its kind, size and identity); nothing when there is no folder. What the write
 // then does in the folder it keeps here too (leftovers and marks removed, the copy made, the copies pruned),
 // so that the folder is listed once per write however many files lie in it.
 struct BackupListing {
@@ -67,7 +67,7 @@ struct BackupListing {
 BackupListing ListBackupFolder(FileSystem& files, const std::string& gameFolder);
 // The copies of saveName that the listing names, as ListBackups gives them.
 std::vector<BackupCopy> CopiesIn(const BackupListing& listing, const std::string& saveName);
-// The identities of what stands at the names the listing looked at.
+// The identities of what stands at the names the listing holds.
 std::vector<FileId> IdsIn(const BackupListing& listing);
 
 // The copies of the save file saveName (e.g. "TARVEL.SA0"): the original first, then the others newest

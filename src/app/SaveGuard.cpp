@@ -111,7 +111,7 @@ std::vector<FoundMark> MarksIn(FileSystem& files, const std::string& gameFolder,
         const std::string& name = e.name;
         if (!name.ends_with(kMarkSuffix)) continue;
         const std::string save = SaveNameOfCopy(name);
-        if (save.empty() || !e.looked || e.kind != PathKind::File) continue;
+        if (save.empty() || e.kind != PathKind::File) continue;
         if (!asked) {
             atWork = files.LockHeld(folder + kLockFileName);
             asked = true;

@@ -19,15 +19,13 @@ std::vector<FolderEntry> FileSystem::EntriesIn(const std::string& folder,
     std::string within = folder;
     if (!within.empty() && within.back() != '/' && within.back() != '\\') within += '/';
     for (std::string& name : NamesIn(folder)) {
+        if (!look(name)) continue;
         FolderEntry entry{.name = std::move(name)};
-        if (look(entry.name)) {
-            const std::string path = within + entry.name;
-            entry.looked = true;
-            entry.kind = KindOf(path);
-            if (entry.kind != PathKind::Missing) {
-                entry.size = StampOf(path).size;
-                entry.id = IdOf(path);
-            }
+        const std::string path = within + entry.name;
+        entry.kind = KindOf(path);
+        if (entry.kind != PathKind::Missing) {
+            entry.size = StampOf(path).size;
+            entry.id = IdOf(path);
         }
         entries.push_back(std::move(entry));
     }

@@ -51,12 +51,11 @@ struct OpenedFile {
     bool created = false;  // the open made the file: a refusal removes it again
 };
 
-// A name in a folder as a listing found it, and what stands there when the listing was asked to look:
-// its kind (a link at the name not followed), its size (a file's; links followed) and the identity of the
-// file it leads to (links followed), as KindOf, StampOf and IdOf would tell them.
+// A name in a folder as a listing found it, and what stands there: its kind (a link at the name not
+// followed), its size (a file's; links followed) and the identity of the file it leads to (links followed),
+// as KindOf, StampOf and IdOf would tell them.
 struct FolderEntry {
     std::string name;
-    bool looked = false;  // the listing looked at what stands at the name; kind, size and id tell it
     PathKind kind = PathKind::Missing;
     uint64_t size = 0;
     std::optional<FileId> id;
@@ -202,9 +201,9 @@ public:
     virtual std::string FullPathOf(const std::string& path) { return path; }
     // The names in a folder, without "." and ".."; nothing when it cannot be read.
     virtual std::vector<std::string> NamesIn(const std::string& folder) = 0;
-    // The same names, in one listing, each with what stands there for the names that look picks: for
-    // a folder of many names of which few matter, without a question per name that does not. A files
-    // layer without a way of its own asks KindOf, StampOf and IdOf for each name picked.
+    // The names in a folder that look picks, in one listing, each with what stands there: for a folder of
+    // many names of which few matter, without a question per name that does not, nor a copy of it. A
+    // files layer without a way of its own asks KindOf, StampOf and IdOf for each name picked.
     virtual std::vector<FolderEntry> EntriesIn(const std::string& folder,
                                                const std::function<bool(const std::string&)>& look);
     virtual int MakeFolder(const std::string& path) = 0;

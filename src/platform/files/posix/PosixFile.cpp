@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/files/IoError.h"
 #include "platform/files/RecordFile.h"
@@ -320,23 +321,20 @@ public:
         if (dir == nullptr) return entries;
         const int at = dirfd(dir);
         while (dirent* e = readdir(dir)) {
-            FolderEntry entry{.name = e->d_name};
-            if (entry.name == "." || entry.name == "..") continue;
-            if (look(entry.name)) {
-                entry.looked = true;
-                struct stat st {};
-                if (fstatat(at, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                    entry.kind = errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Other;
-                } else {
-                    entry.kind = S_ISLNK(st.st_mode)   ? PathKind::Link
-                                 : S_ISREG(st.st_mode) ? PathKind::File
-                                 : S_ISDIR(st.st_mode) ? PathKind::Folder
-                                                       : PathKind::Other;
-                    const bool reached = !S_ISLNK(st.st_mode) || fstatat(at, entry.name.c_str(), &st, 0) == 0;
-                    if (reached) {
-                        entry.size = uint64_t(st.st_size);
-                        entry.id = IdOfStat(st);
-                    }
+            const char* name = e->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || !look(name)) continue;
+            FolderEntry entry{.name = name};
+            struct stat st {};
+            if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                entry.kind = errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Other;
+            } else {
+                entry.kind = S_ISLNK(st.st_mode)   ? PathKind::Link
+                             : S_ISREG(st.st_mode) ? PathKind::File
+                             : S_ISDIR(st.st_mode) ? PathKind::Folder
+                                                   : PathKind::Other;
+                if (!S_ISLNK(st.st_mode) || fstatat(at, name, &st, 0) == 0) {
+                    entry.size = uint64_t(st.st_size);
+                    entry.id = IdOfStat(st);
                 }
             }
             entries.push_back(std::move(entry));

@@ -419,17 +419,14 @@ public:
         std::optional<std::string> folderFinal;
         do {
             FolderEntry entry{.name = Utf8(found.cFileName)};
-            if (entry.name == "." || entry.name == "..") continue;
-            if (look(entry.name)) {
-                if (!folderFinal) {
-                    HANDLE at =
-                        CreateFileW(Wide(within).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-                    folderFinal = at == INVALID_HANDLE_VALUE ? std::string() : FinalPathOf(at);
-                    if (at != INVALID_HANDLE_VALUE) CloseHandle(at);
-                }
-                Look(entry, within + entry.name, found, *folderFinal);
+            if (entry.name == "." || entry.name == ".." || !look(entry.name)) continue;
+            if (!folderFinal) {
+                HANDLE at = CreateFileW(Wide(within).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                folderFinal = at == INVALID_HANDLE_VALUE ? std::string() : FinalPathOf(at);
+                if (at != INVALID_HANDLE_VALUE) CloseHandle(at);
             }
+            Look(entry, within + entry.name, found, *folderFinal);
             entries.push_back(std::move(entry));
         } while (FindNextFileW(find, &found));
         FindClose(find);
@@ -529,7 +526,6 @@ public:
 private:
     void Look(FolderEntry& entry, const std::string& path, const WIN32_FIND_DATAW& found,
               const std::string& folderFinal) {
-        entry.looked = true;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || folderFinal.empty()) {
             entry.kind = KindOf(path);
             if (entry.kind != PathKind::Missing) {
