@@ -19,14 +19,21 @@
 //   against the write with an empty Backup folder.
 //
 //   write_bench [RUNS] [OTHER_FILES]      (defaults 15 and 100000)
+//   write_bench --calls                   what each kind of operation on paths costs, one by one
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "GameFolder.h"
 #include "PlatformReplay.h"
@@ -135,11 +142,115 @@ Figures Measure(const std::string& label, int runs, int otherFiles) {
     return f;
 }
 
+// What each kind of operation on paths costs on this platform, one by one: microseconds per call, over
+// a folder that holds the 21 copies.
+void CallCosts() {
+    fixtures::TempFolder game;
+    fixtures::WriteAll(game / "TARVEL.SAV", fixtures::IndexOf({"Начало"}));
+    fixtures::WriteAll(game / kSave, fixtures::SaveWithHeroes(10, 5));
+    PrepareBackupFolder(PlatformFiles(), game.Path(), kSave);
+    int32_t money = 1;
+    for (int i = 0; i < kBackupsKept + 1; ++i) Write(PlatformFiles(), game.Path(), ++money);
+    FileSystem& files = PlatformFiles();
+    const std::string save = game / kSave, backup = BackupFolderOf(game.Path());
+    const std::string folder = backup.substr(0, backup.size() - 1);
+    auto cost = [](const char* what, const std::function<void()>& call) {
+        constexpr int kCalls = 200;
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kCalls; ++i) call();
+        std::printf("%-40s %9.1f us\n", what, Seconds(t0) * 1e6 / kCalls);
+    };
+    cost("KindOf(save)", [&] { files.KindOf(save); });
+    cost("KindOf(Backup)", [&] { files.KindOf(folder); });
+    cost("StampOf(save)", [&] { files.StampOf(save); });
+    cost("IdOf(save)", [&] { files.IdOf(save); });
+    cost("NamesIn(game folder)", [&] { files.NamesIn(game.Path()); });
+    cost("ListBackupFolder (21 copies)", [&] { ListBackupFolder(files, game.Path()); });
+    int same = 0, entries = 0;
+    for (const FolderEntry& e : ListBackupFolder(files, game.Path()).entries) {
+        ++entries;
+        const std::optional<FileId> id = files.IdOf(backup + e.name);
+        if (e.id && id && e.id->volume == id->volume && e.id->file == id->file) ++same;
+    }
+    std::printf("%d of the listing's %d identities as IdOf tells them\n", same, entries);
+    cost("TryLock and release", [&] {
+        std::unique_ptr<FileLock> held;
+        files.TryLock(backup + kLockFileName, held);
+    });
+    cost("LockHeld", [&] { files.LockHeld(backup + kLockFileName); });
+    cost("Remove(missing)", [&] { files.Remove(backup + "missing"); });
+    cost("FullPathOf(save)", [&] { files.FullPathOf(save); });
+    cost("LocalTimeNow", [] { LocalTimeNow(); });
+    auto file = files.NewFile();
+    file->Assign(save);
+    cost("Reset and Close (no guard)", [&] {
+        file->Reset(1);
+        file->Close();
+    });
+    file->GuardOpens([](const OpenedFile&) { return 0; });
+    cost("Reset and Close (guarded)", [&] {
+        file->Reset(1);
+        file->Close();
+    });
+    file->Reset(1);
+    cost("Facts", [&] { file->Facts(); });
+    cost("Seek and read a byte", [&] {
+        file->Seek(5);
+        file->ReadByte();
+    });
+    file->Close();
+#ifdef _WIN32
+    const std::wstring wide(save.begin(), save.end());
+    HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    cost("CreateFileW and CloseHandle", [&] {
+        HANDLE o = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        CloseHandle(o);
+    });
+    cost("GetFileInformationByHandle", [&] {
+        BY_HANDLE_FILE_INFORMATION info{};
+        GetFileInformationByHandle(h, &info);
+    });
+    cost("FileIdInfo", [&] {
+        FILE_ID_INFO id{};
+        GetFileInformationByHandleEx(h, FileIdInfo, &id, sizeof id);
+    });
+    cost("FileStandardInfo", [&] {
+        FILE_STANDARD_INFO info{};
+        GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info);
+    });
+    cost("GetFinalPathNameByHandleW", [&] {
+        wchar_t path[1024];
+        GetFinalPathNameByHandleW(h, path, 1024, FILE_NAME_NORMALIZED);
+    });
+    cost("GetFileAttributesW", [&] { GetFileAttributesW(wide.c_str()); });
+    cost("FindFirstFileW of the save", [&] {
+        WIN32_FIND_DATAW found{};
+        HANDLE f = FindFirstFileW(wide.c_str(), &found);
+        FindClose(f);
+    });
+    FILE_ID_INFO id{};
+    GetFileInformationByHandleEx(h, FileIdInfo, &id, sizeof id);
+    BY_HANDLE_FILE_INFORMATION info{};
+    GetFileInformationByHandle(h, &info);
+    std::printf("FileIdInfo volume %llu id %llu; by handle volume %lu index %lu:%lu\n",
+                static_cast<unsigned long long>(id.VolumeSerialNumber),
+                static_cast<unsigned long long>(*reinterpret_cast<const uint64_t*>(id.FileId.Identifier)),
+                info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
+    CloseHandle(h);
+#endif
+}
+
 }  // namespace
 }  // namespace tarvel::bench
 
 int main(int argc, char** argv) {
     using namespace tarvel::bench;
+    if (argc > 1 && std::string(argv[1]) == "--calls") {
+        CallCosts();
+        return 0;
+    }
     const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
     const int others = argc > 2 ? std::atoi(argv[2]) : 100000;
     std::vector<Figures> all;

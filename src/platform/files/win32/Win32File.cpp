@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <winioctl.h>
+#include <winternl.h>
 
 #include <iterator>
 #include <string>
@@ -58,6 +59,19 @@ std::optional<FileId> IdOfHandle(HANDLE h) {
     uint64_t file = 0;
     for (int i = 7; i >= 0; --i) file = file << 8 | id.FileId.Identifier[i];
     return FileId{.volume = id.VolumeSerialNumber, .file = file};
+}
+
+// The file's number on its volume alone, without the volume's serial, which Wine asks its mount manager
+// for at every call (milliseconds each); none where the system does not tell it.
+std::optional<uint64_t> FileNumberOfHandle(HANDLE h) {
+    using Query = LONG(WINAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, FILE_INFORMATION_CLASS);
+    static const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    if (query == nullptr) return std::nullopt;
+    IO_STATUS_BLOCK io{};
+    FILE_INTERNAL_INFORMATION info{};
+    if (query(h, &io, &info, sizeof info, FileInternalInformation) < 0) return std::nullopt;
+    return uint64_t(info.IndexNumber.QuadPart);
 }
 
 std::optional<uint32_t> LinksOfHandle(HANDLE h) {
@@ -417,6 +431,7 @@ public:
         HANDLE find = FindFirstFileW(Wide(within + "*").c_str(), &found);
         if (find == INVALID_HANDLE_VALUE) return entries;
         std::optional<std::string> folderFinal;
+        std::optional<FileId> folderId;
         do {
             FolderEntry entry{.name = Utf8(found.cFileName)};
             if (entry.name == "." || entry.name == ".." || !look(entry.name)) continue;
@@ -424,9 +439,12 @@ public:
                 HANDLE at = CreateFileW(Wide(within).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
                 folderFinal = at == INVALID_HANDLE_VALUE ? std::string() : FinalPathOf(at);
-                if (at != INVALID_HANDLE_VALUE) CloseHandle(at);
+                if (at != INVALID_HANDLE_VALUE) {
+                    folderId = IdOfHandle(at);
+                    CloseHandle(at);
+                }
             }
-            Look(entry, within + entry.name, found, *folderFinal);
+            Look(entry, within + entry.name, found, *folderFinal, folderId);
             entries.push_back(std::move(entry));
         } while (FindNextFileW(find, &found));
         FindClose(find);
@@ -524,8 +542,10 @@ public:
     }
 
 private:
+    // A file that is the one at its name lies on the folder's volume: its identity is the folder's volume
+    // and its own number, asked of its handle without the volume. One that a link leads to is asked whole.
     void Look(FolderEntry& entry, const std::string& path, const WIN32_FIND_DATAW& found,
-              const std::string& folderFinal) {
+              const std::string& folderFinal, const std::optional<FileId>& folderId) {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || folderFinal.empty()) {
             entry.kind = KindOf(path);
             if (entry.kind != PathKind::Missing) {
@@ -547,12 +567,14 @@ private:
             if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) entry.kind = PathKind::Missing;
             return;
         }
-        entry.id = IdOfHandle(h);
         // A Unix link that Wine follows opens the file it leads to, whose final path lies elsewhere.
         const std::string final = FinalPathOf(h);
+        const bool itself =
+            !final.empty() && SameName(FileNameOf(final), entry.name) && SameName(FolderOf(final), folderFinal);
+        const std::optional<uint64_t> number = itself && folderId ? FileNumberOfHandle(h) : std::nullopt;
+        entry.id = number ? FileId{.volume = folderId->volume, .file = *number} : IdOfHandle(h);
         CloseHandle(h);
-        if (final.empty() || !SameName(FileNameOf(final), entry.name) || !SameName(FolderOf(final), folderFinal))
-            entry.kind = PathKind::Link;
+        if (!itself) entry.kind = PathKind::Link;
     }
 
     bool readOnly_;
