@@ -5,20 +5,24 @@
 # the repository's HEAD into it, and runs scripts/run.sh there without a display, and with --test
 # scripts/test.sh after it. It prints each step's time and result, copies the run's screenshot out to
 # build/fresh-check/screenshot.png, and always unmounts and removes the root, also when interrupted.
+# With --package it then makes the release files there too (scripts/package.sh, on a fresh system), copies
+# them out to build/fresh-check/, and installs that .deb as a player would, in a second fresh root
+# (scripts/fresh-package-check.sh).
 #
-#   scripts/fresh-check.sh [--test] [--keep]
+#   scripts/fresh-check.sh [--test] [--package] [--keep]
 #
 # --keep leaves the root in place (its path is printed) and only unmounts it. Runs as root (or with sudo).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
-with_test=no keep=no
+with_test=no with_package=no keep=no
 for arg in "$@"; do
     case "$arg" in
         --test) with_test=yes ;;
+        --package) with_package=yes ;;
         --keep) keep=yes ;;
         *)
-            echo "usage: scripts/fresh-check.sh [--test] [--keep]" >&2
+            echo "usage: scripts/fresh-check.sh [--test] [--package] [--keep]" >&2
             exit 2
             ;;
     esac
@@ -147,7 +151,13 @@ run_sh() {
     return "$status"
 }
 
-rm -f "$out/screenshot.png"
+# The release files made on the fresh system, copied out.
+package_in_root() {
+    in_root scripts/package.sh &&
+        cp "$root/root/tarvel/build/packages/"*.deb "$root/root/tarvel/build/packages/"*.zip "$out/"
+}
+
+rm -f "$out/screenshot.png" "$out/"*.deb "$out/"*.zip
 echo "fresh-check: $release from $sources into $root, HEAD $(git -C "$repo" rev-parse --short HEAD)"
 step "a fresh $release root (mmdebstrap --variant=apt)" make_root
 step "proc, dev and sys in the root" mount_into_root
@@ -155,5 +165,9 @@ step "a clean clone of HEAD" clone_into_root
 step "scripts/run.sh" run_sh
 if [ "$with_test" = yes ]; then
     step "scripts/test.sh" in_root scripts/test.sh
+fi
+if [ "$with_package" = yes ]; then
+    step "scripts/package.sh" package_in_root
+    step "the package installed as a player would" "$repo/scripts/fresh-package-check.sh" "$out"/tarvel-editor_*_amd64.deb
 fi
 echo "fresh-check: done"

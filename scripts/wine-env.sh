@@ -3,7 +3,8 @@
 #   wine_env_start <prefix-dir>   starts Xvfb, makes the prefix once, exports WINEPREFIX, DISPLAY, WINEDEBUG
 #                                 and TARVEL_WINE (the Wine to run programs with), and leaves a warm
 #                                 wineserver behind
-#   wine_env_stop                 ends the wineserver and the Xvfb that wine_env_start started
+#   wine_env_stop                 ends the wineserver and the Xvfb that wine_env_start started, and
+#                                 unsets the TARVEL_WINE and WINELOADER that it exported
 #   wine_env_runs_32bit           succeeds when this machine runs 32-bit Windows programs
 #   wine_env_wine ARGS...         runs Wine as TARVEL_WINE says (or as wine_env_loader finds it)
 #   wine_env_prefix_lacks_32bit P succeeds when the 64-bit prefix P was made before 32-bit Wine was installed
@@ -77,23 +78,25 @@ _wine_env_keep_desktop() {
     return 0
 }
 
-# Starts Xvfb on the first display number that nothing holds; prints the display and the pid.
+# Starts Xvfb on a display number that nothing holds; prints the display and the pid. Xvfb picks the number
+# itself (-displayfd), under its own lock, so that two runs started at once never take the same display.
 _wine_env_start_xvfb() {
-    local n
-    for n in $(seq 91 160); do
-        [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] && continue
-        Xvfb ":${n}" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-        local pid=$!
-        for _ in $(seq 1 100); do
-            if _wine_env_display_up ":${n}"; then
-                printf ':%s %s\n' "$n" "$pid"
-                return 0
-            fi
-            kill -0 "$pid" 2>/dev/null || break  # lost the race for this number: try the next one
-            sleep 0.1
-        done
-        kill "$pid" 2>/dev/null || true
+    local said n="" pid
+    said=$(mktemp) || return 1
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$said" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 1 100); do
+        read -r n <"$said" 2>/dev/null || n=""
+        if [ -n "$n" ] && _wine_env_display_up ":${n}"; then
+            rm -f "$said"
+            printf ':%s %s\n' "$n" "$pid"
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
     done
+    kill "$pid" 2>/dev/null || true
+    rm -f "$said"
     echo "wine-env: could not start Xvfb" >&2
     return 1
 }
@@ -164,7 +167,10 @@ wine_env_start() {
 
     export TARVEL_WINE WINEDEBUG=-all
     TARVEL_WINE=$(wine_env_loader)
-    [ "$TARVEL_WINE" = wine ] || export WINELOADER="$TARVEL_WINE"
+    if [ "$TARVEL_WINE" != wine ]; then
+        export WINELOADER="$TARVEL_WINE"
+        _wine_env_set_loader=yes
+    fi
     if ! _wine_env_prefix_current "$prefix"; then
         # Nothing of an old prefix is kept but the display of its Xvfb, which this run goes on using.
         if [ -d "$prefix/drive_c" ]; then
@@ -214,6 +220,11 @@ wine_env_stop() {
             done
         fi
         rm -f "$state"
+    fi
+    # What comes after (another Wine, the packaged launcher) must not start programs with this loader.
+    unset TARVEL_WINE
+    if [ "${_wine_env_set_loader:-}" = yes ]; then
+        unset WINELOADER _wine_env_set_loader
     fi
     return 0
 }
