@@ -29,6 +29,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -245,7 +246,9 @@ void CallCosts() {
 }  // namespace
 }  // namespace tarvel::bench
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     using namespace tarvel::bench;
     if (argc > 1 && std::string(argv[1]) == "--calls") {
         CallCosts();
@@ -253,21 +256,32 @@ int main(int argc, char** argv) {
     }
     const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
     const int others = argc > 2 ? std::atoi(argv[2]) : 100000;
-    std::vector<Figures> all;
-    try {
-        all.push_back(Measure("empty", runs, 0));
-        all.push_back(Measure("21 copies", runs, 0));
-        all.push_back(Measure("21 copies + " + std::to_string(others) + " others", runs, others));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "write_bench: %s\n", e.what());
-        return 1;
-    }
     std::printf("%-28s %7s %7s %8s %10s %10s %10s %9s %9s\n", "Backup holds", "calls", "byte", "on paths", "write ms",
                 "noflush ms", "bytes ms", "x bytes", "+ms/empty");
-    for (const Figures& f : all)
+    std::fflush(stdout);
+    double emptyWrite = 0;
+    const std::string many = "21 copies + " + std::to_string(others) + " others";
+    for (const auto& [label, files] : {std::pair<std::string, int>{"empty", 0}, {"21 copies", 0}, {many, others}}) {
+        const Figures f = Measure(label, runs, files);
+        if (label == "empty") emptyWrite = f.write;
         std::printf("%-28s %7lld %7lld %8lld %10.2f %10.2f %10.2f %9.2f %9.1f\n", f.folder.c_str(),
                     static_cast<long long>(f.calls), static_cast<long long>(f.byteOps),
                     static_cast<long long>(f.pathCalls), f.write * 1e3, f.noFlush * 1e3, f.bytes * 1e3,
-                    f.noFlush / f.bytes, (f.write - all.front().write) * 1e3);
+                    f.noFlush / f.bytes, (f.write - emptyWrite) * 1e3);
+        std::fflush(stdout);
+    }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "write_bench: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "write_bench: failed\n");
+    }
+    return 1;
 }
