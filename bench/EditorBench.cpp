@@ -54,8 +54,9 @@ constexpr int64_t kRefreshOps = 1 + 10 * 50 + 1;
 // One hero read: a seek to the class byte (offset 0), one read; a seek over the game's bytes 1..46 to the
 // level (47), then the level and the values up to 97 read on without seeking: 1 + 50 bytes.
 constexpr int64_t kHeroReadOps = 2 + 1 + 51;
-// One hero written: the save opened anew (a close and an open), then the same positions and bytes.
-constexpr int64_t kHeroWriteOps = 2 + 2 + 1 + 51;
+// One hero written: the same positions and bytes. The writer opens the save anew before each hero, and
+// the write keeps the one file open instead, so that its next byte is the first: no operation.
+constexpr int64_t kHeroWriteOps = 2 + 1 + 51;
 
 // The item lists of a hero: a seek to offset 98, six weapon and armour words, 32 inventory words and five
 // jewellery words read on (43 × 2 bytes); a seek over 184..199 to the arrows word at 200 (2 bytes).
@@ -70,12 +71,17 @@ constexpr int64_t kLeastRefresh = kRefreshOps;
 // close and an open); the hero editor takes the focus, which deactivates the main window: one refresh; its
 // activation reads heroes 1 to 10, all in use (the block holds ten, so no unused record ends the run).
 constexpr int64_t kLeastOpenSlot = 2 + kRefreshOps + 10 * kHeroReadOps;
-// A run's first write into a save takes a copy of it first: the save opened for reading and the copy created
-// new, the save's bytes read and written on in blocks of kCopyBlock, then both closed. The Backup folder holds no
-// copy of the save yet, so there is none to compare with. (Listing the folder, naming the copy and the lock are
-// operations on paths, not on file variables.)
+// A run's first write into a save takes a copy of it first, through the save's own variable, which stays
+// open for the write: a seek to its first byte and the copy created new, the save's bytes read and written on
+// in blocks of kCopyBlock, then the copy closed. The Backup folder holds no copy of the save yet, so there is
+// none to compare with. (Listing the folder, naming the copy and the lock are operations on paths, not on file
+// variables.)
 constexpr int64_t kCopyBlocks = int64_t((fixtures::kSaveFileSize + kCopyBlock - 1) / kCopyBlock);
-constexpr int64_t kCopyOps = 2 + 2 * kCopyBlocks + 2;
+constexpr int64_t kCopyOps = 1 + 1 + 2 * kCopyBlocks + 1;
+// A later write finds the save changed by the one before it (its stamp is another), so it copies again and
+// compares on the way with the newest copy, which already holds those bytes: the newest copy opened besides,
+// each block read from it too, and it closed; the new copy is then removed again (on its path).
+constexpr int64_t kCompareOps = kCopyOps + 1 + kCopyBlocks + 1;
 // Every write into a save is marked while it runs: the mark created new, its one line in one write, closed
 // (and removed after the write, again on its path).
 constexpr int64_t kMarkOps = 1 + 1 + 1;
@@ -83,8 +89,8 @@ constexpr int64_t kMarkOps = 1 + 1 + 1;
 // the editor hides, the main window gets the focus back (activation: one refresh) and is drawn again where the
 // editor covered it (paint: one refresh).
 constexpr int64_t kLeastHeroSave = kCopyOps + kMarkOps + 10 * kHeroWriteOps + 2 * kRefreshOps;
-// A later "&Save" of the same run: the copy is there, and only the mark comes before the heroes.
-constexpr int64_t kLeastHeroSaveAgain = kMarkOps + 10 * kHeroWriteOps + 2 * kRefreshOps;
+// A later "&Save" of the same run: the copy compared and found the same, then the mark and the heroes.
+constexpr int64_t kLeastHeroSaveAgain = kCompareOps + kMarkOps + 10 * kHeroWriteOps + 2 * kRefreshOps;
 // The item editor's read on its activation, all 44 rows filled: the lists, then every record (the rules
 // position the file at each record, wherever the last one ended).
 constexpr int64_t kLeastItemRead = kItemListOps + kFilledRows * kItemRecordOps;
@@ -190,9 +196,9 @@ public:
         for (const auto& entry : std::filesystem::directory_iterator(BackupFolderOf(game.Path()), error))
             if (entry.path().filename() != kLockFileName) std::filesystem::remove(entry.path(), error);
     }
-    // After a Save: the one copy of the save in the Backup folder, and no mark of a write left.
-    bool CopiedAndUnmarked() {
-        return ListBackups(PlatformFiles(), game.Path(), "TARVEL.SA0").size() == 1 &&
+    // After a Save: the copies of the save in the Backup folder, and no mark of a write left.
+    bool CopiedAndUnmarked(size_t copies = 1) {
+        return ListBackups(PlatformFiles(), game.Path(), "TARVEL.SA0").size() == copies &&
                InterruptedWrites(PlatformFiles(), game.Path()).empty();
     }
 
@@ -305,12 +311,15 @@ void HeroEditorSave(benchmark::State& state) {
         [&] { return !SaveEdit->Visible() && TarvelEdit->Enabled() && s.CopiedAndUnmarked(); });
 }
 
-// Each iteration is a later Save of the same run: the copy of the first is there.
+// Each iteration is a later Save of the same run: the first Save clears the game's own bytes of the heroes
+// and the second copies the save as the first left it, which every later Save finds the same.
 void HeroEditorSaveAgain(benchmark::State& state) {
     Session s;
+    for (int i = 0; i < 2; ++i)
+        if (!s.HeroEditorUp() || !hl::Click(SaveEdit->Save)) return state.SkipWithError("the first Saves failed");
     Measure(
         state, s, kLeastHeroSaveAgain, [&] { return s.HeroEditorUp(); }, [&] { return hl::Click(SaveEdit->Save); },
-        [&] { return !SaveEdit->Visible() && TarvelEdit->Enabled() && s.CopiedAndUnmarked(); });
+        [&] { return !SaveEdit->Visible() && TarvelEdit->Enabled() && s.CopiedAndUnmarked(2); });
 }
 
 void ItemEditorRead(benchmark::State& state) {

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <stdexcept>
 
 #include "app/OwnTexts.h"
+#include "app/SaveGuard.h"
 #include "platform/files/IoError.h"
 #include "platform/text/CodePage.h"
 
@@ -124,18 +126,35 @@ bool Marked(const std::vector<std::string>& names, const std::string& copy) {
 
 struct Made {
     std::string partial;
+    uint64_t size = 0;  // the save's bytes, all of them in the copy
     bool sameAsNewest = false;
 };
 
 // Writes the save into a new file of a name of its own, block by block, and compares it with the newest
 // copy on the way. The new file is flushed; on a failure nothing of it stays.
 Made CopyBlocks(FileSystem& files, const std::string& gameFolder, const std::string& folder,
-                const std::string& saveName, const std::optional<BackupCopy>& newest) {
+                const std::string& saveName, const std::optional<BackupCopy>& newest, RecordFile* open) {
     const std::string savePath = gameFolder + saveName;
     const FileStamp before = files.StampOf(savePath);
-    auto save = files.NewFile();
-    if (int code = OpenForBlocks(*save, savePath); code != 0)
-        Fail(saveName, Say(OwnText::BackupCannotReadSave, {Reason(code)}));
+    // The save open for the write is read from its first byte; otherwise the save is opened for the copy.
+    std::unique_ptr<RecordFile> own;
+    if (open == nullptr) {
+        own = files.NewFile();
+        if (int code = OpenForBlocks(*own, savePath); code != 0)
+            Fail(saveName, Say(OwnText::BackupCannotReadSave, {Reason(code)}));
+    }
+    RecordFile* save = open != nullptr ? open : own.get();
+    // The one the copy opened goes again; the write's stays open.
+    auto closeSave = [&] {
+        if (own) CloseQuietly(*own);
+    };
+    if (open != nullptr && before.size > 0) {
+        try {
+            open->Seek(0);
+        } catch (const IoError& e) {
+            Fail(saveName, Say(OwnText::BackupCannotReadSave, {Same(e.what())}));
+        }
+    }
 
     auto other = files.NewFile();
     bool comparing = newest && newest->size == before.size && OpenForBlocks(*other, folder + newest->name) == 0;
@@ -145,7 +164,7 @@ Made CopyBlocks(FileSystem& files, const std::string& gameFolder, const std::str
     try {
         made.partial = CreatePartial(*copy, folder, saveName);
     } catch (const IoError& e) {
-        CloseQuietly(*save);
+        closeSave();
         CloseQuietly(*other);
         Fail(saveName,
              Say(OwnText::BackupCannotWriteCopy, {Same(folder.substr(0, folder.size() - 1)), Same(e.what())}));
@@ -177,7 +196,7 @@ Made CopyBlocks(FileSystem& files, const std::string& gameFolder, const std::str
         copy->Flush();
         copy->Close();
     } catch (const IoError& e) {
-        CloseQuietly(*save);
+        closeSave();
         CloseQuietly(*other);
         CloseQuietly(*copy);
         files.Remove(made.partial);
@@ -186,17 +205,36 @@ Made CopyBlocks(FileSystem& files, const std::string& gameFolder, const std::str
         Fail(saveName, *why);
     }
     CloseQuietly(*other);
-    CloseQuietly(*save);  // the bytes are copied; a save that will not close is the write's to tell
+    closeSave();  // the bytes are copied; a save that will not close is the write's to tell
     if (files.StampOf(savePath) != before) {
         files.Remove(made.partial);
         Fail(saveName, Say(OwnText::BackupSaveChanged), GuardFailure::Kind::Busy);
     }
     made.sameAsNewest = comparing;
+    made.size = before.size;
     return made;
 }
 
 std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
-                     const BackupTime& now, const std::string& keep);
+                     const BackupTime& now, const std::string& keep, BackupListing& listing, RecordFile* open);
+
+// The listing's entry of a name, if it names it.
+const FolderEntry* EntryOf(const BackupListing& listing, const std::string& name) {
+    for (const FolderEntry& e : listing.entries)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+void Forget(BackupListing& listing, const std::string& name) {
+    std::erase_if(listing.entries, [&](const FolderEntry& e) { return e.name == name; });
+}
+
+void SortCopies(std::vector<BackupCopy>& copies) {
+    std::sort(copies.begin(), copies.end(), [](const BackupCopy& a, const BackupCopy& b) {
+        if (a.original != b.original) return a.original;
+        return Newer(a, b);
+    });
+}
 
 }  // namespace
 
@@ -205,21 +243,47 @@ std::string BackupFolderOf(const std::string& gameFolder) {
     return gameFolder + kBackupFolderName + separator;
 }
 
-std::vector<BackupCopy> ListBackups(FileSystem& files, const std::string& gameFolder, const std::string& saveName) {
+bool OwnBackupName(const std::string& name) {
+    // Every name of the program's begins with its T: the many others are told apart at their first letter.
+    if (name.empty() || (name[0] != 'T' && name[0] != 't')) return false;
+    return !SaveNameOfCopy(name).empty() || UpperAscii(name) == UpperAscii(kLockFileName);
+}
+
+BackupListing ListBackupFolder(FileSystem& files, const std::string& gameFolder) {
     const std::string folder = BackupFolderOf(gameFolder);
+    BackupListing listing{.listed = true};
+    if (files.KindOf(folder.substr(0, folder.size() - 1)) != PathKind::Folder) return listing;
+    listing.entries = files.EntriesIn(folder, OwnBackupName);
+    return listing;
+}
+
+std::vector<BackupCopy> CopiesIn(const BackupListing& listing, const std::string& saveName) {
     std::vector<BackupCopy> copies;
-    if (files.KindOf(folder.substr(0, folder.size() - 1)) != PathKind::Folder) return copies;
-    for (const std::string& name : files.NamesIn(folder)) {
-        std::optional<BackupCopy> copy = CopyOf(name, saveName);
-        if (!copy || files.KindOf(folder + name) != PathKind::File) continue;
-        copy->size = files.StampOf(folder + name).size;
+    for (const FolderEntry& e : listing.entries) {
+        if (e.kind != PathKind::File) continue;
+        std::optional<BackupCopy> copy = CopyOf(e.name, saveName);
+        if (!copy) continue;
+        copy->size = e.size;
         copies.push_back(*copy);
     }
-    std::sort(copies.begin(), copies.end(), [](const BackupCopy& a, const BackupCopy& b) {
-        if (a.original != b.original) return a.original;
-        return Newer(a, b);
-    });
+    SortCopies(copies);
     return copies;
+}
+
+std::vector<FileId> IdsIn(const BackupListing& listing) {
+    std::vector<FileId> ids;
+    for (const FolderEntry& e : listing.entries)
+        if (e.id) ids.push_back(*e.id);
+    return ids;
+}
+
+std::vector<BackupCopy> ListBackups(FileSystem& files, const std::string& gameFolder, const std::string& saveName) {
+    const std::string folder = BackupFolderOf(gameFolder);
+    BackupListing listing;
+    if (files.KindOf(folder.substr(0, folder.size() - 1)) != PathKind::Folder) return {};
+    listing.entries =
+        files.EntriesIn(folder, [&](const std::string& name) { return CopyOf(name, saveName).has_value(); });
+    return CopiesIn(listing, saveName);
 }
 
 std::vector<std::string> BackupCopiesOf(FileSystem& files, const std::string& gameFolder, const std::string& saveName) {
@@ -250,7 +314,7 @@ void PrepareBackupFolder(FileSystem& files, const std::string& gameFolder, const
 }
 
 std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
-                       const BackupTime& now, const std::string& keep) {
+                       const BackupTime& now, const std::string& keep, BackupListing* listing, RecordFile* open) {
     const std::string run = gameFolder + '\n' + UpperAscii(saveName);
     const std::string folder = BackupFolderOf(gameFolder);
     const std::string savePath = gameFolder + saveName;
@@ -258,11 +322,16 @@ std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const s
     // the copy always holds the save as it is just before the write that follows.
     const FileStamp stamp = files.StampOf(savePath);
     const std::optional<FileId> id = files.IdOf(savePath);
+    auto stillThere = [&](const std::string& copy) {
+        if (listing == nullptr) return files.KindOf(folder + copy) == PathKind::File;
+        const FolderEntry* e = EntryOf(*listing, copy);
+        return e != nullptr && e->kind == PathKind::File;
+    };
     if (auto done = BackedUp().find(run); done != BackedUp().end() && done->second.stamp == stamp &&
-                                          done->second.id == id && id &&
-                                          files.KindOf(folder + done->second.copy) == PathKind::File)
+                                          done->second.id == id && id && stillThere(done->second.copy))
         return done->second.copy;
-    std::string made = CopyOnce(files, gameFolder, saveName, now, keep);
+    BackupListing own;
+    std::string made = CopyOnce(files, gameFolder, saveName, now, keep, listing != nullptr ? *listing : own, open);
     BackedUp()[run] = {made, stamp, id};
     return made;
 }
@@ -297,18 +366,25 @@ void RemoveLeftovers(FileSystem& files, const std::string& folder) {
 namespace {
 
 std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
-                     const BackupTime& now, const std::string& keep) {
+                     const BackupTime& now, const std::string& keep, BackupListing& listing, RecordFile* open) {
     // A copy's name holds the year in four digits: a clock outside them would name a copy that no listing
     // finds again, so nothing is copied, nor written, until the clock is set right.
     if (now.year < 1 || now.year > 9999)
         Fail(saveName, Say(OwnText::BackupClockOutOfRange, {Same(std::to_string(now.year))}));
     PrepareBackupFolder(files, gameFolder, saveName);
     const std::string folder = BackupFolderOf(gameFolder);
-    // One listing: the leftovers it names are removed, and pruning looks in it only for marks.
-    const std::vector<std::string> names = files.NamesIn(folder);
-    RemoveLeftovers(files, folder, names);
+    // One listing, the write's own when it has one: the leftovers it names are removed, the copies are
+    // its, and pruning looks in it for marks.
+    if (!listing.listed) listing = ListBackupFolder(files, gameFolder);
+    std::erase_if(listing.entries, [&](const FolderEntry& e) {
+        return e.kind == PathKind::File && IsPartialName(e.name) && files.Remove(folder + e.name) == 0;
+    });
+    // The marks, which keep the copies they name.
+    std::vector<std::string> names;
+    for (const FolderEntry& e : listing.entries)
+        if (e.name.ends_with(kMarkSuffix)) names.push_back(e.name);
 
-    std::vector<BackupCopy> copies = ListBackups(files, gameFolder, saveName);
+    std::vector<BackupCopy> copies = CopiesIn(listing, saveName);
     const bool hasOriginal = !copies.empty() && copies.front().original;
     std::optional<BackupCopy> newest;
     if (copies.size() > (hasOriginal ? 1u : 0u))
@@ -323,7 +399,7 @@ std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std
         Fail(saveName, Say(OwnText::BackupNumbersRunOut,
                            {Same(folder.substr(0, folder.size() - 1)), Same(copies[hasOriginal ? 1 : 0].name)}));
 
-    const Made made = CopyBlocks(files, gameFolder, folder, saveName, newest);
+    const Made made = CopyBlocks(files, gameFolder, folder, saveName, newest, open);
     if (made.sameAsNewest) {
         files.Remove(made.partial);
         return newest->name;
@@ -344,9 +420,17 @@ std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std
         Fail(saveName, Say(OwnText::BackupCannotNameCopy, {Same(name), Reason(code)}));
     }
 
+    // The copy is in the listing from now on, of the save's size; what stands at its name is the file
+    // this call made, whose identity no guard needs (it is no file that a write may go into).
+    BackupCopy madeCopy = *CopyOf(name, saveName);
+    madeCopy.size = made.size;
+    listing.entries.push_back({.name = name, .kind = PathKind::File, .size = madeCopy.size, .id = std::nullopt});
+
     // The newest kBackupsKept besides the original stay, and so do every copy a mark names and the copy
     // that the running command is to put back.
-    std::vector<BackupCopy> kept = ListBackups(files, gameFolder, saveName);
+    std::vector<BackupCopy> kept = copies;
+    kept.push_back(madeCopy);
+    SortCopies(kept);
     int counted = 0;
     for (const BackupCopy& c : kept) {
         if (c.original || c.name == name) {
@@ -357,7 +441,7 @@ std::string CopyOnce(FileSystem& files, const std::string& gameFolder, const std
         // Judged again just before it goes: what stands at a copy's name by now may be a link that another
         // program put there, and a link, or anything but a file of the program's own, is left alone.
         if (files.KindOf(folder + c.name) != PathKind::File) continue;
-        files.Remove(folder + c.name);
+        if (files.Remove(folder + c.name) == 0) Forget(listing, c.name);
     }
     return name;
 }

@@ -52,6 +52,24 @@ struct BackupCopy {
 // The Backup folder of a game folder, with the game folder's separator at its end.
 std::string BackupFolderOf(const std::string& gameFolder);
 
+// Whether a name in the Backup folder is of one of the program's own forms: a copy, a mark or a file in the
+// making of any save, or the lock file.
+bool OwnBackupName(const std::string& name);
+
+// The Backup folder as one listing found it, for one write: the names of the program's own forms in it,
+// each with what stands there (its kind, size and identity); nothing when there is no folder. What the write
+// then does in the folder it keeps here too (leftovers and marks removed, the copy made, the copies pruned),
+// so that the folder is listed once per write however many files lie in it.
+struct BackupListing {
+    bool listed = false;  // the folder was listed (an empty listing of a folder that is not there too)
+    std::vector<FolderEntry> entries;
+};
+BackupListing ListBackupFolder(FileSystem& files, const std::string& gameFolder);
+// The copies of saveName that the listing names, as ListBackups gives them.
+std::vector<BackupCopy> CopiesIn(const BackupListing& listing, const std::string& saveName);
+// The identities of what stands at the names the listing holds.
+std::vector<FileId> IdsIn(const BackupListing& listing);
+
 // The copies of the save file saveName (e.g. "TARVEL.SA0"): the original first, then the others newest
 // first. Only regular files with names of the program's exact form count ("<save>.original-<stamp>",
 // "<save>.<number>-<stamp>", the number of at least four digits, zeros in front only to make four);
@@ -77,8 +95,12 @@ void PrepareBackupFolder(FileSystem& files, const std::string& gameFolder, const
 // command is to put back). Throws GuardFailure with the reason (no room, no rights, a link, the clock)
 // when the copy cannot be made; then nothing must be written into the save, and the folder holds no part
 // of the failed copy.
+// A write that listed the folder already passes its listing, which the call then uses and keeps up to
+// date instead of listing again; and the save open for the write, when it is the file at the save's path
+// now, which the copy then reads instead of opening the save again (its position is left anywhere).
 std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
-                       const BackupTime& now, const std::string& keep = {});
+                       const BackupTime& now, const std::string& keep = {}, BackupListing* listing = nullptr,
+                       RecordFile* open = nullptr);
 std::string BackUpSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                        const std::string& keep = {});
 

@@ -56,8 +56,7 @@ bool LayMark(FileSystem& files, const std::string& markPath, const std::string& 
 }
 
 // The file a mark's write went into, as the mark says; none when it does not say or cannot be read.
-std::optional<FileId> MarkedFile(FileSystem& files, const std::string& markPath) {
-    const uint64_t size = files.StampOf(markPath).size;
+std::optional<FileId> MarkedFile(FileSystem& files, const std::string& markPath, uint64_t size) {
     if (size == 0 || size > 4096) return std::nullopt;
     auto mark = files.NewFile();
     mark->Assign(markPath);
@@ -100,22 +99,25 @@ struct FoundMark {
     bool finished = false;
 };
 
-std::vector<FoundMark> MarksIn(FileSystem& files, const std::string& gameFolder) {
+// The marks that one listing of the folder names. A writer at work is asked of only when askWriter:
+// the write that holds the lock itself knows it is the one.
+std::vector<FoundMark> MarksIn(FileSystem& files, const std::string& gameFolder, const BackupListing& listing,
+                               bool askWriter = true) {
     std::vector<FoundMark> found;
     const std::string folder = BackupFolderOf(gameFolder);
-    if (files.KindOf(folder.substr(0, folder.size() - 1)) != PathKind::Folder) return found;
     bool atWork = false;
-    bool asked = false;
-    for (const std::string& name : files.NamesIn(folder)) {
+    bool asked = !askWriter;
+    for (const FolderEntry& e : listing.entries) {
+        const std::string& name = e.name;
         if (!name.ends_with(kMarkSuffix)) continue;
         const std::string save = SaveNameOfCopy(name);
-        if (save.empty() || files.KindOf(folder + name) != PathKind::File) continue;
+        if (save.empty() || e.kind != PathKind::File) continue;
         if (!asked) {
             atWork = files.LockHeld(folder + kLockFileName);
             asked = true;
         }
         FoundMark mark{{save, name.substr(0, name.size() - std::string(kMarkSuffix).size()), atWork}};
-        if (const std::optional<FileId> written = MarkedFile(files, folder + name)) {
+        if (const std::optional<FileId> written = MarkedFile(files, folder + name, e.size)) {
             const std::optional<FileId> now = files.IdOf(gameFolder + save);
             mark.finished = now && *now != *written;
         }
@@ -124,6 +126,29 @@ std::vector<FoundMark> MarksIn(FileSystem& files, const std::string& gameFolder)
     std::sort(found.begin(), found.end(),
               [](const FoundMark& a, const FoundMark& b) { return a.write.copyName < b.write.copyName; });
     return found;
+}
+
+std::vector<FoundMark> MarksIn(FileSystem& files, const std::string& gameFolder) {
+    return MarksIn(files, gameFolder, ListBackupFolder(files, gameFolder));
+}
+
+// The marks of writes that in fact finished go, and from the listing too.
+void ClearFinishedMarks(FileSystem& files, const std::string& gameFolder, BackupListing& listing) {
+    for (const FoundMark& m : MarksIn(files, gameFolder, listing, false)) {
+        if (!m.finished) continue;
+        const std::string mark = m.write.copyName + kMarkSuffix;
+        if (files.Remove(BackupFolderOf(gameFolder) + mark) == 0)
+            std::erase_if(listing.entries, [&](const FolderEntry& e) { return e.name == mark; });
+    }
+}
+
+// A save that is one of the files in Backup (by the identities ids), or of more than one name, is refused.
+void RefuseLinked(const std::vector<FileId>& ids, const std::optional<FileId>& id, const std::optional<uint32_t>& links,
+                  const std::string& saveName, const std::string& savePath) {
+    if (id && Holds(ids, *id)) throw GuardFailure(Say(OwnText::SaveIsBackupFile, {Same(saveName), Same(savePath)}));
+    // A save with another name too, another save's or any file's, would change that file with it, and no
+    // copy nor mark would tell of it.
+    if (links && *links > 1) throw GuardFailure(Say(OwnText::SaveHasLinks, {Same(saveName), Same(savePath)}));
 }
 
 // Why the lock of the saves cannot be had: the lock file cannot be taken at all, or another holds it.
@@ -169,40 +194,61 @@ struct GuardedSave {
 // mark is laid down, so that a write that fails before it leaves none; a close flushes what was written
 // first, and Finish flushes the rest, once, before the mark goes. Every open finds the same file (the
 // guard above), so one flush of any of its handles takes all that was written to the disk.
+//
+// The save is opened once per write: the file open when the write begins, when it is the one at the save's
+// path, stays open, and a Reset of it (the writers open the save anew before each hero) goes back to its
+// first byte instead of closing and opening it again, as long as it was opened with that record size and,
+// for a Reset, for writing. After a Close, or with another file open, a Reset opens as it always does.
 class MarkedSave final : public RecordFile {
 public:
-    MarkedSave(FileSystem& files, RecordFile& save, std::string markPath, std::string saveName, std::string copy)
+    MarkedSave(FileSystem& files, RecordFile& save, std::string markPath, std::string saveName, std::string copy,
+               std::optional<FileId> written, bool keepOpen)
         : files_(files),
           save_(save),
           markPath_(std::move(markPath)),
           saveName_(std::move(saveName)),
-          copy_(std::move(copy)) {
+          copy_(std::move(copy)),
+          written_(written),
+          keepOpen_(keepOpen) {
         path_ = save.Path();
     }
 
     void Assign(const std::string& path) override {
         path_ = path;
+        keepOpen_ = keepOpen_ && path == save_.Path();
         save_.Assign(path);
     }
     void Reset(uint32_t recordSize) override {
+        if (Rewind(recordSize, true)) return;
         save_.Reset(recordSize);
         lastOpen_ = save_.LastOpenResult();
+        keepOpen_ = lastOpen_ == 0;  // opened through the guard: the save's own file
     }
     void ResetForReading(uint32_t recordSize) override {
+        if (Rewind(recordSize, false)) return;
         save_.ResetForReading(recordSize);
         lastOpen_ = save_.LastOpenResult();
+        keepOpen_ = lastOpen_ == 0;
     }
     void Rewrite(uint32_t recordSize) override {
         Mark();
         mayHaveWritten_ = true;  // it empties the save
+        atStart_ = false;
         save_.Rewrite(recordSize);
         lastOpen_ = save_.LastOpenResult();
         dirty_ = true;
     }
-    void Seek(uint32_t record) override { save_.Seek(record); }
-    void Read(std::span<uint8_t> record) override { save_.Read(record); }
+    void Seek(uint32_t record) override {
+        save_.Seek(record);
+        atStart_ = false;
+    }
+    void Read(std::span<uint8_t> record) override {
+        ToStart();
+        save_.Read(record);
+    }
     void Write(std::span<const uint8_t> record) override {
         if (!save_.IsOpen()) throw IoError(kIoFileNotOpen);  // as the save itself would: nothing is written
+        ToStart();
         Mark();
         // A write of more than one byte that fails may have written some of them; one byte fails whole.
         if (record.size() > 1) mayHaveWritten_ = true;
@@ -215,6 +261,7 @@ public:
             save_.Flush();
             dirty_ = false;
         }
+        atStart_ = false;
         save_.Close();
     }
     void Flush() override {
@@ -237,19 +284,36 @@ public:
     }
 
 private:
+    // A Reset of the file that stays open: its next read or write begins at its first byte.
+    bool Rewind(uint32_t recordSize, bool forWriting) {
+        const std::optional<OpenMode> mode = keepOpen_ ? save_.Mode() : std::nullopt;
+        if (!mode || mode->recordSize != (recordSize == 0 ? 1 : recordSize) || (forWriting && !mode->writes))
+            return false;
+        atStart_ = true;
+        lastOpen_ = 0;
+        return true;
+    }
+    void ToStart() {
+        if (!atStart_) return;
+        save_.Seek(0);
+        atStart_ = false;
+    }
     void Mark() {
         if (marked_) return;
-        laid_ = LayMark(files_, markPath_, saveName_, copy_, save_.Id());
+        laid_ = LayMark(files_, markPath_, saveName_, copy_, written_ ? written_ : save_.Id());
         marked_ = true;
     }
 
     FileSystem& files_;
     RecordFile& save_;
     std::string markPath_, saveName_, copy_;
-    bool marked_ = false;          // the mark is there
-    bool laid_ = false;            // this write laid it (it was not there from an earlier one)
-    bool mayHaveWritten_ = false;  // a byte of the save may have changed
-    bool dirty_ = false;           // written since the last flush
+    std::optional<FileId> written_;  // the file the write goes into, when known
+    bool keepOpen_;                  // the file open is the save's own: a Reset keeps it open
+    bool atStart_ = true;            // a Reset kept it open: the next read or write begins at byte 0
+    bool marked_ = false;            // the mark is there
+    bool laid_ = false;              // this write laid it (it was not there from an earlier one)
+    bool mayHaveWritten_ = false;    // a byte of the save may have changed
+    bool dirty_ = false;             // written since the last flush
 };
 
 }  // namespace
@@ -272,33 +336,41 @@ std::vector<FileId> BackupIds(FileSystem& files, const std::string& gameFolder) 
     std::vector<FileId> ids;
     const std::string folder = BackupFolderOf(gameFolder);
     if (files.KindOf(folder.substr(0, folder.size() - 1)) != PathKind::Folder) return ids;
-    for (const std::string& name : files.NamesIn(folder))
-        if (std::optional<FileId> id = files.IdOf(folder + name)) ids.push_back(*id);
+    for (const FolderEntry& e : files.EntriesIn(folder, [](const std::string&) { return true; }))
+        if (e.id) ids.push_back(*e.id);
     return ids;
 }
 
 void RefuseLinkedSave(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                       const std::string& savePath, const RecordFile* save) {
     const bool open = save != nullptr && save->IsOpen();
-    std::optional<FileId> id = open ? save->Id() : std::nullopt;
+    const std::optional<OpenFacts> facts = open ? save->Facts() : std::nullopt;
+    std::optional<FileId> id = facts ? std::optional<FileId>(facts->id) : std::nullopt;
     if (!id) id = files.IdOf(savePath);
-    if (id && Holds(BackupIds(files, gameFolder), *id))
-        throw GuardFailure(Say(OwnText::SaveIsBackupFile, {Same(saveName), Same(savePath)}));
-    // A save with another name too, another save's or any file's, would change that file with it, and no
-    // copy nor mark would tell of it.
-    if (const std::optional<uint32_t> links = open ? save->Links() : std::nullopt; links && *links > 1)
-        throw GuardFailure(Say(OwnText::SaveHasLinks, {Same(saveName), Same(savePath)}));
+    RefuseLinked(BackupIds(files, gameFolder), id, facts ? std::optional<uint32_t>(facts->links) : std::nullopt,
+                 saveName, savePath);
 }
 
 std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
                          RecordFile& save, const std::function<void(RecordFile&)>& write) {
     RemoveLeftovers(files, gameFolder);
-    ClearFinishedMarks(files, gameFolder);
-    RefuseLinkedSave(files, gameFolder, saveName, save.Path(), &save);
-    std::string copy = BackUpSave(files, gameFolder, saveName);
+    // Backup is listed once for the whole write: its marks, its copies and the identities of the program's
+    // own files in it all come from this listing, which the copy keeps up to date.
+    BackupListing listing = ListBackupFolder(files, gameFolder);
+    ClearFinishedMarks(files, gameFolder, listing);
+    const std::vector<FileId> ids = IdsIn(listing);
+    // The save's checks, once, on the file open: what it is and how many names it has, and whether it is the
+    // file at the save's path now, which the write then keeps open from the copy to its last byte.
+    const std::optional<FileId> target = files.IdOf(save.Path());
+    const std::optional<OpenFacts> facts = save.IsOpen() ? save.Facts() : std::nullopt;
+    std::optional<FileId> id = facts ? std::optional<FileId>(facts->id) : std::nullopt;
+    if (!id) id = target;
+    RefuseLinked(ids, id, facts ? std::optional<uint32_t>(facts->links) : std::nullopt, saveName, save.Path());
+    const bool ownFile = facts && target && facts->id == *target && !Holds(ids, *target);
+    std::string copy = BackUpSave(files, gameFolder, saveName, LocalTimeNow(), {}, &listing, ownFile ? &save : nullptr);
     const std::string markPath = BackupFolderOf(gameFolder) + copy + kMarkSuffix;
-    GuardedSave guarded(save, BackupIds(files, gameFolder), files.IdOf(save.Path()));
-    MarkedSave marked(files, save, markPath, saveName, copy);
+    GuardedSave guarded(save, ids, target);
+    MarkedSave marked(files, save, markPath, saveName, copy, target, ownFile);
     try {
         write(marked);
         marked.Finish();
@@ -327,8 +399,8 @@ std::vector<InterruptedWrite> InterruptedWrites(FileSystem& files, const std::st
 }
 
 void ClearFinishedMarks(FileSystem& files, const std::string& gameFolder) {
-    for (const FoundMark& m : MarksIn(files, gameFolder))
-        if (m.finished) files.Remove(BackupFolderOf(gameFolder) + m.write.copyName + kMarkSuffix);
+    BackupListing listing = ListBackupFolder(files, gameFolder);
+    ClearFinishedMarks(files, gameFolder, listing);
 }
 
 std::string InterruptedWritesText(const std::vector<InterruptedWrite>& writes, const std::string& gameFolder) {

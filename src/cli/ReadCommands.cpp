@@ -2,6 +2,7 @@
 // reading only and change nothing.
 
 #include <algorithm>
+#include <optional>
 
 #include "app/Backup.h"
 #include "cli/Commands.h"
@@ -15,6 +16,7 @@
 #include "hero/format/HeroBlock.h"
 #include "items/format/ItemTable.h"
 #include "platform/files/IoError.h"
+#include "platform/text/CodePage.h"
 #include "shell/format/SlotIndex.h"
 
 namespace tarvel::cli {
@@ -61,7 +63,18 @@ int RunSlots(const Context& context) {
     std::ostream& err = context.err;
     if (!context.defaultFolder && !context.line.quiet)
         err << "Game folder: " << TerminalText(context.gameFolder) << '\n';
-    const std::string indexPath = GamePath(context, kSlotIndexName);
+    // The game folder is listed once: a file that it does not name is not tried, and one that it names in
+    // other letters is opened by the name it has (the exact name first). A folder that lists nothing (one
+    // that may not be read, only entered) has its files tried by their names.
+    const std::vector<std::string> present = context.readFiles.NamesIn(context.gameFolder);
+    auto pathOf = [&](const std::string& file) -> std::optional<std::string> {
+        if (present.empty()) return GamePath(context, file);
+        if (std::find(present.begin(), present.end(), file) != present.end()) return context.gameFolder + file;
+        for (const std::string& name : present)
+            if (UpperAscii(name) == file) return context.gameFolder + name;
+        return std::nullopt;
+    };
+    const std::string indexPath = pathOf(kSlotIndexName).value_or(context.gameFolder + kSlotIndexName);
     SlotNameTable names;
     bool indexOpens = false;
     OnFile(context, indexPath, [&] { indexOpens = ReadSlotIndex(context.readFiles, indexPath, names); });
@@ -72,13 +85,15 @@ int RunSlots(const Context& context) {
     std::vector<Slot> slots;
     for (int k = 1; k <= kSlotCount; ++k) {
         const std::string& name = names[size_t(k)].Str();
-        Slot s{.saveFile = SaveFileName(k), .empty = SlotEmpty(name)};
+        Slot s{.saveFile = SaveFileName(k), .empty = SlotEmpty(name), .opens = false};
         s.name = s.empty ? "- пусто -" : U8(ShownName(name));
-        auto save = context.readFiles.NewFile();
-        save->Assign(GamePath(context, s.saveFile));
-        save->Reset(1);
-        s.opens = save->LastOpenResult() == 0;
-        if (s.opens) save->Close();
+        if (const std::optional<std::string> path = pathOf(s.saveFile)) {
+            auto save = context.readFiles.NewFile();
+            save->Assign(*path);
+            save->Reset(1);
+            s.opens = save->LastOpenResult() == 0;
+            if (s.opens) save->Close();
+        }
         slots.push_back(s);
     }
     if (context.line.json) {

@@ -454,24 +454,19 @@ TEST_F(Backups, OnlyRegularFilesOfItsOwnAreRemoved) {
 
 #ifndef _WIN32
 // A files layer whose removal follows a link to the file it leads to, as Wine's does with a Unix link,
-// and which, once the new copy has its name and the listing for pruning has read a copy's size, lets another
-// program put a link at that copy's name.
+// and which, once the new copy has its name, lets another program put a link at a copy's name.
 class LinkLaidDuringPrune : public FilesOver {
 public:
     LinkLaidDuringPrune(std::string copy, std::string target)
         : FilesOver(PlatformFiles()), copy_(std::move(copy)), target_(std::move(target)) {}
-    FileStamp StampOf(const std::string& path) override {
-        FileStamp stamp = FilesOver::StampOf(path);
-        if (path == copy_ && named_ && !laid) {
-            laid = true;
-            fs::remove(PathOf(path));
-            fs::create_symlink(PathOf(target_), PathOf(path));
-        }
-        return stamp;
-    }
+    // Once the new copy has its name, the listing that pruning goes by is taken: the link comes after it.
     int RenameNew(const std::string& from, const std::string& to) override {
         const int code = FilesOver::RenameNew(from, to);
-        named_ = code == 0;
+        if (code == 0 && !laid) {
+            laid = true;
+            fs::remove(PathOf(copy_));
+            fs::create_symlink(PathOf(target_), PathOf(copy_));
+        }
         return code;
     }
     int Remove(const std::string& path) override {
@@ -483,7 +478,6 @@ public:
 
 private:
     std::string copy_, target_;
-    bool named_ = false;
 };
 
 // The oldest copy, to be pruned, turns into a link between the listing and its removal: the link stays,

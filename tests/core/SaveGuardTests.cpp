@@ -148,6 +148,48 @@ TEST_F(Guards, ASecondWriterWaitsForTheFirstAndThenRefuses) {
     release.join();
 }
 
+// A write lists Backup once and asks nothing of a name there that is not of the program's own: with the
+// 21 copies and 300 other files it makes the same operations on paths as with the copies alone, one
+// listing of Backup among them, and none on a path of the other files.
+TEST_F(Guards, AWriteListsBackupOnceAndAsksNothingOfTheOtherFilesThere) {
+    std::vector<std::vector<fixtures::PathOp>> logs;
+    for (const int others : {0, 300}) {
+        SCOPED_TRACE(others);
+        fs::remove_all(fs::path(game / "Backup"));
+        for (int i = 0; i < kBackupsKept + 1; ++i) {
+            ResetBackups();
+            auto save = OpenSave();
+            WriteLock lock(PlatformFiles(), game.Path(), "TARVEL.SA0");
+            WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&](RecordFile& file) {
+                file.Seek(7);
+                file.WriteByte(uint8_t(i));
+            });
+        }
+        for (int i = 0; i < others; ++i) fixtures::WriteAll(Backup("note" + std::to_string(i) + ".txt"), {1});
+        ResetBackups();
+        fixtures::TracedFiles traced(PlatformFiles());
+        auto save = traced.NewFile();
+        save->Assign(game / "TARVEL.SA0");
+        save->Reset(1);
+        WriteLock lock(traced, game.Path(), "TARVEL.SA0");
+        traced.Restart();
+        WriteGuarded(traced, game.Path(), "TARVEL.SA0", *save, [&](RecordFile& file) {
+            file.Seek(7);
+            file.WriteByte(0xAB);
+        });
+        int listings = 0;
+        for (const fixtures::PathOp& op : traced.PathLog()) {
+            EXPECT_EQ(FileNameOf(op.path).rfind("note", 0), std::string::npos) << op.path;
+            if (op.kind == fixtures::PathOpKind::Names && FileNameOf(op.path).empty()) ++listings;
+        }
+        EXPECT_EQ(listings, 2) << "the game folder's and Backup's";
+        EXPECT_EQ(ListBackups(PlatformFiles(), game.Path(), "TARVEL.SA0").size(), size_t(kBackupsKept + 1));
+        logs.push_back(traced.PathLog());
+    }
+    ASSERT_EQ(logs[0].size(), logs[1].size());
+    for (size_t i = 0; i < logs[0].size(); ++i) EXPECT_EQ(logs[0][i].kind, logs[1][i].kind) << i;
+}
+
 TEST_F(Guards, TheGamesOwnFilesAreNoExportTarget) {
     fixtures::TempFolder elsewhere;
     std::filesystem::create_directory(game.Path() + "Backup");

@@ -126,6 +126,8 @@ public:
     bool IsOpen() const override { return inner_->IsOpen(); }
     std::optional<FileId> Id() const override { return inner_->Id(); }
     std::optional<uint32_t> Links() const override { return inner_->Links(); }
+    std::optional<OpenFacts> Facts() const override { return inner_->Facts(); }
+    std::optional<OpenMode> Mode() const override { return inner_->Mode(); }
     void GuardOpens(OpenGuard guard) override { inner_->GuardOpens(std::move(guard)); }
 
 private:
@@ -254,6 +256,12 @@ std::optional<FileId> TracedFiles::IdOf(const std::string& path) {
 std::vector<std::string> TracedFiles::NamesIn(const std::string& folder) {
     if (state_->NextPath(PathOpKind::Names, folder)) return {};
     return inner_->NamesIn(folder);
+}
+// One listing, noted and failed as NamesIn is: what it looks at is the listing's.
+std::vector<FolderEntry> TracedFiles::EntriesIn(const std::string& folder,
+                                                const std::function<bool(const std::string&)>& look) {
+    if (state_->NextPath(PathOpKind::Names, folder)) return {};
+    return inner_->EntriesIn(folder, look);
 }
 int TracedFiles::MakeFolder(const std::string& path) {
     return state_->Result(state_->NextPath(PathOpKind::MakeFolder, path) ? state_->pathFailCode

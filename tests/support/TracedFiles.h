@@ -98,6 +98,8 @@ public:
     // Not noted: a name made whole, as the layer below makes it.
     std::string FullPathOf(const std::string& path) override;
     std::vector<std::string> NamesIn(const std::string& folder) override;
+    std::vector<FolderEntry> EntriesIn(const std::string& folder,
+                                       const std::function<bool(const std::string&)>& look) override;
     int MakeFolder(const std::string& path) override;
     int Remove(const std::string& path) override;
     int RenameNew(const std::string& from, const std::string& to) override;

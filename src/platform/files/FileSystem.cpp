@@ -13,6 +13,25 @@ void CloseQuietly(RecordFile& file) {
     }
 }
 
+std::vector<FolderEntry> FileSystem::EntriesIn(const std::string& folder,
+                                               const std::function<bool(const std::string&)>& look) {
+    std::vector<FolderEntry> entries;
+    std::string within = folder;
+    if (!within.empty() && within.back() != '/' && within.back() != '\\') within += '/';
+    for (std::string& name : NamesIn(folder)) {
+        if (!look(name)) continue;
+        FolderEntry entry{.name = std::move(name)};
+        const std::string path = within + entry.name;
+        entry.kind = KindOf(path);
+        if (entry.kind != PathKind::Missing) {
+            entry.size = StampOf(path).size;
+            entry.id = IdOf(path);
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 std::string FileNameOf(const std::string& path) {
     size_t cut = path.find_last_of("\\/");
     return cut == std::string::npos ? path : path.substr(cut + 1);

@@ -95,6 +95,10 @@ public:
         if (file_ == nullptr) return std::nullopt;
         return FileId{.volume = kMemoryVolume, .file = file_->id};
     }
+    std::optional<OpenMode> Mode() const override {
+        if (file_ == nullptr) return std::nullopt;
+        return OpenMode{.recordSize = recordSize_, .writes = true};
+    }
 
 private:
     // A variable that is open is closed first.

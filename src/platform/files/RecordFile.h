@@ -51,6 +51,28 @@ struct OpenedFile {
     bool created = false;  // the open made the file: a refusal removes it again
 };
 
+// A name in a folder as a listing found it, and what stands there: its kind (a link at the name not
+// followed), its size (a file's; links followed) and the identity of the file it leads to (links followed),
+// as KindOf, StampOf and IdOf would tell them.
+struct FolderEntry {
+    std::string name;
+    PathKind kind = PathKind::Missing;
+    uint64_t size = 0;
+    std::optional<FileId> id;
+};
+
+// How the open file was opened: the size of its records, and whether it may be written.
+struct OpenMode {
+    uint32_t recordSize = 1;
+    bool writes = false;
+};
+
+// What the open file is now: its identity and how many names it has in the file system.
+struct OpenFacts {
+    FileId id;
+    uint32_t links = 1;
+};
+
 // Told what an open found: 0 lets the open go on, another code closes the file again (removing it when
 // the open made it) and is the open's result.
 using OpenGuard = std::function<int(const OpenedFile&)>;
@@ -103,6 +125,16 @@ public:
     // How many names the file open now has in the file system (hard links); none when closed, or when a
     // files layer cannot tell.
     virtual std::optional<uint32_t> Links() const { return std::nullopt; }
+    // Its identity and names together, at one question to the system where the files layer can; none
+    // when closed, or when a files layer cannot tell.
+    virtual std::optional<OpenFacts> Facts() const {
+        const std::optional<FileId> id = Id();
+        const std::optional<uint32_t> links = Links();
+        if (!id || !links) return std::nullopt;
+        return OpenFacts{*id, *links};
+    }
+    // How the file open now was opened; none when closed, or when a files layer cannot tell.
+    virtual std::optional<OpenMode> Mode() const { return std::nullopt; }
     // From now on every open of this variable (Reset, Rewrite, CreateNew) shows the file it found to
     // guard first, so that a link, a second name or another folder's file that leads to a file the
     // program must not write is refused before the first byte: a Rewrite then empties nothing. An empty
@@ -169,6 +201,11 @@ public:
     virtual std::string FullPathOf(const std::string& path) { return path; }
     // The names in a folder, without "." and ".."; nothing when it cannot be read.
     virtual std::vector<std::string> NamesIn(const std::string& folder) = 0;
+    // The names in a folder that look picks, in one listing, each with what stands there: for a folder of
+    // many names of which few matter, without a question per name that does not, nor a copy of it. A
+    // files layer without a way of its own asks KindOf, StampOf and IdOf for each name picked.
+    virtual std::vector<FolderEntry> EntriesIn(const std::string& folder,
+                                               const std::function<bool(const std::string&)>& look);
     virtual int MakeFolder(const std::string& path) = 0;
     // Removes a file, or a link itself (never what it leads to).
     virtual int Remove(const std::string& path) = 0;
@@ -197,6 +234,10 @@ public:
     std::optional<FileId> IdOf(const std::string& path) override { return inner_->IdOf(path); }
     std::string FullPathOf(const std::string& path) override { return inner_->FullPathOf(path); }
     std::vector<std::string> NamesIn(const std::string& folder) override { return inner_->NamesIn(folder); }
+    std::vector<FolderEntry> EntriesIn(const std::string& folder,
+                                       const std::function<bool(const std::string&)>& look) override {
+        return inner_->EntriesIn(folder, look);
+    }
     int MakeFolder(const std::string& path) override { return inner_->MakeFolder(path); }
     int Remove(const std::string& path) override { return inner_->Remove(path); }
     int RenameNew(const std::string& from, const std::string& to) override { return inner_->RenameNew(from, to); }

@@ -477,6 +477,64 @@ TEST(SaveUnderTheCommand, TheSaveIsFlushedOnceBeforeItsMarkGoes) {
     }
 }
 
+// `slots` lists the game folder once, whatever is missing: a save that the listing does not name is not
+// tried at all (no open of it, which would list the folder again for its name in other letters), and one
+// that it names in other letters opens by the name it has.
+TEST(SaveUnderTheCommand, SlotsListsTheGameFolderOnceAndTriesNoSaveThatIsNotThere) {
+    fixtures::TempFolder game;
+    fixtures::WriteAll(game / "TARVEL.SAV", fixtures::IndexOf({"Один", "Два", "Три"}));
+    fixtures::WriteAll(SaveOf(game, 1), ThreeHeroes());
+    fixtures::WriteAll(game / "tarvel.sa2", ThreeHeroes());  // slot 3, in small letters
+    std::vector<FileCall> calls;
+    CliResult r;
+    {
+        syscalls::CallTrace trace;
+        r = RunCliOn(game.Path(), {"slots", "--json"});
+        calls = trace.Calls();
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string compact;
+    for (char c : r.out)
+        if (c != ' ' && c != '\n') compact += c;
+    for (const char* slot : {R"("Slot":1,"SaveFile":"TARVEL.SA0","Name":"Один","Empty":false,"Opens":true)",
+                             R"("Slot":2,"SaveFile":"TARVEL.SA1","Name":"Два","Empty":false,"Opens":false)",
+                             R"("Slot":3,"SaveFile":"TARVEL.SA2","Name":"Три","Empty":false,"Opens":true)"})
+        EXPECT_NE(compact.find(slot), std::string::npos) << slot << "\n" << r.out;
+    // The opens: the index and the two saves that are there, none of a save that is not.
+    std::vector<std::string> opened;
+    for (const FileCall& c : calls)
+        if (c.call == Call::Open) opened.push_back(c.path.substr(c.path.find_last_of('/') + 1));
+    EXPECT_EQ(opened, (std::vector<std::string>{"TARVEL.SAV", "TARVEL.SA0", "tarvel.sa2"})) << Shown(calls);
+}
+
+// Each write command opens its save once: the open that reads it is the one that the copy reads from and
+// that the write goes into, hero after hero, however many heroes it writes.
+TEST(SaveUnderTheCommand, EachWriteOpensItsSaveOnce) {
+    const Bytes original = ThreeHeroes();
+    const Bytes ring = RingFile(original);
+    for (const WriteCommand& command : kWrites) {
+        SCOPED_TRACE(command.what);
+        fixtures::TempFolder game;
+        Prepare(game, original);
+        std::vector<FileCall> calls;
+        {
+            syscalls::CallTrace trace;
+            const CliResult r = RunCommand(game, command, ring);
+            calls = trace.Calls();
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        int opens = 0;
+        for (const FileCall& c : calls)
+            if (c.call == Call::Open && NameOf(c.path) == "TARVEL.SA0") ++opens;
+        EXPECT_EQ(opens, 1) << Shown(calls);
+        // The copy holds the save as it was, whole, and the save the command's change.
+        const std::vector<BackupCopy> copies = ListBackups(PlatformFiles(), game.Path(), "TARVEL.SA0");
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(fixtures::ReadAll(game / ("Backup/" + copies[0].name)), original);
+        EXPECT_NE(fixtures::ReadAll(SaveOf(game, 1)), original);
+    }
+}
+
 // A restore ended at any of its calls leaves the save as it was or the copy put back whole. What it left
 // behind goes with the next write of any command: its file in the making in the game folder, and the mark
 // of the write cut short that it put right when it got past its rename. A write cut short is told only

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/files/IoError.h"
 #include "platform/files/RecordFile.h"
@@ -135,6 +136,18 @@ public:
         return uint32_t(st.st_nlink);
     }
 
+    // One fstat(2) for both.
+    std::optional<OpenFacts> Facts() const override {
+        struct stat st {};
+        if (fd_ < 0 || fstat(fd_, &st) != 0) return std::nullopt;
+        return OpenFacts{IdOfStat(st), uint32_t(st.st_nlink)};
+    }
+
+    std::optional<OpenMode> Mode() const override {
+        if (fd_ < 0) return std::nullopt;
+        return OpenMode{.recordSize = recordSize_, .writes = !readingOnly_};
+    }
+
 private:
     // Opened without waiting, so that a pipe with nobody at its other end does not hold the program;
     // anything but a regular file is closed again at once. With a guard the file is emptied only after
@@ -158,7 +171,8 @@ private:
             }
         }
         if (fd_ < 0) return;
-        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        // The file's status flags are known: it was opened with none but O_NONBLOCK, which goes again.
+        fcntl(fd_, F_SETFL, 0);
         readingOnly_ = (flags & O_ACCMODE) == O_RDONLY;
         lastOpen_ = 0;
     }
@@ -296,6 +310,37 @@ public:
         }
         closedir(dir);
         return names;
+    }
+
+    // One listing, and one fstatat(2) per name looked at, relative to the listing's own folder; a link
+    // among them is followed by a second one, for the file it leads to.
+    std::vector<FolderEntry> EntriesIn(const std::string& folder,
+                                       const std::function<bool(const std::string&)>& look) override {
+        std::vector<FolderEntry> entries;
+        DIR* dir = opendir(folder.c_str());
+        if (dir == nullptr) return entries;
+        const int at = dirfd(dir);
+        while (dirent* e = readdir(dir)) {
+            const char* name = e->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || !look(name)) continue;
+            FolderEntry entry{.name = name};
+            struct stat st {};
+            if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                entry.kind = errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Other;
+            } else {
+                entry.kind = S_ISLNK(st.st_mode)   ? PathKind::Link
+                             : S_ISREG(st.st_mode) ? PathKind::File
+                             : S_ISDIR(st.st_mode) ? PathKind::Folder
+                                                   : PathKind::Other;
+                if (!S_ISLNK(st.st_mode) || fstatat(at, name, &st, 0) == 0) {
+                    entry.size = uint64_t(st.st_size);
+                    entry.id = IdOfStat(st);
+                }
+            }
+            entries.push_back(std::move(entry));
+        }
+        closedir(dir);
+        return entries;
     }
 
     // The read-only files change no name and take no lock.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <winioctl.h>
+#include <winternl.h>
 
 #include <iterator>
 #include <string>
@@ -58,6 +59,19 @@ std::optional<FileId> IdOfHandle(HANDLE h) {
     uint64_t file = 0;
     for (int i = 7; i >= 0; --i) file = file << 8 | id.FileId.Identifier[i];
     return FileId{.volume = id.VolumeSerialNumber, .file = file};
+}
+
+// The file's number on its volume alone, without the volume's serial, which Wine asks its mount manager
+// for at every call (milliseconds each); none where the system does not tell it.
+std::optional<uint64_t> FileNumberOfHandle(HANDLE h) {
+    using Query = LONG(WINAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, FILE_INFORMATION_CLASS);
+    static const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    if (query == nullptr) return std::nullopt;
+    IO_STATUS_BLOCK io{};
+    FILE_INTERNAL_INFORMATION info{};
+    if (query(h, &io, &info, sizeof info, FileInternalInformation) < 0) return std::nullopt;
+    return uint64_t(info.IndexNumber.QuadPart);
 }
 
 std::optional<uint32_t> LinksOfHandle(HANDLE h) {
@@ -194,6 +208,11 @@ public:
         return LinksOfHandle(handle_);
     }
 
+    std::optional<OpenMode> Mode() const override {
+        if (handle_ == INVALID_HANDLE_VALUE) return std::nullopt;
+        return OpenMode{.recordSize = recordSize_, .writes = writes_};
+    }
+
 private:
     // Only files on a disk are taken: a pipe, a console or another device is closed again at once. With
     // a guard the file is emptied only after the guard has seen it.
@@ -201,6 +220,7 @@ private:
         CloseQuietly();
         recordSize_ = recordSize == 0 ? 1 : recordSize;
         const DWORD access = forReading ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+        writes_ = !forReading;
         if (guard_) return OpenGuarded(disposition, access);
         handle_ = CreateFileW(Wide(path_).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -287,6 +307,7 @@ private:
     bool readOnly_;
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     uint32_t recordSize_ = 1;
+    bool writes_ = false;  // the open file was opened for writing
 };
 
 // The lock of the saves: the lock file's first byte, locked with LockFileEx, which Wine maps to a POSIX
@@ -398,6 +419,38 @@ public:
         return names;
     }
 
+    // One listing, whose own data tell the size, and one handle per name looked at for its identity and
+    // whether it is the file at that name itself: its final path must be the listed name in the folder's
+    // own final path, taken once. A reparse point among them is judged as KindOf judges it.
+    std::vector<FolderEntry> EntriesIn(const std::string& folder,
+                                       const std::function<bool(const std::string&)>& look) override {
+        std::vector<FolderEntry> entries;
+        std::string within = folder;
+        if (!within.empty() && within.back() != '\\' && within.back() != '/') within += '\\';
+        WIN32_FIND_DATAW found{};
+        HANDLE find = FindFirstFileW(Wide(within + "*").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE) return entries;
+        std::optional<std::string> folderFinal;
+        std::optional<FileId> folderId;
+        do {
+            FolderEntry entry{.name = Utf8(found.cFileName)};
+            if (entry.name == "." || entry.name == ".." || !look(entry.name)) continue;
+            if (!folderFinal) {
+                HANDLE at = CreateFileW(Wide(within).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                folderFinal = at == INVALID_HANDLE_VALUE ? std::string() : FinalPathOf(at);
+                if (at != INVALID_HANDLE_VALUE) {
+                    folderId = IdOfHandle(at);
+                    CloseHandle(at);
+                }
+            }
+            Look(entry, within + entry.name, found, *folderFinal, folderId);
+            entries.push_back(std::move(entry));
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+        return entries;
+    }
+
     // The read-only files change no name and take no lock.
     int MakeFolder(const std::string& path) override {
         return readOnly_ ? kIoAccessDenied : Done(CreateDirectoryW(Wide(path).c_str(), nullptr));
@@ -489,6 +542,41 @@ public:
     }
 
 private:
+    // A file that is the one at its name lies on the folder's volume: its identity is the folder's volume
+    // and its own number, asked of its handle without the volume. One that a link leads to is asked whole.
+    void Look(FolderEntry& entry, const std::string& path, const WIN32_FIND_DATAW& found,
+              const std::string& folderFinal, const std::optional<FileId>& folderId) {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || folderFinal.empty()) {
+            entry.kind = KindOf(path);
+            if (entry.kind != PathKind::Missing) {
+                entry.size = StampOf(path).size;
+                entry.id = IdOfPath(path);
+            }
+            return;
+        }
+        entry.size = (uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
+            entry.kind = PathKind::Other;
+            return;
+        }
+        entry.kind = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
+        HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD err = GetLastError();
+            if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) entry.kind = PathKind::Missing;
+            return;
+        }
+        // A Unix link that Wine follows opens the file it leads to, whose final path lies elsewhere.
+        const std::string final = FinalPathOf(h);
+        const bool itself =
+            !final.empty() && SameName(FileNameOf(final), entry.name) && SameName(FolderOf(final), folderFinal);
+        const std::optional<uint64_t> number = itself && folderId ? FileNumberOfHandle(h) : std::nullopt;
+        entry.id = number ? FileId{.volume = folderId->volume, .file = *number} : IdOfHandle(h);
+        CloseHandle(h);
+        if (!itself) entry.kind = PathKind::Link;
+    }
+
     bool readOnly_;
 };
 
