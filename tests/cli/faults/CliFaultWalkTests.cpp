@@ -252,12 +252,16 @@ TEST_F(CliFaultWalk, Restore) {
 
 constexpr int64_t kIndexOps = 1 + 10 * 50 + 1;
 constexpr int64_t kHeroReadOps = 2 + 1 + 51;
-constexpr int64_t kHeroWriteOps = 2 + 2 + 1 + 51;  // the save opened anew (a close and an open) for each
+// Each hero written: the save's handle rewound (no operation of its own), then as a hero read.
+constexpr int64_t kHeroWriteOps = 2 + 1 + 51;
 constexpr int64_t kItemListOps = 1 + 43 * 2 + 1 + 2;
 constexpr int64_t kItemRecordOps = 1 + 16;
 // A save of the game's size copied in blocks: both files opened, each block read and written, both closed.
 constexpr int64_t kCopyBlocks = int64_t((fixtures::kSaveFileSize + kCopyBlock - 1) / kCopyBlock);
 constexpr int64_t kCopyOps = 2 + 2 * kCopyBlocks + 2;
+// A write's copy of the save reads through the save's open handle: a seek to its start in place of the
+// save's own open and close.
+constexpr int64_t kSaveCopyOps = kCopyOps - 2 + 1;
 constexpr int64_t kMarkOps = 1 + 1 + 1;
 // The fixture's save: three heroes, so four records are read; hero 2 holds items in eleven equipment slots
 // and in inventory entries 1, 2 and 4: the four entries in use are read, the three with an item written.
@@ -268,9 +272,9 @@ constexpr int64_t kOpenedItems = kIndexOps + 1 + kHeroesRead + kItemListOps + kR
 // the hero write sets to 0; of the items, the axe's and the bow's records and the sword's first two bytes.
 constexpr int64_t kHeroBytesCompared = 1 + 32, kItemBytesCompared = 16 + 16 + 2;
 constexpr int64_t kHeroWrite =
-    kIndexOps + 1 + kHeroesRead + 2 * kHeroBytesCompared + kCopyOps + kMarkOps + 3 * kHeroWriteOps + 1;
+    kIndexOps + 1 + kHeroesRead + 2 * kHeroBytesCompared + kSaveCopyOps + kMarkOps + 3 * kHeroWriteOps + 1;
 constexpr int64_t kItemWrite =
-    kOpenedItems + 2 * kItemBytesCompared + kCopyOps + kMarkOps + kRowsWritten * kItemRecordOps + 1;
+    kOpenedItems + 2 * kItemBytesCompared + kSaveCopyOps + kMarkOps + kRowsWritten * kItemRecordOps + 1;
 
 TEST_F(CliFaultWalk, EachWriteAsksForTheLeastFileOperations) {
     ASSERT_EQ(Tarvel({"export", "1", "1", "sword", elsewhere / "in.tvx"}).status, 0);
