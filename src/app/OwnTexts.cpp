@@ -14,7 +14,7 @@ struct Row {
 };
 
 // By OwnText, in its order.
-constexpr std::array<Row, 17> kOwnTexts = {{
+constexpr std::array<Row, 18> kOwnTexts = {{
     {OwnText::BackupFailed, "Резервная копия %1 не сделана: %2", "Backup of %1 failed: %2"},
     {OwnText::BackupCannotReadSave, "сохранение не читается (%1)", "cannot read the save (%1)"},
     {OwnText::BackupCannotWriteCopy, "копия не записывается в %1 (%2)", "cannot write the copy into %1 (%2)"},
@@ -47,6 +47,11 @@ constexpr std::array<Row, 17> kOwnTexts = {{
      "часы компьютера показывают год %1, а имя копии держит годы от 1 до 9999: поставьте часы верно",
      "the computer's clock reads the year %1, and a copy's name holds only the years 1 to 9999: set the clock "
      "right"},
+    {OwnText::SaveReplacedMeanwhile,
+     "%1: пока шла запись, другая программа заменила %2; изменения ушли в заменённый файл, "
+     "в сохранении их нет. Запишите ещё раз",
+     "%1: another program replaced %2 while it was written; the changes went into the file it replaced and "
+     "are not in the save. Write again"},
 }};
 
 constexpr bool InOrder() {

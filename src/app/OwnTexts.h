@@ -40,6 +40,7 @@ enum class OwnText {
     SaveIsBackupFile,        // %1 the save, %2 its path
     SaveHasLinks,            // %1 the save, %2 its path
     BackupClockOutOfRange,   // %1 the year the clock reads
+    SaveReplacedMeanwhile,   // %1 the save, %2 its path
 };
 
 // The text with %1, %2, ... replaced by the arguments, in both languages.

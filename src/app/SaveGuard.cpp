@@ -374,6 +374,14 @@ std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const
     try {
         write(marked);
         marked.Finish();
+        // A program that takes no lock (the game, a copy made by hand) may have put a file of its own at the
+        // save's name meanwhile: the bytes then went into the file it replaced, which is no save any more,
+        // and the save at the name is whole as that program left it.
+        if (ownFile && files.IdOf(save.Path()) != target) {
+            marked.Unmark();
+            throw GuardFailure(Say(OwnText::SaveReplacedMeanwhile, {Same(saveName), Same(save.Path())}),
+                               GuardFailure::Kind::Busy);
+        }
     } catch (const IoError& e) {
         if (!marked.MayHaveWritten()) {
             // Not a byte written: the error alone is the report, and the mark goes with the write.

@@ -73,6 +73,35 @@ TEST_F(Guards, WhileTheSaveIsWrittenAMarkNamesItAndTheCopyFromBefore) {
     EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0")[100], 0xEE);
 }
 
+// A program that takes no lock may put a file of its own at the save's name while the save is written: the
+// write's bytes went into the file replaced, so the write is told as not done (busy: write again), and the
+// save at the name, whole as that program left it, gets no mark that would call it cut short.
+TEST_F(Guards, ASaveReplacedWhileItIsWrittenIsToldAndLeftUnmarked) {
+    auto save = OpenSave();
+    WriteLock lock(PlatformFiles(), game.Path(), "TARVEL.SA0");
+    const Bytes theirs = fixtures::Background(fixtures::kSaveFileSize, 9);
+    fixtures::WriteAll(game / "theirs", theirs);
+    bool busy = false;
+    std::string told;
+    try {
+        WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&](RecordFile& file) {
+            file.Seek(100);
+            file.WriteByte(0xEE);
+            fs::rename(game / "theirs", game / "TARVEL.SA0");
+            file.Seek(200);
+            file.WriteByte(0xEF);
+        });
+    } catch (const GuardFailure& e) {
+        busy = e.Busy();
+        told = e.English();
+    }
+    EXPECT_TRUE(busy) << told;
+    EXPECT_NE(told.find("another program replaced"), std::string::npos) << told;
+    EXPECT_NE(told.find("are not in the save"), std::string::npos) << told;
+    EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0"), theirs);
+    EXPECT_TRUE(InterruptedWrites(PlatformFiles(), game.Path()).empty()) << "no mark on the save at the name";
+}
+
 TEST_F(Guards, AWriteThatFailsMidwaySaysTheSaveMayBeHalfWrittenAndKeepsTheMark) {
     auto save = OpenSave();
     auto lock = std::make_unique<WriteLock>(PlatformFiles(), game.Path(), "TARVEL.SA0");
@@ -357,24 +386,31 @@ TEST_F(Guards, WhileTheSaveIsWrittenAnOpenRefusesTheFilesOfBackup) {
                 Bytes before, after;
                 int result = 0;
                 bool opened = true;
-                WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&](RecordFile& f) {
-                    // The write's first byte lays its mark.
-                    f.Seek(100);
-                    f.WriteByte(original[100]);
-                    const std::vector<InterruptedWrite> marks = InterruptedWrites(PlatformFiles(), game.Path());
-                    ASSERT_EQ(marks.size(), 1u);
-                    laid = Backup(marks[0].copyName + (toMark ? kMarkSuffix : ""));
-                    before = fixtures::ReadAll(laid);
-                    save->Close();
-                    fs::remove(fs::path(game / "TARVEL.SA0"));
-                    move.lay(laid, game / "TARVEL.SA0");
-                    open.run(*save);
-                    result = save->LastOpenResult();
-                    opened = save->IsOpen();
-                    if (opened) save->WriteByte(0xEE);
-                    CloseQuietly(*save);
-                    after = fixtures::ReadAll(laid);
-                });
+                bool replacedTold = false;
+                try {
+                    WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&](RecordFile& f) {
+                        // The write's first byte lays its mark.
+                        f.Seek(100);
+                        f.WriteByte(original[100]);
+                        const std::vector<InterruptedWrite> marks = InterruptedWrites(PlatformFiles(), game.Path());
+                        ASSERT_EQ(marks.size(), 1u);
+                        laid = Backup(marks[0].copyName + (toMark ? kMarkSuffix : ""));
+                        before = fixtures::ReadAll(laid);
+                        save->Close();
+                        fs::remove(fs::path(game / "TARVEL.SA0"));
+                        move.lay(laid, game / "TARVEL.SA0");
+                        open.run(*save);
+                        result = save->LastOpenResult();
+                        opened = save->IsOpen();
+                        if (opened) save->WriteByte(0xEE);
+                        CloseQuietly(*save);
+                        after = fixtures::ReadAll(laid);
+                    });
+                } catch (const GuardFailure& e) {
+                    // The save's name leads elsewhere now: what was written is told as not in the save.
+                    replacedTold = e.Busy();
+                }
+                EXPECT_TRUE(replacedTold);
                 ASSERT_FALSE(laid.empty());
                 EXPECT_EQ(result, kIoAccessDenied);
                 EXPECT_FALSE(opened);

@@ -237,6 +237,10 @@ std::vector<Text> Texts() {
          [=] {
              return guard(Say(OwnText::SaveHasLinks, {save, Same(kGame + "TARVEL.SA9")}));
          }},
+        {"save-replaced-meanwhile", Where::Error,
+         [=] {
+             return guard(Say(OwnText::SaveReplacedMeanwhile, {save, Same(kGame + "TARVEL.SA9")}));
+         }},
         {"mark-failed", Where::Error,
          [=] {
              return guard(Say(OwnText::MarkFailed, {save, io}));
