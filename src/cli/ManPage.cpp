@@ -175,6 +175,20 @@ std::string Page(const std::string& date, const std::string& schemaFile) {
                 "(Heroes[0] is the first element of Heroes).")
          << "\n.PP\n"
          << Roff(
+                "A scaled hero field (Fencing, Accuracy, Damage) is its exact value, such as 11.34, beside the "
+                "whole number the save stores (FencingRaw); a change of one is a single entry with Before and "
+                "After and the numbers stored in StoredBefore and StoredAfter. The documents of slots, heroes, "
+                "hero, items, diff, backups and restore --dry-run hold \"CutShort\": the saves a write left cut "
+                "short, each as {Slot, SaveFile, Copy} with the copy from before that write, [] when there is "
+                "none; apply takes the key back and leaves it aside.")
+         << "\n.PP\n"
+         << Roff(
+                "A command that fails under --json prints one document where its own would have gone: "
+                "{format, Command (null when no known command was named), Outcome (\"usage\", \"failed\" or "
+                "\"busy\"), ExitStatus, Message, Refusals}, each refusal {Path, Names, Message}: every "
+                "mistake of a document apply refuses with its place, or the one refusal, Path and Names null.")
+         << "\n.PP\n"
+         << Roff(
                 "tarvel schema prints a JSON Schema (draft 2020-12) of every document tarvel prints and takes; "
                 "it is installed as " +
                 schemaFile + ".")

@@ -31,7 +31,8 @@ constexpr std::string_view kSchema = R"schema({
     {"$ref": "#/$defs/restore"},
     {"$ref": "#/$defs/restoreOfAMissingSave"},
     {"$ref": "#/$defs/heroesTaken"},
-    {"$ref": "#/$defs/itemsTaken"}
+    {"$ref": "#/$defs/itemsTaken"},
+    {"$ref": "#/$defs/failure"}
   ],
   "$defs": {
     "format": {"type": "integer", "const": 1},
@@ -40,15 +41,30 @@ constexpr std::string_view kSchema = R"schema({
     "saveFile": {"type": "string", "pattern": "^TARVEL\\.SA[0-9]$"},
     "row": {"type": "string", "pattern": "^(amulet|helm|plate|shield|sword|axe|bow|arrows|ring1|ring2|bracelet1|bracelet2|inventory:[1-9][0-9]*)$"},
     "value": {"description": "A number, or as text a value that no JSON number holds (a float that is not finite).", "type": ["number", "string"]},
+    "cutShort": {
+      "description": "The saves that a write left cut short, each with the copy from before that write; [] when there is none.",
+      "type": "array",
+      "items": {
+        "type": "object",
+        "additionalProperties": false,
+        "required": ["Slot", "SaveFile", "Copy"],
+        "properties": {
+          "Slot": {"$ref": "#/$defs/slotNumber"},
+          "SaveFile": {"$ref": "#/$defs/saveFile"},
+          "Copy": {"description": "the copy's name in the Backup folder", "type": "string"}
+        }
+      }
+    },
     "slots": {
       "description": "tarvel slots --json",
       "type": "object",
       "additionalProperties": false,
-      "required": ["format", "GameFolder", "IndexOpens", "Slots"],
+      "required": ["format", "GameFolder", "IndexOpens", "CutShort", "Slots"],
       "properties": {
         "format": {"$ref": "#/$defs/format"},
         "GameFolder": {"type": "string"},
         "IndexOpens": {"type": "boolean"},
+        "CutShort": {"$ref": "#/$defs/cutShort"},
         "Slots": {
           "type": "array",
           "minItems": 10,
@@ -72,11 +88,12 @@ constexpr std::string_view kSchema = R"schema({
       "description": "tarvel heroes SLOT --json",
       "type": "object",
       "additionalProperties": false,
-      "required": ["format", "Slot", "SaveFile", "HeroCount", "Heroes"],
+      "required": ["format", "Slot", "SaveFile", "CutShort", "HeroCount", "Heroes"],
       "properties": {
         "format": {"$ref": "#/$defs/format"},
         "Slot": {"$ref": "#/$defs/slotNumber"},
         "SaveFile": {"$ref": "#/$defs/saveFile"},
+        "CutShort": {"$ref": "#/$defs/cutShort"},
         "HeroCount": {"type": "integer", "minimum": 0},
         "Heroes": {
           "type": "array",
@@ -93,11 +110,12 @@ constexpr std::string_view kSchema = R"schema({
       "description": "tarvel hero SLOT HERO --json",
       "type": "object",
       "additionalProperties": false,
-      "required": ["format", "Slot", "SaveFile", "Hero", @HERO_NAMES@],
+      "required": ["format", "Slot", "SaveFile", "CutShort", "Hero", @HERO_NAMES@],
       "properties": {
         "format": {"$ref": "#/$defs/format"},
         "Slot": {"$ref": "#/$defs/slotNumber"},
         "SaveFile": {"$ref": "#/$defs/saveFile"},
+        "CutShort": {"$ref": "#/$defs/cutShort"},
         "Hero": {"$ref": "#/$defs/heroNumber"},
         @HERO_REFS@
       }
@@ -118,11 +136,12 @@ constexpr std::string_view kSchema = R"schema({
       "description": "tarvel items SLOT HERO --json",
       "type": "object",
       "additionalProperties": false,
-      "required": ["format", "Slot", "SaveFile", "Hero", "InventoryMax", "Equipment", "Inventory"],
+      "required": ["format", "Slot", "SaveFile", "CutShort", "Hero", "InventoryMax", "Equipment", "Inventory"],
       "properties": {
         "format": {"$ref": "#/$defs/format"},
         "Slot": {"$ref": "#/$defs/slotNumber"},
         "SaveFile": {"$ref": "#/$defs/saveFile"},
+        "CutShort": {"$ref": "#/$defs/cutShort"},
         "Hero": {"$ref": "#/$defs/heroNumber"},
         "InventoryMax": {"type": "integer", "minimum": 0},
         "Equipment": {"type": "array", "minItems": 12, "maxItems": 12, "items": {"$ref": "#/$defs/item"}},
@@ -130,16 +149,19 @@ constexpr std::string_view kSchema = R"schema({
       }
     },
     "change": {
-      "description": "One field's change: Before in the copy or the save as it was, After in the save or as it is written.",
+      "description": "One field's change, read from Before to After: in a write's report the save as it was and as it is written; in diff the other file and the save; in restore --dry-run the save now and the copy. A scaled field holds its exact value in Before and After and the whole numbers stored in StoredBefore and StoredAfter.",
       "type": "object",
       "additionalProperties": false,
       "required": ["Hero", "Field", "Before", "After"],
+      "dependentRequired": {"StoredBefore": ["StoredAfter"], "StoredAfter": ["StoredBefore"]},
       "properties": {
         "Hero": {"$ref": "#/$defs/heroNumber"},
         "Row": {"$ref": "#/$defs/row"},
         "Field": {"type": "string"},
         "Before": {"$ref": "#/$defs/value"},
-        "After": {"$ref": "#/$defs/value"}
+        "After": {"$ref": "#/$defs/value"},
+        "StoredBefore": {"type": "integer"},
+        "StoredAfter": {"type": "integer"}
       }
     },
     "onlyIn": {
@@ -157,11 +179,12 @@ constexpr std::string_view kSchema = R"schema({
       "description": "tarvel diff SLOT --json, and tarvel restore SLOT COPY --dry-run --json",
       "type": "object",
       "additionalProperties": false,
-      "required": ["format", "Slot", "SaveFile", "SavePath", "Against", "Differences"],
+      "required": ["format", "Slot", "SaveFile", "CutShort", "SavePath", "Against", "Differences"],
       "properties": {
         "format": {"$ref": "#/$defs/format"},
         "Slot": {"$ref": "#/$defs/slotNumber"},
         "SaveFile": {"$ref": "#/$defs/saveFile"},
+        "CutShort": {"$ref": "#/$defs/cutShort"},
         "SavePath": {"type": "string"},
         "Against": {"type": "string"},
         "Differences": {"type": "array", "items": {"oneOf": [{"$ref": "#/$defs/change"}, {"$ref": "#/$defs/onlyIn"}]}}
@@ -171,11 +194,12 @@ constexpr std::string_view kSchema = R"schema({
       "description": "tarvel backups SLOT --json",
       "type": "object",
       "additionalProperties": false,
-      "required": ["format", "Slot", "SaveFile", "BackupFolder", "Copies"],
+      "required": ["format", "Slot", "SaveFile", "CutShort", "BackupFolder", "Copies"],
       "properties": {
         "format": {"$ref": "#/$defs/format"},
         "Slot": {"$ref": "#/$defs/slotNumber"},
         "SaveFile": {"$ref": "#/$defs/saveFile"},
+        "CutShort": {"$ref": "#/$defs/cutShort"},
         "BackupFolder": {"type": "string"},
         "Copies": {
           "type": "array",
@@ -270,6 +294,7 @@ constexpr std::string_view kSchema = R"schema({
         "format": {"$ref": "#/$defs/format"},
         "Slot": {"$ref": "#/$defs/slotNumber"},
         "SaveFile": {"$ref": "#/$defs/saveFile"},
+        "CutShort": {"description": "left aside", "$ref": "#/$defs/cutShort"},
         "HeroCount": {"type": "integer", "minimum": 0},
         "Heroes": {
           "type": "array",
@@ -291,6 +316,7 @@ constexpr std::string_view kSchema = R"schema({
         "format": {"$ref": "#/$defs/format"},
         "Slot": {"$ref": "#/$defs/slotNumber"},
         "SaveFile": {"$ref": "#/$defs/saveFile"},
+        "CutShort": {"description": "left aside", "$ref": "#/$defs/cutShort"},
         "Hero": {"$ref": "#/$defs/heroNumber"},
         "InventoryMax": {"type": "integer", "minimum": 0},
         "Equipment": {"type": "array", "items": {"$ref": "#/$defs/itemTaken"}},
@@ -308,6 +334,34 @@ constexpr std::string_view kSchema = R"schema({
         "Kind": {"enum": ["integer", "float"]},
         @ITEM_REFS@
       }
+    },
+    "failure": {
+      "description": "What a command that fails prints under --json, where its own document would have gone: usage (exit status 2), failed (3) or busy (75: another writer kept the lock, or the save changed underneath).",
+      "type": "object",
+      "additionalProperties": false,
+      "required": ["format", "Command", "Outcome", "ExitStatus", "Message", "Refusals"],
+      "properties": {
+        "format": {"$ref": "#/$defs/format"},
+        "Command": {"description": "null when the command line names no command", "type": ["string", "null"]},
+        "Outcome": {"enum": ["usage", "failed", "busy"]},
+        "ExitStatus": {"enum": [2, 3, 75]},
+        "Message": {"description": "the whole text, as standard error has it", "type": "string"},
+        "Refusals": {
+          "description": "every mistake of a document apply refused; for any other failure the one refusal, its Path and Names null",
+          "type": "array",
+          "minItems": 1,
+          "items": {
+            "type": "object",
+            "additionalProperties": false,
+            "required": ["Path", "Names", "Message"],
+            "properties": {
+              "Path": {"description": "the place in the document, counted from 0", "type": ["string", "null"]},
+              "Names": {"description": "what the place belongs to, counted from 1: hero 1, hero 1 sword", "type": ["string", "null"]},
+              "Message": {"type": "string"}
+            }
+          }
+        }
+      }
     }
   }
 }
@@ -323,7 +377,7 @@ const std::string& HeroFieldSchema(const FieldValue& f) {
     static const std::string text = R"({"type": "string"})", number = R"({"type": "number"})",
                              whole = R"({"type": "integer"})";
     if (!f.number) return text;
-    // A scaled field shows its whole units and may show its fraction; the others are whole numbers.
+    // A scaled field shows its exact value, with the fraction the save holds; the others are whole numbers.
     for (const HeroField& h : kHeroFields)
         if (h.raw && h.name == f.name) return number;
     return whole;

@@ -13,6 +13,10 @@
 #include "CliRun.h"
 #include "ItemTable.h"
 #include "SaveFile.h"
+#include "app/Backup.h"
+#include "app/SaveGuard.h"
+#include "cli/RunTarvel.h"
+#include "platform/files/RecordFile.h"
 
 namespace tarvel {
 namespace {
@@ -113,10 +117,18 @@ TEST_F(Schema, EveryDocumentTarvelPrintsMeetsIt) {
     heroes.replace(at + money.size(), heroes.find(',', at) - at - money.size(), "4321");
     WriteText(game / "heroes.json", heroes);
 
+    // A document with two mistakes, which apply refuses.
+    WriteText(
+        game / "mistakes.json",
+        R"({"format": 1, "Slot": 1, "SaveFile": "TARVEL.SA0", "Heroes": [{"Hero": 1, "Level": 70000, "Mony": 1}]})");
+
     struct Case {
         std::vector<std::string> args;
         std::string part;
+        int status = 0;
+        std::string holds;  // a text the document shows, so that the part of it in question is there
     };
+    const std::string stored = "\"StoredBefore\": ";
     const Case cases[] = {
         {{"slots"}, "slots"},
         {{"heroes", "1"}, "heroes"},
@@ -129,26 +141,68 @@ TEST_F(Schema, EveryDocumentTarvelPrintsMeetsIt) {
         {{"export", "1", "1", "ring1", game / "ring.tvx", "--dry-run"}, "export"},
         {{"export", "1", "1", "ring1", game / "ring.tvx"}, "export"},
         {{"import", "1", "2", "ring2", game / "ring.tvx"}, "write"},
-        {{"diff", "1"}, "diff"},
-        {{"diff", "1", "--original"}, "diff"},
+        // A scaled field: its exact value and the number stored, in the report and in diff after it.
+        {{"hero", "1", "1", "--set", "Fencing=12.25"}, "write", 0, stored},
+        {{"diff", "1"}, "diff", 0, stored},
+        {{"diff", "1", "--original"}, "diff", 0, stored},
         {{"diff", "1", game / "other.sav"}, "diff"},
         {{"backups", "1"}, "backups"},
-        {{"restore", "1", "--original", "--dry-run"}, "diff"},
+        {{"restore", "1", "--original", "--dry-run"}, "diff", 0, stored},
         {{"restore", "1", "--original"}, "restore"},
+        // A failure of each outcome.
+        {{"heroes"}, "failure", cli::kExitUsage, "\"Outcome\": \"usage\""},
+        {{"heros", "1"}, "failure", cli::kExitUsage, "\"Command\": null"},
+        {{"hero", "1", "9"}, "failure", cli::kExitFailed, "\"Outcome\": \"failed\""},
+        {{"apply", "1", game / "mistakes.json"}, "failure", cli::kExitFailed, "\"Names\": \"hero 1\""},
     };
-    for (const Case& c : cases) {
+    const auto check = [&](const Case& c) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         std::vector<std::string> args = c.args;
         args.emplace_back("--json");
         const CliResult r = RunCliOn(game.Path(), args);
-        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.out.find(c.holds), std::string::npos) << r.out;
         EXPECT_EQ(Faults(r.out, c.part), "") << r.out;
+    };
+    for (const Case& c : cases) check(c);
+    // What apply takes back: the documents as printed, CutShort and all.
+    EXPECT_EQ(Faults(heroes, "heroesTaken"), "") << heroes;
+    const std::string items = RunCliOn(game.Path(), {"items", "1", "1", "--json"}).out;
+    EXPECT_EQ(Faults(items, "itemsTaken"), "") << items;
+
+    {
+        // Busy: another writer holds the lock.
+        WriteLock held(PlatformFiles(), game.Path(), "TARVEL.SA0");
+        check({{"hero", "1", "1", "--set", "Money=6", "--wait", "0"},
+               "failure",
+               cli::kExitBusy,
+               "\"Outcome\": \"busy\""});
     }
+
+    // A save that a write left cut short: every reading document names it, with the copy from before.
+    ASSERT_EQ(RunCliOn(game.Path(), {"hero", "1", "1", "--set", "Money=7"}).status, 0);
+    const std::vector<BackupCopy> copies = ListBackups(PlatformFiles(), game.Path(), "TARVEL.SA0");
+    ASSERT_GE(copies.size(), 2u);
+    ASSERT_FALSE(copies[1].original);
+    const std::string copy = copies[1].name;  // the newest, from before the write
+    fixtures::WriteAll(game / ("Backup/" + copy + ".writing"), {});
+    const std::string cutShort = "\"Copy\": \"" + copy + "\"";
+    const Case reads[] = {
+        {{"slots"}, "slots", cli::kExitCutShort, cutShort},
+        {{"heroes", "1"}, "heroes", cli::kExitCutShort, cutShort},
+        {{"hero", "1", "2"}, "hero", cli::kExitCutShort, cutShort},
+        {{"items", "1", "1"}, "items", cli::kExitCutShort, cutShort},
+        {{"diff", "1"}, "diff", cli::kExitCutShort, cutShort},
+        {{"backups", "1"}, "backups", cli::kExitCutShort, cutShort},
+        // The dry run of a write: its status is the write's, 0.
+        {{"restore", "1", "--original", "--dry-run"}, "diff", cli::kExitOk, cutShort},
+    };
+    for (const Case& c : reads) check(c);
+    fs::remove(fs::path(game / ("Backup/" + copy + ".writing")));
+
     // A restore into a slot whose save is not there.
     fs::remove(fs::path(game / "TARVEL.SA0"));
-    const CliResult missing = RunCliOn(game.Path(), {"restore", "1", "--original", "--dry-run", "--json"});
-    ASSERT_EQ(missing.status, 0) << missing.err;
-    EXPECT_EQ(Faults(missing.out, "restoreOfAMissingSave"), "") << missing.out;
+    check({{"restore", "1", "--original", "--dry-run"}, "restoreOfAMissingSave", 0, "\"SaveMissing\": true"});
 }
 
 // The schema refuses what tarvel does not print: a member it does not name, a member left out, a value of
