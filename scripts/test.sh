@@ -34,10 +34,19 @@ if grep -l googletest build/run-win32/build.ninja build/run-win64/build.ninja bu
     status=1
 fi
 
-# clang builds the native tree as well: every target compiles with both compilers.
+# shellcheck source=wine-env.sh
+source scripts/wine-env.sh
+
+# clang builds the native tree as well: every target compiles with both compilers. The 32-bit build's tests
+# run only where 32-bit code runs; elsewhere its two exes alone are built, for the release checks (its code
+# is the 64-bit build's, which is built and run whole).
 for preset in native clang win64 win32; do
     cmake --preset "$preset" --log-level=WARNING >/dev/null
-    cmake --build --preset "$preset" -j "$jobs"
+    if [ "$preset" = win32 ] && ! wine_env_runs_32bit; then
+        cmake --build --preset "$preset" -j "$jobs" --target TarvelEditor tarvel
+    else
+        cmake --build --preset "$preset" -j "$jobs"
+    fi
 done
 
 # The .clang-tidy checks: over every file of the native build, and over the files that only the Windows
@@ -67,8 +76,6 @@ tidy -p build/win64 -extra-arg=--target=x86_64-w64-mingw32 "${mingw_cxx[@]}" -ch
 
 ctest --preset native 2>&1 | tee -a "$log" || status=1
 
-# shellcheck source=wine-env.sh
-source scripts/wine-env.sh
 trap 'wine_env_stop; rm -f "$log"' EXIT
 wine_env_start build/win64/wineprefix
 ctest --preset win64 2>&1 | tee -a "$log" || status=1
