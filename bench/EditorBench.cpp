@@ -54,9 +54,8 @@ constexpr int64_t kRefreshOps = 1 + 10 * 50 + 1;
 // One hero read: a seek to the class byte (offset 0), one read; a seek over the game's bytes 1..46 to the
 // level (47), then the level and the values up to 97 read on without seeking: 1 + 50 bytes.
 constexpr int64_t kHeroReadOps = 2 + 1 + 51;
-// One hero written: the same positions and bytes. The writer opens the save anew before each hero, and
-// the write keeps the one file open instead, so that its next byte is the first: no operation.
-constexpr int64_t kHeroWriteOps = 2 + 1 + 51;
+// One hero written: the save opened anew (a close and an open), then the same positions and bytes.
+constexpr int64_t kHeroWriteOps = 2 + 2 + 1 + 51;
 
 // The item lists of a hero: a seek to offset 98, six weapon and armour words, 32 inventory words and five
 // jewellery words read on (43 × 2 bytes); a seek over 184..199 to the arrows word at 200 (2 bytes).

@@ -195,21 +195,23 @@ struct GuardedSave {
 // first, and Finish flushes the rest, once, before the mark goes. Every open finds the same file (the
 // guard above), so one flush of any of its handles takes all that was written to the disk.
 //
-// The save is opened once per write: the file open when the write begins, when it is the one at the save's
-// path, stays open, and a Reset of it (the writers open the save anew before each hero) goes back to its
-// first byte instead of closing and opening it again, as long as it was opened with that record size and,
-// for a Reset, for writing. After a Close, or with another file open, a Reset opens as it always does.
+// The command line's writes open the save once: the file open when the write begins, when it is the one at
+// the save's path, stays open, and a Reset of it (the writers open the save anew before each hero) goes back
+// to its first byte instead of closing and opening it again, as long as it was opened with that record size
+// and, for a Reset, for writing. After a Close, or with another file open, a Reset opens as it always does;
+// the editors' Saves open it anew before each hero, as their writers ask.
 class MarkedSave final : public RecordFile {
 public:
     MarkedSave(FileSystem& files, RecordFile& save, std::string markPath, std::string saveName, std::string copy,
-               std::optional<FileId> written, bool keepOpen)
+               std::optional<FileId> written, bool keepOpen, bool rewinds)
         : files_(files),
           save_(save),
           markPath_(std::move(markPath)),
           saveName_(std::move(saveName)),
           copy_(std::move(copy)),
           written_(written),
-          keepOpen_(keepOpen) {
+          keepOpen_(keepOpen),
+          rewinds_(rewinds) {
         path_ = save.Path();
     }
 
@@ -286,7 +288,7 @@ public:
 private:
     // A Reset of the file that stays open: its next read or write begins at its first byte.
     bool Rewind(uint32_t recordSize, bool forWriting) {
-        const std::optional<OpenMode> mode = keepOpen_ ? save_.Mode() : std::nullopt;
+        const std::optional<OpenMode> mode = rewinds_ && keepOpen_ ? save_.Mode() : std::nullopt;
         if (!mode || mode->recordSize != (recordSize == 0 ? 1 : recordSize) || (forWriting && !mode->writes))
             return false;
         atStart_ = true;
@@ -309,6 +311,7 @@ private:
     std::string markPath_, saveName_, copy_;
     std::optional<FileId> written_;  // the file the write goes into, when known
     bool keepOpen_;                  // the file open is the save's own: a Reset keeps it open
+    const bool rewinds_;             // a Reset of it rewinds it (the command line), else opens it anew
     bool atStart_ = true;            // a Reset kept it open: the next read or write begins at byte 0
     bool marked_ = false;            // the mark is there
     bool laid_ = false;              // this write laid it (it was not there from an earlier one)
@@ -352,7 +355,7 @@ void RefuseLinkedSave(FileSystem& files, const std::string& gameFolder, const st
 }
 
 std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
-                         RecordFile& save, const std::function<void(RecordFile&)>& write) {
+                         RecordFile& save, const std::function<void(RecordFile&)>& write, SaveReopens reopens) {
     RemoveLeftovers(files, gameFolder);
     // Backup is listed once for the whole write: its marks, its copies and the identities of the program's
     // own files in it all come from this listing, which the copy keeps up to date.
@@ -370,7 +373,7 @@ std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const
     std::string copy = BackUpSave(files, gameFolder, saveName, LocalTimeNow(), {}, &listing, ownFile ? &save : nullptr);
     const std::string markPath = BackupFolderOf(gameFolder) + copy + kMarkSuffix;
     GuardedSave guarded(save, ids, target);
-    MarkedSave marked(files, save, markPath, saveName, copy, target, ownFile);
+    MarkedSave marked(files, save, markPath, saveName, copy, target, ownFile, reopens == SaveReopens::Rewinds);
     try {
         write(marked);
         marked.Finish();

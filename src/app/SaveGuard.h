@@ -68,8 +68,13 @@ private:
 // every open of the save refuses a file of Backup, and a file other than the one at the save's path when
 // the write began. An IoError after the first byte becomes HalfWritten and the mark stays; a refusal, a
 // failed copy or mark throws GuardFailure before any byte. Returns the name of the copy.
+// What a Reset of the save during the write does: open it anew, as the editors' writers do before each
+// hero, or (the command line's writes) rewind the file that is open, which keeps one open for the whole
+// write.
+enum class SaveReopens : uint8_t { Opens, Rewinds };
 std::string WriteGuarded(FileSystem& files, const std::string& gameFolder, const std::string& saveName,
-                         RecordFile& save, const std::function<void(RecordFile&)>& write);
+                         RecordFile& save, const std::function<void(RecordFile&)>& write,
+                         SaveReopens reopens = SaveReopens::Opens);
 
 // The identities of the files in the game folder's Backup folder, the lock file and the marks included.
 std::vector<FileId> BackupIds(FileSystem& files, const std::string& gameFolder);

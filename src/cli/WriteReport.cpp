@@ -70,11 +70,13 @@ std::string WriteSave(const Context& context, OpenSave& save, const SaveWrite& w
     try {
         // The copy is taken and flushed, the write marked while it runs, the save flushed and closed after
         // its last byte.
-        return BackupFolderOf(context.gameFolder) +
-               WriteGuarded(context.files, context.gameFolder, save.saveName, *save.file, [&](RecordFile& file) {
-                   write.write(file);
-                   if (file.IsOpen()) file.Close();
-               });
+        return BackupFolderOf(context.gameFolder) + WriteGuarded(
+                                                        context.files, context.gameFolder, save.saveName, *save.file,
+                                                        [&](RecordFile& file) {
+                                                            write.write(file);
+                                                            if (file.IsOpen()) file.Close();
+                                                        },
+                                                        SaveReopens::Rewinds);
     } catch (const HalfWritten& e) {
         throw Refusal(FileMessage(context, save.path, e.Code()) +
                       "\nThe save may be partly written. Its copy from before the write: " + e.CopyPath() + ".");

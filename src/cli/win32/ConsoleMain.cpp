@@ -14,23 +14,11 @@
 #include "cli/RunTarvel.h"
 #include "cli/win32/ConsoleBuffer.h"
 #include "platform/files/RecordFile.h"
-
-namespace {
-
-std::string Utf8Of(const wchar_t* text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return {};
-    std::string utf8(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), n, nullptr, nullptr);
-    utf8.resize(size_t(n - 1));
-    return utf8;
-}
-
-}  // namespace
+#include "platform/text/win32/Utf16.h"
 
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.push_back(Utf8Of(argv[i]));
+    for (int i = 1; i < argc; ++i) args.push_back(tarvel::Utf8FromWide(argv[i]));
     tarvel::cli::ConsoleBuffer outBuffer(GetStdHandle(STD_OUTPUT_HANDLE)), errBuffer(GetStdHandle(STD_ERROR_HANDLE));
     // std::cout is standard output's stream, as elsewhere: what asks whether a stream is the process's
     // standard output (the export's check of the file a shell redirected it into) finds it so.

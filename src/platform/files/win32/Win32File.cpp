@@ -10,25 +10,10 @@
 
 #include "platform/files/IoError.h"
 #include "platform/files/RecordFile.h"
+#include "platform/text/win32/Utf16.h"
 
 namespace tarvel {
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring w(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), w.data(), n);
-    return w;
-}
-
-std::string Utf8(const wchar_t* wide) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return {};
-    std::string s(size_t(n - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, s.data(), n, nullptr, nullptr);
-    return s;
-}
 
 // The system's error codes are the program's, but for a full disk, which has a code of its own, and an
 // existing name, which has two.
@@ -89,15 +74,15 @@ std::string FinalPathOf(HANDLE h) {
         if (n == 0) return {};
         if (n < path.size()) {
             path.resize(n);
-            return Utf8(path.c_str());
+            return Utf8FromWide(path.c_str());
         }
         path.resize(n + 1);
     }
 }
 
 std::optional<FileId> IdOfPath(const std::string& path) {
-    HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
     std::optional<FileId> id = IdOfHandle(h);
     CloseHandle(h);
@@ -112,7 +97,7 @@ std::string FolderOfFinal(const std::string& final) {
 }
 
 bool SameName(const std::string& a, const std::string& b) {
-    return CompareStringOrdinal(Wide(a).c_str(), -1, Wide(b).c_str(), -1, TRUE) == CSTR_EQUAL;
+    return CompareStringOrdinal(WideFromUtf8(a).c_str(), -1, WideFromUtf8(b).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 // Whether the open file is the one that stands at path itself, not one that a link there leads to: Wine
@@ -124,17 +109,17 @@ bool OpensItself(HANDLE h, const std::string& path) {
     // A drive's root is itself.
     if (FileNameOf(final).empty()) return true;
     wchar_t full[MAX_PATH * 4];
-    const DWORD n = GetFullPathNameW(Wide(path).c_str(), DWORD(std::size(full)), full, nullptr);
+    const DWORD n = GetFullPathNameW(WideFromUtf8(path).c_str(), DWORD(std::size(full)), full, nullptr);
     if (n == 0 || n >= std::size(full)) return false;
     // A folder's path may end in a separator.
-    std::string whole = Utf8(full);
+    std::string whole = Utf8FromWide(full);
     while (whole.size() > 3 && (whole.back() == '\\' || whole.back() == '/')) whole.pop_back();
     // The name as the folder lists it: a short name's long one.
     std::string name = FileNameOf(whole);
     WIN32_FIND_DATAW found{};
-    if (HANDLE find = FindFirstFileW(Wide(whole).c_str(), &found); find != INVALID_HANDLE_VALUE) {
+    if (HANDLE find = FindFirstFileW(WideFromUtf8(whole).c_str(), &found); find != INVALID_HANDLE_VALUE) {
         FindClose(find);
-        name = Utf8(found.cFileName);
+        name = Utf8FromWide(found.cFileName);
     }
     if (!SameName(FileNameOf(final), name)) return false;
     const std::optional<FileId> folder = IdOfPath(FolderOfFinal(whole));
@@ -222,8 +207,8 @@ private:
         const DWORD access = forReading ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
         writes_ = !forReading;
         if (guard_) return OpenGuarded(disposition, access);
-        handle_ = CreateFileW(Wide(path_).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle_ = CreateFileW(WideFromUtf8(path_).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle_ == INVALID_HANDLE_VALUE) {
             lastOpen_ = CodeOf(GetLastError());
             return;
@@ -246,14 +231,14 @@ private:
         bool created = false;
         DWORD err = 0;
         if (creates) {
-            handle_ = CreateFileW(Wide(path_).c_str(), access | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            handle_ = CreateFileW(WideFromUtf8(path_).c_str(), access | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
             created = handle_ != INVALID_HANDLE_VALUE;
             err = GetLastError();
         }
         if (!created &&
             (!creates || (disposition == CREATE_ALWAYS && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS)))) {
-            handle_ = CreateFileW(Wide(path_).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+            handle_ = CreateFileW(WideFromUtf8(path_).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             err = GetLastError();
         }
@@ -331,13 +316,13 @@ int Done(BOOL ok) { return ok ? 0 : CodeOf(GetLastError()); }
 // rather than the mount point of a volume ("\\??\\Volume{...}\\"). Wine's mount points carry no tag.
 bool StandsForAnotherName(const std::string& path) {
     WIN32_FIND_DATAW found{};
-    HANDLE find = FindFirstFileW(Wide(path).c_str(), &found);
+    HANDLE find = FindFirstFileW(WideFromUtf8(path).c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) return true;
     FindClose(find);
     if (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK) return true;
     if (found.dwReserved0 != IO_REPARSE_TAG_MOUNT_POINT) return IsReparseTagNameSurrogate(found.dwReserved0);
-    HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return true;
     // REPARSE_DATA_BUFFER's mount point part: tag, lengths, then the substitute name's offset and length.
     std::vector<BYTE> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
@@ -364,15 +349,16 @@ public:
     // mount point of a volume, which Wine makes of a Unix mount point too, is the folder it shows. A Unix
     // link that Wine follows silently is found by the name of the file it opens.
     PathKind KindOf(const std::string& path) override {
-        DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+        DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             DWORD err = GetLastError();
             return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? PathKind::Missing : PathKind::Other;
         }
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && StandsForAnotherName(path)) return PathKind::Link;
         if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::Other;
-        HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        HANDLE h =
+            CreateFileW(WideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             const bool itself = OpensItself(h, path);
             CloseHandle(h);
@@ -384,7 +370,7 @@ public:
 
     FileStamp StampOf(const std::string& path) override {
         WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return {};
+        if (!GetFileAttributesExW(WideFromUtf8(path).c_str(), GetFileExInfoStandard, &data)) return {};
         return {.exists = true,
                 .size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
                 .lastWrite = Ticks(data.ftLastWriteTime)};
@@ -394,14 +380,14 @@ public:
 
     std::string FullPathOf(const std::string& path) override {
         if (path.empty()) return path;
-        const std::wstring wide = Wide(path);
+        const std::wstring wide = WideFromUtf8(path);
         const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
         if (n == 0) return path;
         std::wstring full(n, L'\0');
         const DWORD got = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
         if (got == 0 || got >= n) return path;
         full.resize(got);
-        return Utf8(full.c_str());
+        return Utf8FromWide(full.c_str());
     }
 
     std::vector<std::string> NamesIn(const std::string& folder) override {
@@ -409,10 +395,10 @@ public:
         std::string pattern = folder;
         if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
         WIN32_FIND_DATAW found{};
-        HANDLE find = FindFirstFileW(Wide(pattern + "*").c_str(), &found);
+        HANDLE find = FindFirstFileW(WideFromUtf8(pattern + "*").c_str(), &found);
         if (find == INVALID_HANDLE_VALUE) return names;
         do {
-            std::string name = Utf8(found.cFileName);
+            std::string name = Utf8FromWide(found.cFileName);
             if (name != "." && name != "..") names.push_back(name);
         } while (FindNextFileW(find, &found));
         FindClose(find);
@@ -428,16 +414,17 @@ public:
         std::string within = folder;
         if (!within.empty() && within.back() != '\\' && within.back() != '/') within += '\\';
         WIN32_FIND_DATAW found{};
-        HANDLE find = FindFirstFileW(Wide(within + "*").c_str(), &found);
+        HANDLE find = FindFirstFileW(WideFromUtf8(within + "*").c_str(), &found);
         if (find == INVALID_HANDLE_VALUE) return entries;
         std::optional<std::string> folderFinal;
         std::optional<FileId> folderId;
         do {
-            FolderEntry entry{.name = Utf8(found.cFileName)};
+            FolderEntry entry{.name = Utf8FromWide(found.cFileName)};
             if (entry.name == "." || entry.name == ".." || !look(entry.name)) continue;
             if (!folderFinal) {
-                HANDLE at = CreateFileW(Wide(within).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                HANDLE at =
+                    CreateFileW(WideFromUtf8(within).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
                 folderFinal = at == INVALID_HANDLE_VALUE ? std::string() : FinalPathOf(at);
                 if (at != INVALID_HANDLE_VALUE) {
                     folderId = IdOfHandle(at);
@@ -453,15 +440,16 @@ public:
 
     // The read-only files change no name and take no lock.
     int MakeFolder(const std::string& path) override {
-        return readOnly_ ? kIoAccessDenied : Done(CreateDirectoryW(Wide(path).c_str(), nullptr));
+        return readOnly_ ? kIoAccessDenied : Done(CreateDirectoryW(WideFromUtf8(path).c_str(), nullptr));
     }
     // Through a handle of its own, once the handle shows the file is the one at path itself: Wine opens
     // the file that a Unix link leads to, and a delete by the name would take that file, wherever it lies,
     // and leave the link. Such a link is not removed (access denied); a Windows link opens as itself.
     int Remove(const std::string& path) override {
         if (readOnly_) return kIoAccessDenied;
-        HANDLE h = CreateFileW(Wide(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        HANDLE h =
+            CreateFileW(WideFromUtf8(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) return CodeOf(GetLastError());
         int code = kIoAccessDenied;
         if (OpensItself(h, path)) {
@@ -474,7 +462,7 @@ public:
     // Without MOVEFILE_REPLACE_EXISTING an existing name stays and the move fails.
     int RenameNew(const std::string& from, const std::string& to) override {
         if (readOnly_) return kIoAccessDenied;
-        return Done(MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH));
+        return Done(MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(), MOVEFILE_WRITE_THROUGH));
     }
 
     // In one step, a file or a link at `to` replaced rather than followed. A file that another program
@@ -482,10 +470,10 @@ public:
     // it: that is told as the sharing violation it is.
     int RenameOver(const std::string& from, const std::string& to) override {
         if (readOnly_) return kIoAccessDenied;
-        const int code =
-            Done(MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+        const int code = Done(MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(),
+                                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
         if (code != kIoAccessDenied) return code;
-        HANDLE h = CreateFileW(Wide(to).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        HANDLE h = CreateFileW(WideFromUtf8(to).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             CloseHandle(h);
@@ -501,13 +489,13 @@ public:
         if (readOnly_) return kIoAccessDenied;
         const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
         const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-        HANDLE h =
-            CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_NEW, flags, nullptr);
+        HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_NEW,
+                               flags, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD err = GetLastError();
             if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) return CodeOf(err);
-            h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, flags,
-                            nullptr);
+            h = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                            flags, nullptr);
             // A name that stands but opens no file, a link that leads nowhere, is told as the name that stands.
             if (h == INVALID_HANDLE_VALUE)
                 return GetLastError() == ERROR_FILE_NOT_FOUND ? int(kIoFileExists) : CodeOf(GetLastError());
@@ -531,7 +519,7 @@ public:
     // A shared lock of the same byte is refused while another holds the exclusive one.
     bool LockHeld(const std::string& path) override {
         if (KindOf(path) != PathKind::File) return false;
-        HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
         OVERLAPPED at{};
@@ -560,8 +548,8 @@ private:
             return;
         }
         entry.kind = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
-        HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD err = GetLastError();
             if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) entry.kind = PathKind::Missing;

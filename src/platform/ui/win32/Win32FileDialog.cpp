@@ -1,5 +1,6 @@
 // The system's dialogs that ask for a file to write or to read: GetSaveFileNameW and GetOpenFileNameW.
 
+#include "platform/text/win32/Utf16.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/win32/Win32Native.h"
 // after windows.h, which it needs
@@ -7,13 +8,6 @@
 
 namespace tarvel::ui {
 namespace {
-
-std::string Utf8(const wchar_t* text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n > 0 ? n - 1 : 0), '\0');
-    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 // comdlg32 and what it loads in turn (shell32, ole32 and more) come on the first dialog instead of at start:
 // under Wine they add about a twentieth to the time until the main window shows.
@@ -53,7 +47,7 @@ std::optional<std::string> AskFile(bool save, const FileDialogArgs& args) {
     ofn.Flags = FileDialogFlags(save, args.options);
     FileDialogFunction dialog = DialogFunction(save);
     if (!dialog || !dialog(&ofn)) return std::nullopt;
-    return Utf8(path);
+    return Utf8FromWide(path);
 }
 
 }  // namespace
