@@ -82,18 +82,27 @@ TEST_F(Guards, ASaveReplacedWhileItIsWrittenIsToldAndLeftUnmarked) {
     const Bytes theirs = fixtures::Background(fixtures::kSaveFileSize, 9);
     fixtures::WriteAll(game / "theirs", theirs);
     bool busy = false;
+    bool replaced = false;
     std::string told;
     try {
         WriteGuarded(PlatformFiles(), game.Path(), "TARVEL.SA0", *save, [&](RecordFile& file) {
             file.Seek(100);
             file.WriteByte(0xEE);
-            fs::rename(game / "theirs", game / "TARVEL.SA0");
+            // Windows lets no one rename over a file that is open without sharing its deletion.
+            std::error_code error;
+            fs::rename(fs::path(game / "theirs"), fs::path(game / "TARVEL.SA0"), error);
+            replaced = !error;
             file.Seek(200);
             file.WriteByte(0xEF);
         });
     } catch (const GuardFailure& e) {
         busy = e.Busy();
         told = e.English();
+    }
+    if (!replaced) {
+        EXPECT_TRUE(told.empty()) << told;
+        EXPECT_EQ(fixtures::ReadAll(game / "TARVEL.SA0")[200], 0xEF) << "the write went into the save";
+        return;
     }
     EXPECT_TRUE(busy) << told;
     EXPECT_NE(told.find("another program replaced"), std::string::npos) << told;

@@ -419,8 +419,9 @@ public:
         std::optional<std::string> folderFinal;
         std::optional<FileId> folderId;
         do {
-            FolderEntry entry{.name = Utf8FromWide(found.cFileName)};
-            if (entry.name == "." || entry.name == ".." || !look(entry.name)) continue;
+            std::string name = Utf8FromWide(found.cFileName);
+            if (name == "." || name == ".." || !look(name)) continue;
+            FolderEntry entry{.name = std::move(name)};
             if (!folderFinal) {
                 HANDLE at =
                     CreateFileW(WideFromUtf8(within).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
