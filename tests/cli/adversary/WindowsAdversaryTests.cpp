@@ -77,6 +77,8 @@ public:
     }
     ~WineAdversary() override {
         if (mounted_) Shell(Unmount(Backup()));
+        if (notStarted_ > 0)
+            std::cout << "[adversary] starts that Wine gave up on and that ran again: " << notStarted_ << "\n";
     }
 
 private:
@@ -94,11 +96,31 @@ private:
 
     Outcome RunCommand(const std::vector<std::string>& args) override { return Spawn(args, Run{}, -1, std::nullopt); }
 
+    // Under load Wine now and then gives up on starting a program: exit 1 and not a byte of output, from any
+    // exe (a test program that prints its first line at once was seen to do the same). tarvel.exe never ends
+    // so: its failures are 2, 3, 4 or 75 and always say why, and 1 is diff's "differs", which prints the
+    // differences. Such a start is tried again, twice at most, and counted.
+    static bool NeverStarted(const Outcome& o, const std::vector<std::string>& args, const std::string& out) {
+        return o.status == 1 && o.err.empty() && !o.killed && (args.empty() || args[0] != "diff") &&
+               (out.empty() || !BytesOf(out));
+    }
+
     // Runs tarvel.exe under Wine with the arguments, Unix paths given as Windows paths, in the game
     // folder; its output into a file, or onto run.outputOnto; killed (its whole process group) after
     // killAfterMs when that is not negative.
     Outcome Spawn(const std::vector<std::string>& args, const Run& run, int killAfterMs,
                   const std::optional<Bytes>& whole) {
+        Outcome o = SpawnOnce(args, run, killAfterMs, whole);
+        const std::string out = run.outputOnto.empty() ? std::string(scratch_ / "out") : std::string();
+        for (int again = 0; again < 2 && NeverStarted(o, args, out); ++again) {
+            ++notStarted_;
+            std::cout << "[adversary] Wine did not start tarvel.exe (exit 1, no output): tried again\n";
+            o = SpawnOnce(args, run, killAfterMs, whole);
+        }
+        return o;
+    }
+    Outcome SpawnOnce(const std::vector<std::string>& args, const Run& run, int killAfterMs,
+                      const std::optional<Bytes>& whole) {
         std::vector<std::string> words = {loader_, exe_};
         for (const std::string& a : args) words.push_back(a.starts_with("/") ? WindowsPath(a) : a);
         std::vector<char*> argv;
@@ -324,6 +346,7 @@ private:
 
     std::string exe_, loader_, shortGame_;
     int typicalMs_ = 200;
+    int notStarted_ = 0;
     bool mounted_ = false, cannotMount_ = false;
 };
 
